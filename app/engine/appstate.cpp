@@ -1,0 +1,39 @@
+#include "appstate.h"
+
+QString g_dataRootPath;
+QString g_tempWavFolder;
+QString g_folderPath;
+QString g_userName;
+QString g_userPwd;
+bool g_isRememberPwd = false;
+bool g_isAutoLogin = false;
+QString g_mediaPath;
+QString g_textPath;
+QString g_wavPath;
+QString g_exportSrtPath;
+QString g_currentProjectPath;
+const QString g_appVersion = QStringLiteral("311");
+QRect g_screenRect;
+bool g_isMediaOpened = false;
+bool g_isPlayPaused = false;
+int g_playMode = 1;
+double g_zoomFactor = 1.0;
+int g_volumeLevel = 64;
+double g_mediaDuration = 0;
+QString g_serviceHost = QStringLiteral("127.0.0.1");
+int g_servicePort = 30000;
+bool g_taskType = false;
+bool g_taskRunning = false;
+bool g_scriptLineTooLong = false;
+int g_textEncoding = 0;
+int g_waveSampleCount = 0;
+int g_waveTrackHeight = 0;
+bool g_projectLoading = false;
+bool g_autoGenerateScript = false;
+
+bool isMediaOpened() { return g_isMediaOpened; }
+void setMediaOpened(bool opened) { g_isMediaOpened = opened; }
+bool isPlayPaused() { return g_isPlayPaused; }
+void setPlayPaused(bool paused) { g_isPlayPaused = paused; }
+int playMode() { return g_playMode; }
+void setPlayMode(int mode) { g_playMode = mode; }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+// Program-wide state: plain variables, set on the GUI thread.
+extern QString g_dataRootPath;
+extern QString g_tempWavFolder;
+extern QString g_folderPath;
+extern QString g_userName;
+extern QString g_userPwd;
+extern bool g_isRememberPwd;
+extern bool g_isAutoLogin;
+extern QString g_mediaPath;
+extern QString g_textPath;
+extern QString g_wavPath;
+extern QString g_exportSrtPath;
+extern QString g_currentProjectPath;
+extern const QString g_appVersion;
+extern QRect g_screenRect;
+extern bool g_isMediaOpened;
+extern bool g_isPlayPaused;
+extern int g_playMode;
+extern double g_zoomFactor;
+extern int g_volumeLevel;
+extern double g_mediaDuration;
+extern QString g_serviceHost;
+extern int g_servicePort;
+extern bool g_taskType;
+extern bool g_taskRunning;
+extern bool g_scriptLineTooLong;
+extern int g_textEncoding;
+extern int g_waveSampleCount;
+extern int g_waveTrackHeight;
+extern bool g_projectLoading;
+extern bool g_autoGenerateScript;
+
+bool isMediaOpened();
+void setMediaOpened(bool opened);
+bool isPlayPaused();
+void setPlayPaused(bool paused);
+int playMode();
+void setPlayMode(int mode);

@@ -1,0 +1,138 @@
+#include "srtentry.h"
+
+#include "localcodec.h"
+#include "sharedcolors.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+
+SrtEntryList g_srtEntries;
+QMutex g_srtEntriesMutex;
+
+SrtEntry::SrtEntry()
+    : tagColor(g_colorTagGray)
+{
+}
+
+double timeToSeconds(const SrtTime &time)
+{
+    return time.hour * 3600.0 + time.minute * 60.0 + time.second + time.millisecond * 0.001;
+}
+
+// A value less than 5 ms below a whole second counts as that second; the
+// carry goes on into minutes and hours, so no part is ever written as 60.
+SrtTime secondsToTime(double seconds)
+{
+    SrtTime time;
+    if (!(seconds > 0))
+        return time;
+    const double wholeDown = std::floor(seconds);
+    const double whole = std::floor(seconds + 0.005);
+    int64_t milliseconds = 0;
+    if (whole <= wholeDown)
+        milliseconds = int64_t((seconds - whole) * 1000.0 + 0.005);
+    const double maxSeconds = double(std::numeric_limits<int16_t>::max()) * 3600.0;
+    const int64_t totalSeconds = int64_t(std::min(whole, maxSeconds));
+    time.hour = int16_t(std::min<int64_t>(totalSeconds / 3600, std::numeric_limits<int16_t>::max()));
+    time.minute = int16_t((totalSeconds % 3600) / 60);
+    time.second = int16_t(totalSeconds % 60);
+    time.millisecond = int16_t(std::min<int64_t>(milliseconds, 999));
+    return time;
+}
+
+static QString lastDigits(int value, const QString &prefix, int count)
+{
+    return (prefix + QString::number(value)).right(count);
+}
+
+QString timeToString(const SrtTime &time)
+{
+    const QString zero = QStringLiteral("0");
+    return QStringLiteral("%1:%2:%3,%4")
+        .arg(lastDigits(time.hour, zero, 2), lastDigits(time.minute, zero, 2),
+             lastDigits(time.second, zero, 2),
+             lastDigits(time.millisecond, QStringLiteral("00"), 3));
+}
+
+SrtTime stringToTime(const QString &text)
+{
+    const QStringList halves = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
+    const QStringList clock = halves.value(0).split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    SrtTime time;
+    time.hour = int16_t(clock.value(0).toInt());
+    time.minute = int16_t(clock.value(1).toInt());
+    time.second = int16_t(clock.value(2).toInt());
+    time.millisecond = int16_t(halves.value(1).toInt());
+    return time;
+}
+
+QString secondsToString(double seconds)
+{
+    return timeToString(secondsToTime(seconds));
+}
+
+SrtEntryText stdEntryToQtEntry(const SrtEntry &entry)
+{
+    SrtEntryText row;
+    row.index = entry.index;
+    row.secondIndex = entry.secondIndex;
+    row.start = timeToString(entry.start);
+    row.end = timeToString(entry.end);
+    row.durationSeconds = entry.durationSeconds;
+    row.text = fromLocalText(entry.text);
+    return row;
+}
+
+SrtEntry qtEntryToStdEntry(const SrtEntryText &entryText)
+{
+    SrtEntry entry;
+    entry.index = entryText.index;
+    entry.secondIndex = entryText.secondIndex;
+    entry.start = stringToTime(entryText.start);
+    entry.end = stringToTime(entryText.end);
+    entry.durationSeconds = entryText.durationSeconds;
+    entry.text = toLocalText(entryText.text);
+    return entry;
+}
+
+SrtEntry qtEntryToStdEntry2(const SubtitleLine &line)
+{
+    SrtEntry entry;
+    entry.start = stringToTime(line.begintime);
+    entry.end = stringToTime(line.endtime);
+    entry.tagColor = line.tagcolor;
+    entry.text = toLocalText(line.text);
+    return entry;
+}
+
+SubtitleLine stdEntryToQtEntry2(const SrtEntry &entry)
+{
+    SubtitleLine line;
+    line.begintime = timeToString(entry.start);
+    line.endtime = timeToString(entry.end);
+    line.text = fromLocalText(entry.text);
+    line.tagcolor = g_colorTagGray;
+    return line;
+}
+
+void formatDuration(int seconds, QString &text)
+{
+    text.clear();
+    const int hours = seconds / 3600;
+    const int minutes = (seconds % 3600) / 60;
+    const int rest = seconds % 60;
+    if (hours > 0)
+        text += QString::number(hours) + QStringLiteral("小时");
+    if (minutes > 0)
+        text += QString::number(minutes) + QStringLiteral("分");
+    if (rest > 0)
+        text += QString::number(rest) + QStringLiteral("秒");
+}
+
+QString currentTimeStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+struct SrtTime
+{
+    int16_t hour = 0;
+    int16_t minute = 0;
+    int16_t second = 0;
+    int16_t millisecond = 0;
+};
+
+struct SrtEntry
+{
+    SrtEntry();
+
+    QColor tagColor;
+    int32_t index = 0;
+    int32_t secondIndex = 0;
+    SrtTime start;
+    SrtTime end;
+    int32_t durationSeconds = 0;
+    QByteArray text;  // local code page (GBK)
+    bool overlap = false;
+};
+
+struct SrtEntryText
+{
+    int32_t index = 0;
+    int32_t secondIndex = 0;
+    QString start;
+    QString end;
+    int32_t durationSeconds = 0;
+    QString text;
+};
+
+struct SubtitleLine
+{
+    QString begintime;
+    QString endtime;
+    QString text;
+    QColor tagcolor;
+};
+
+using SrtEntryList = QVector<SrtEntry>;
+
+// The program-wide subtitle list. Only the GUI thread writes it; the mutex
+// guards it (with the opened text path and its encoding) against the
+// periodic write-back thread.
+extern SrtEntryList g_srtEntries;
+extern QMutex g_srtEntriesMutex;
+
+double timeToSeconds(const SrtTime &time);
+SrtTime secondsToTime(double seconds);
+QString timeToString(const SrtTime &time);
+SrtTime stringToTime(const QString &text);
+QString secondsToString(double seconds);
+inline int64_t timeToMilliseconds(const SrtTime &t)
+{
+    return ((int64_t(t.hour) * 60 + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+}
+
+SrtEntryText stdEntryToQtEntry(const SrtEntry &entry);
+SrtEntry qtEntryToStdEntry(const SrtEntryText &entryText);
+SrtEntry qtEntryToStdEntry2(const SubtitleLine &line);
+SubtitleLine stdEntryToQtEntry2(const SrtEntry &entry);
+
+void formatDuration(int seconds, QString &text);
+QString currentTimeStamp();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// UTF-8 <-> local code page (GBK). Conversion stops at the first NUL byte.
+QByteArray utf8ToLocal(const QByteArray &utf8);
+QByteArray localToUtf8(const QByteArray &local);
+
+bool hasUtf8Bom(const QByteArray &bytes);
+
+enum Utf8Detection { NotUtf8 = 0, Utf8NoBom = 1, Utf8WithBom = 2 };
+int detectUtf8(const char *data, qint64 length);
+
+enum TextFileConversion { ConversionFailed = 0, ConvertedFromUtf8 = 1, AlreadyLocal = 2 };
+int convertTextFileToLocal(const QString &sourcePath, const QString &destinationPath);
+
+// Writes a local-code-page copy of a UTF-8 file into the work folder and
+// points path at it (code 1); leaves path alone otherwise (codes 2 and 0).
+int copyToTempFolder(QString &path);
+
+bool isValidFileName(const QString &name);
+
+// A picked file's base name survives a round trip through the local code page
+// and is a valid file name.
+bool isLocallyValidBaseName(const QString &filePath);

@@ -1,0 +1,130 @@
+#include "appstate.h"
+#include "localcodec.h"
+#include "testenv.h"
+#include "textencoding.h"
+
+#include <QtTest>
+
+static QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+static void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class TestTextEncoding final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initTestFolders(); }
+
+    void detectUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+        QTest::addRow("empty") << QByteArray() << 1;
+        QTest::addRow("ascii") << QByteArray("hello\r\n") << 1;
+        QTest::addRow("bom only") << QByteArray("\xEF\xBB\xBF") << 2;
+        QTest::addRow("bom and text") << QByteArray("\xEF\xBB\xBF" "abc") << 2;
+        QTest::addRow("utf8 chinese") << QStringLiteral("中文字幕").toUtf8() << 1;
+        QTest::addRow("gbk 好的") << QByteArray("\xBA\xC3\xB5\xC4") << 0;
+        QTest::addRow("cut last character") << QStringLiteral("中文").toUtf8().left(5) << 1;
+        QTest::addRow("cut two-byte character") << QByteArray("a\xC3") << 1;
+        QTest::addRow("four-byte emoji") << QByteArray("\xF0\x9F\x98\x80") << 0;
+        QTest::addRow("stray continuation") << QByteArray("a\x80") << 0;
+        QTest::addRow("bad second byte") << QByteArray("\xE4\x41\x41") << 0;
+    }
+    void detectUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        QCOMPARE(::detectUtf8(bytes.constData(), bytes.size()), code);
+    }
+
+    void conversions()
+    {
+        const QByteArray gbk = toLocalText(QStringLiteral("中文"));
+        QCOMPARE(gbk, QByteArray("\xD6\xD0\xCE\xC4"));
+        QCOMPARE(localToUtf8(gbk), QStringLiteral("中文").toUtf8());
+        QCOMPARE(utf8ToLocal(QStringLiteral("中文").toUtf8()), gbk);
+        QCOMPARE(utf8ToLocal(QByteArray("ab\0cd", 5)), QByteArray("ab"));
+        QVERIFY(hasUtf8Bom(QByteArray("\xEF\xBB\xBFx")));
+        QVERIFY(!hasUtf8Bom(QByteArray("\xEF\xBB")));
+    }
+
+    void copyToTempFolder_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("pathMoved");
+        QTest::addColumn<QByteArray>("copy");
+        const QByteArray gbk = toLocalText(QStringLiteral("第一行\r\n第二行\r\n"));
+        const QByteArray utf8 = QStringLiteral("第一行\r\n第二行\r\n").toUtf8();
+        QTest::addRow("gbk script") << gbk << 2 << false << QByteArray();
+        QTest::addRow("utf8 script") << utf8 << 1 << true << gbk;
+        QTest::addRow("utf8 with bom") << QByteArray("\xEF\xBB\xBF") + utf8 << 1 << true << gbk;
+    }
+    void copyToTempFolder()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, code);
+        QFETCH(bool, pathMoved);
+        QFETCH(QByteArray, copy);
+        QTemporaryDir userFolder(QDir::tempPath() + QStringLiteral("/用户 \"目录\"-XXXXXX"));
+        QVERIFY(userFolder.isValid());
+        const QString source = userFolder.filePath(QStringLiteral("剧本 一.txt"));
+        writeAll(source, content);
+
+        QString path = source;
+        QCOMPARE(::copyToTempFolder(path), code);
+        if (!pathMoved) {
+            QCOMPARE(path, source);
+        } else {
+            QCOMPARE(path, g_tempWavFolder + QStringLiteral("/剧本 一.txt"));
+            QCOMPARE(readAll(path), copy);
+            QCOMPARE(readAll(source), content);  // the user's file is never touched
+        }
+        QCOMPARE(QDir(userFolder.path()).entryList(QDir::Files).size(), 1);
+    }
+
+    void copyOfMissingFile()
+    {
+        QString path = QStringLiteral("/nonexistent/剧本.txt");
+        QCOMPARE(::copyToTempFolder(path), 0);
+        QCOMPARE(path, QStringLiteral("/nonexistent/剧本.txt"));
+    }
+
+    void isValidFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::addRow("empty") << QString() << false;
+        QTest::addRow("chinese with spaces") << QStringLiteral("我的 字幕 文件") << true;
+        QTest::addRow("plain") << QStringLiteral("a.srt") << true;
+        for (const char c : QByteArray("\\/:*?\"<>|"))
+            QTest::addRow("contains %c", c) << QStringLiteral("a%1b.srt").arg(QLatin1Char(c)) << false;
+    }
+    void isValidFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        QCOMPARE(::isValidFileName(name), valid);
+    }
+
+    void localRoundTripOfBaseName()
+    {
+        QVERIFY(isLocallyValidBaseName(QStringLiteral("/媒体/讲座 第一课.mp4")));
+        QVERIFY(!isLocallyValidBaseName(QStringLiteral("/media/caf\u00e9\u0915.mp4")));  // Devanagari has no GBK form
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextEncoding)
+#include "test_textencoding.moc"
