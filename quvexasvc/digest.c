@@ -24,6 +24,14 @@ typedef struct Md5 {
         (a) = ROTL((a), (s)); \
         (a) += (b); \
     } while (0)
+/* G split in two sums so that the part without b starts earlier. */
+#define STEPG(f, a, b, c, d, x, t, s) \
+    do { \
+        (a) += (x) + (t) + ((c) & ~(d)); \
+        (a) += (b) & (d); \
+        (a) = ROTL((a), (s)); \
+        (a) += (b); \
+    } while (0)
 
 static uint32_t load_le(const unsigned char *p)
 {
@@ -57,22 +65,22 @@ static void md5_blocks(Md5 *m, const unsigned char *data, size_t blocks)
         STEP(F, c, d, a, b, x[14], 0xa679438e, 17);
         STEP(F, b, c, d, a, x[15], 0x49b40821, 22);
 
-        STEP(G, a, b, c, d, x[1], 0xf61e2562, 5);
-        STEP(G, d, a, b, c, x[6], 0xc040b340, 9);
-        STEP(G, c, d, a, b, x[11], 0x265e5a51, 14);
-        STEP(G, b, c, d, a, x[0], 0xe9b6c7aa, 20);
-        STEP(G, a, b, c, d, x[5], 0xd62f105d, 5);
-        STEP(G, d, a, b, c, x[10], 0x02441453, 9);
-        STEP(G, c, d, a, b, x[15], 0xd8a1e681, 14);
-        STEP(G, b, c, d, a, x[4], 0xe7d3fbc8, 20);
-        STEP(G, a, b, c, d, x[9], 0x21e1cde6, 5);
-        STEP(G, d, a, b, c, x[14], 0xc33707d6, 9);
-        STEP(G, c, d, a, b, x[3], 0xf4d50d87, 14);
-        STEP(G, b, c, d, a, x[8], 0x455a14ed, 20);
-        STEP(G, a, b, c, d, x[13], 0xa9e3e905, 5);
-        STEP(G, d, a, b, c, x[2], 0xfcefa3f8, 9);
-        STEP(G, c, d, a, b, x[7], 0x676f02d9, 14);
-        STEP(G, b, c, d, a, x[12], 0x8d2a4c8a, 20);
+        STEPG(G, a, b, c, d, x[1], 0xf61e2562, 5);
+        STEPG(G, d, a, b, c, x[6], 0xc040b340, 9);
+        STEPG(G, c, d, a, b, x[11], 0x265e5a51, 14);
+        STEPG(G, b, c, d, a, x[0], 0xe9b6c7aa, 20);
+        STEPG(G, a, b, c, d, x[5], 0xd62f105d, 5);
+        STEPG(G, d, a, b, c, x[10], 0x02441453, 9);
+        STEPG(G, c, d, a, b, x[15], 0xd8a1e681, 14);
+        STEPG(G, b, c, d, a, x[4], 0xe7d3fbc8, 20);
+        STEPG(G, a, b, c, d, x[9], 0x21e1cde6, 5);
+        STEPG(G, d, a, b, c, x[14], 0xc33707d6, 9);
+        STEPG(G, c, d, a, b, x[3], 0xf4d50d87, 14);
+        STEPG(G, b, c, d, a, x[8], 0x455a14ed, 20);
+        STEPG(G, a, b, c, d, x[13], 0xa9e3e905, 5);
+        STEPG(G, d, a, b, c, x[2], 0xfcefa3f8, 9);
+        STEPG(G, c, d, a, b, x[7], 0x676f02d9, 14);
+        STEPG(G, b, c, d, a, x[12], 0x8d2a4c8a, 20);
 
         STEP(H, a, b, c, d, x[5], 0xfffa3942, 4);
         STEP(H, d, a, b, c, x[8], 0x8771f681, 11);
