@@ -1,0 +1,333 @@
+#include "accountstore.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTextCodec>
+
+namespace {
+
+const int kIterations = 10000;
+const char kFileName[] = "standin.json";
+
+QByteArray randomHex(int bytes)
+{
+    QByteArray raw(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        raw[i] = char(QRandomGenerator::system()->bounded(256));
+    return raw.toHex();
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= uchar(a[i]) ^ uchar(b[i]);
+    return diff == 0;
+}
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// One field of a comma-separated record line: no separators inside.
+QString field(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString costLine(const QJsonObject &r)
+{
+    return QStringList{field(r.value(QStringLiteral("time")).toString()),
+                       field(r.value(QStringLiteral("sign")).toString()),
+                       field(r.value(QStringLiteral("amount")).toString()),
+                       QString::number(qint64(r.value(QStringLiteral("seconds")).toDouble()))}
+        .join(QLatin1Char(','));
+}
+
+QString usageLine(const QJsonObject &r)
+{
+    auto n = [&](const char *key) { return QString::number(qint64(r.value(QLatin1String(key)).toDouble())); };
+    auto t = [&](const char *key) { return field(r.value(QLatin1String(key)).toString()); };
+    return QStringList{t("time"), t("user"), t("kind"), t("text"), n("textSize"),
+                       t("media"), n("mediaSize"), n("seconds")}
+        .join(QLatin1Char(','));
+}
+
+} // namespace
+
+QString AccountStore::filePath() const
+{
+    return m_dataDir + QLatin1Char('/') + QLatin1String(kFileName);
+}
+
+bool AccountStore::load(const QString &dataDir, QString *error)
+{
+    m_dataDir = dataDir;
+    if (!QDir().mkpath(dataDir)) {
+        *error = QStringLiteral("cannot create data folder %1").arg(dataDir);
+        return false;
+    }
+    QFile::setPermissions(dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile file(filePath());
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        *error = QStringLiteral("%1 is not a valid data file: %2").arg(file.fileName(), parseError.errorString());
+        return false;
+    }
+    const QJsonObject users = doc.object().value(QStringLiteral("users")).toObject();
+    for (auto it = users.constBegin(); it != users.constEnd(); ++it) {
+        const QJsonObject u = it.value().toObject();
+        const QJsonObject pw = u.value(QStringLiteral("password")).toObject();
+        Account a;
+        a.salt = pw.value(QStringLiteral("salt")).toString().toLatin1();
+        a.hash = pw.value(QStringLiteral("hash")).toString().toLatin1();
+        a.iterations = pw.value(QStringLiteral("iterations")).toInt();
+        a.email = u.value(QStringLiteral("email")).toString();
+        a.balance = qMax<qint64>(0, qint64(u.value(QStringLiteral("balance")).toDouble()));
+        a.created = u.value(QStringLiteral("created")).toString();
+        a.costLog = u.value(QStringLiteral("costlog")).toArray();
+        a.usage = u.value(QStringLiteral("usage")).toArray();
+        if (a.hash.isEmpty() || a.iterations <= 0) {
+            *error = QStringLiteral("%1: account %2 has no password").arg(file.fileName(), it.key());
+            return false;
+        }
+        m_accounts.insert(it.key(), a);
+    }
+    const QJsonObject codes = doc.object().value(QStringLiteral("codes")).toObject();
+    for (auto it = codes.constBegin(); it != codes.constEnd(); ++it) {
+        const QJsonObject c = it.value().toObject();
+        m_codes.insert(it.key(), Code{qint64(c.value(QStringLiteral("seconds")).toDouble()),
+                                      c.value(QStringLiteral("usedBy")).toString(),
+                                      c.value(QStringLiteral("usedAt")).toString()});
+    }
+    return true;
+}
+
+bool AccountStore::save(QString *error) const
+{
+    QJsonObject users;
+    for (auto it = m_accounts.constBegin(); it != m_accounts.constEnd(); ++it) {
+        const Account &a = it.value();
+        users.insert(it.key(), QJsonObject{
+            {QStringLiteral("password"), QJsonObject{{QStringLiteral("salt"), QString::fromLatin1(a.salt)},
+                                                     {QStringLiteral("hash"), QString::fromLatin1(a.hash)},
+                                                     {QStringLiteral("iterations"), a.iterations}}},
+            {QStringLiteral("email"), a.email},
+            {QStringLiteral("balance"), double(a.balance)},
+            {QStringLiteral("created"), a.created},
+            {QStringLiteral("costlog"), a.costLog},
+            {QStringLiteral("usage"), a.usage}});
+    }
+    QJsonObject codes;
+    for (auto it = m_codes.constBegin(); it != m_codes.constEnd(); ++it) {
+        codes.insert(it.key(), QJsonObject{{QStringLiteral("seconds"), double(it.value().seconds)},
+                                           {QStringLiteral("usedBy"), it.value().usedBy},
+                                           {QStringLiteral("usedAt"), it.value().usedAt}});
+    }
+    const QJsonObject root{{QStringLiteral("version"), 1},
+                           {QStringLiteral("users"), users},
+                           {QStringLiteral("codes"), codes}};
+    QSaveFile file(filePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+bool AccountStore::isDigest(const QByteArray &digest)
+{
+    if (digest.size() != 32)
+        return false;
+    for (char c : digest) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+QByteArray AccountStore::digestOfPassword(const QString &password)
+{
+    // The client digests the Latin-1 bytes of what the user typed.
+    return QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex();
+}
+
+void AccountStore::hashPassword(Account &account, const QByteArray &digest)
+{
+    account.salt = randomHex(16);
+    account.iterations = kIterations;
+    account.hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, digest.toLower(),
+                                                      account.salt, account.iterations, 32)
+                       .toHex();
+}
+
+bool AccountStore::hasUser(const QString &name) const
+{
+    return m_accounts.contains(name);
+}
+
+bool AccountStore::addUser(const QString &name, const QByteArray &digest, qint64 seconds, const QString &email)
+{
+    if (name.isEmpty() || m_accounts.contains(name) || !isDigest(digest))
+        return false;
+    Account a;
+    hashPassword(a, digest);
+    a.email = email;
+    a.balance = qMax<qint64>(0, seconds);
+    a.created = now();
+    m_accounts.insert(name, a);
+    return true;
+}
+
+bool AccountStore::checkPassword(const QString &name, const QByteArray &digest) const
+{
+    auto it = m_accounts.constFind(name);
+    if (it == m_accounts.constEnd() || !isDigest(digest))
+        return false;
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, digest.toLower(),
+                                                               it->salt, it->iterations, 32)
+                                .toHex();
+    return sameBytes(hash, it->hash);
+}
+
+bool AccountStore::setPassword(const QString &name, const QByteArray &digest)
+{
+    auto it = m_accounts.find(name);
+    if (it == m_accounts.end() || !isDigest(digest))
+        return false;
+    hashPassword(*it, digest);
+    return true;
+}
+
+qint64 AccountStore::balance(const QString &name) const
+{
+    return m_accounts.value(name).balance;
+}
+
+void AccountStore::changeBalance(const QString &name, qint64 seconds)
+{
+    auto it = m_accounts.find(name);
+    if (it != m_accounts.end())
+        it->balance = qMax<qint64>(0, it->balance + seconds);
+}
+
+QByteArray AccountStore::openSession(const QString &name)
+{
+    const QByteArray token = randomHex(16);
+    m_sessions.insert(token, name);
+    return token;
+}
+
+QString AccountStore::sessionUser(const QByteArray &token) const
+{
+    const QString name = m_sessions.value(token);
+    return m_accounts.contains(name) ? name : QString();
+}
+
+bool AccountStore::closeSession(const QByteArray &token)
+{
+    return m_sessions.remove(token) > 0;
+}
+
+void AccountStore::addCostRecord(const QString &name, const QString &sign, const QString &amount, qint64 seconds)
+{
+    auto it = m_accounts.find(name);
+    if (it == m_accounts.end())
+        return;
+    it->costLog.append(QJsonObject{{QStringLiteral("time"), now()},
+                                   {QStringLiteral("sign"), sign},
+                                   {QStringLiteral("amount"), amount},
+                                   {QStringLiteral("seconds"), double(seconds)}});
+}
+
+void AccountStore::addUsageRecord(const QString &name, const UsageRecord &r)
+{
+    auto it = m_accounts.find(name);
+    if (it == m_accounts.end())
+        return;
+    it->usage.append(QJsonObject{{QStringLiteral("time"), now()},
+                                 {QStringLiteral("user"), name},
+                                 {QStringLiteral("kind"), r.kind},
+                                 {QStringLiteral("text"), r.textName},
+                                 {QStringLiteral("textSize"), double(r.textSize)},
+                                 {QStringLiteral("media"), r.mediaName},
+                                 {QStringLiteral("mediaSize"), double(r.mediaSize)},
+                                 {QStringLiteral("seconds"), double(r.seconds)}});
+}
+
+QByteArray AccountStore::linesOf(const QJsonArray &records, qint64 start, qint64 end,
+                                 QString (*line)(const QJsonObject &))
+{
+    const qint64 count = records.size();
+    start = qBound<qint64>(0, start, count);
+    end = qBound<qint64>(start, end, count);
+    QString text;
+    // Position 0 is the newest record; the body lists the range oldest first.
+    for (qint64 pos = end - 1; pos >= start; --pos)
+        text += line(records.at(int(count - 1 - pos)).toObject()) + QLatin1Char('\n');
+    return QTextCodec::codecForName("GBK")->fromUnicode(text);
+}
+
+QByteArray AccountStore::costLogText(const QString &name, qint64 start, qint64 end) const
+{
+    return linesOf(m_accounts.value(name).costLog, start, end, costLine);
+}
+
+QByteArray AccountStore::usageText(const QString &name, qint64 start, qint64 end) const
+{
+    return linesOf(m_accounts.value(name).usage, start, end, usageLine);
+}
+
+bool AccountStore::addCode(const QString &code, qint64 seconds)
+{
+    if (code.isEmpty() || seconds <= 0 || m_codes.contains(code))
+        return false;
+    m_codes.insert(code, Code{seconds, {}, {}});
+    return true;
+}
+
+AccountStore::Redeem AccountStore::redeemCode(const QString &name, const QString &code, qint64 *seconds)
+{
+    if (!m_accounts.contains(name))
+        return Redeem::UnknownUser;
+    auto it = m_codes.find(code);
+    if (code.isEmpty() || it == m_codes.end())
+        return Redeem::UnknownCode;
+    if (!it->usedBy.isEmpty())
+        return Redeem::AlreadyUsed;
+    it->usedBy = name;
+    it->usedAt = now();
+    *seconds = it->seconds;
+    changeBalance(name, it->seconds);
+    addCostRecord(name, QStringLiteral("*"), QStringLiteral("0"), it->seconds);
+    return Redeem::Done;
+}

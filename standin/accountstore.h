@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QMap>
+#include <QString>
+
+// Accounts, balances, records and redemption codes, kept in one JSON file
+// under the data folder. Sessions live in memory only.
+class AccountStore
+{
+public:
+    enum class Redeem { Done, UnknownUser, UnknownCode, AlreadyUsed };
+
+    struct UsageRecord
+    {
+        QString kind;
+        QString textName;
+        qint64 textSize = 0;
+        QString mediaName;
+        qint64 mediaSize = 0;
+        qint64 seconds = 0;
+    };
+
+    // Reads the data file; a missing file is an empty store.
+    bool load(const QString &dataDir, QString *error);
+    bool save(QString *error = nullptr) const;
+    QString dataDir() const { return m_dataDir; }
+    QString filePath() const;
+
+    // The digest is the 32 hex digits the client sends for a password.
+    static bool isDigest(const QByteArray &digest);
+    static QByteArray digestOfPassword(const QString &password);
+
+    bool hasUser(const QString &name) const;
+    // False when the name is taken or empty or the digest malformed.
+    bool addUser(const QString &name, const QByteArray &digest, qint64 seconds, const QString &email = {});
+    bool checkPassword(const QString &name, const QByteArray &digest) const;
+    bool setPassword(const QString &name, const QByteArray &digest);
+
+    qint64 balance(const QString &name) const;
+    // Adds (or with a negative amount, takes) seconds; never below 0.
+    void changeBalance(const QString &name, qint64 seconds);
+
+    QByteArray openSession(const QString &name);
+    QString sessionUser(const QByteArray &token) const;
+    bool closeSession(const QByteArray &token);
+
+    void addCostRecord(const QString &name, const QString &sign, const QString &amount, qint64 seconds);
+    void addUsageRecord(const QString &name, const UsageRecord &record);
+    // Records from position start to end, counted from the newest (0);
+    // the lines go oldest first, in the local code page.
+    QByteArray costLogText(const QString &name, qint64 start, qint64 end) const;
+    QByteArray usageText(const QString &name, qint64 start, qint64 end) const;
+
+    bool addCode(const QString &code, qint64 seconds);
+    Redeem redeemCode(const QString &name, const QString &code, qint64 *seconds);
+
+private:
+    struct Account
+    {
+        QByteArray salt;
+        QByteArray hash;
+        int iterations = 0;
+        QString email;
+        qint64 balance = 0;
+        QString created;
+        QJsonArray costLog;
+        QJsonArray usage;
+    };
+    struct Code
+    {
+        qint64 seconds = 0;
+        QString usedBy;
+        QString usedAt;
+    };
+
+    static void hashPassword(Account &account, const QByteArray &digest);
+    static QByteArray linesOf(const QJsonArray &records, qint64 start, qint64 end,
+                              QString (*line)(const QJsonObject &));
+
+    QString m_dataDir;
+    QMap<QString, Account> m_accounts;
+    QMap<QString, Code> m_codes;
+    QHash<QByteArray, QString> m_sessions;
+};

@@ -1,0 +1,48 @@
+#include "serviceserver.h"
+
+#include "accountstore.h"
+#include "requestlog.h"
+#include "serviceconnection.h"
+
+#include <QTcpSocket>
+
+ServiceServer::ServiceServer(AccountStore &store, QObject *parent)
+    : QObject(parent), m_store(store), m_commands(store)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &ServiceServer::onNewConnection);
+}
+
+bool ServiceServer::listen(const QHostAddress &address, quint16 port)
+{
+    return m_server.listen(address, port);
+}
+
+bool ServiceServer::saveStore()
+{
+    QString error;
+    if (m_store.save(&error))
+        return true;
+    logRequest(QStringLiteral("error: cannot save %1: %2").arg(m_store.filePath(), error));
+    return false;
+}
+
+void ServiceServer::claimUpload(const QString &key, ServiceConnection *connection)
+{
+    QPointer<ServiceConnection> old = m_uploads.value(key);
+    if (old && old != connection)
+        old->abandonUpload();
+    m_uploads.insert(key, connection);
+}
+
+void ServiceServer::releaseUpload(const QString &key, ServiceConnection *connection)
+{
+    auto it = m_uploads.find(key);
+    if (it != m_uploads.end() && (it.value() == connection || it.value().isNull()))
+        m_uploads.erase(it);
+}
+
+void ServiceServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection())
+        new ServiceConnection(socket, this);
+}
