@@ -85,7 +85,7 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
     it.value() += socket->readAll();
     QByteArray &request = it.value();
     const int end = request.indexOf("\r\n\r\n") >= 0 ? request.indexOf("\r\n\r\n") : request.indexOf("\n\n");
-    if (end < 0) {
+    if (end < 0 || end > kMaxRequest) {
         if (request.size() > kMaxRequest) {
             logRequest(QStringLiteral("%1 http request too large").arg(socket->peerAddress().toString()));
             m_requests.erase(it);

@@ -37,6 +37,7 @@ bool readFormat(QFile &file, PcmFormat &format, QString *error)
         }
         const quint32 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
         const QByteArray id = chunk.left(4);
+        const qint64 start = file.pos();
         if (id == "fmt ") {
             const QByteArray fmt = file.read(qMin<quint32>(size, 64));
             if (fmt.size() < 16) {
@@ -63,7 +64,7 @@ bool readFormat(QFile &file, PcmFormat &format, QString *error)
             format.dataSize = qMin<qint64>(size, file.size() - format.dataOffset);
             return true;
         }
-        if (!file.seek(file.pos() + size + (size & 1))) {
+        if (!file.seek(start + size + (size & 1))) {
             *error = QStringLiteral("broken chunk");
             return false;
         }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Runs the stand-in service (path in QUVEXA_STANDIN) on free loopback ports
+// with a private data folder that outlives restarts of the same object.
+class StandinProcess
+{
+public:
+    StandinProcess();
+    ~StandinProcess();
+
+    static QString program();
+
+    // Starts with the given extra options; --port 0, --http-port 0,
+    // --job-delay 0 and --data are added unless given. Waits for the ports.
+    bool start(const QStringList &args = {});
+    void stop();
+    bool isRunning() const;
+
+    QString host() const { return m_host; }
+    quint16 servicePort() const { return m_servicePort; }
+    quint16 httpPort() const { return m_httpPort; }
+    QString dataDir() const { return m_dataDir; }
+    QString errorString() const { return m_error; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_tempDir;
+    QProcess m_process;
+    QString m_host;
+    QString m_dataDir;
+    QString m_error;
+    quint16 m_servicePort = 0;
+    quint16 m_httpPort = 0;
+};
