@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -56,10 +55,10 @@ bool addUsersFile(AccountStore &store, const QString &path, QString *error)
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+    // readAll, not a line loop: the file may be a pipe that has nothing buffered yet.
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
         if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')) && !addUserSpec(store, line, error))
             return false;
     }

@@ -82,6 +82,7 @@ private slots:
     void httpFiles_data();
     void httpFiles();
     void stateSurvivesRestart();
+    void unreadableDataFileIsKept();
 
 private:
     StandinClient client() const { return StandinClient(m_standin.host(), m_standin.servicePort()); }
@@ -417,7 +418,13 @@ void TestStandin::stateSurvivesRestart()
     QVERIFY(balance > 0);
 
     m_standin.stop();
+    const QString users = m_work.path() + QStringLiteral("/users.txt");
+    QFile usersFile(users);
+    QVERIFY(usersFile.open(QIODevice::WriteOnly));
+    usersFile.write("# demo accounts\nbob:pass:word:42\n");
+    usersFile.close();
     QVERIFY2(m_standin.start({QStringLiteral("--add-user"), QString::fromLatin1(kUser + ":other:99"),
+                              QStringLiteral("--users"), users,
                               QStringLiteral("--update-version"), QStringLiteral("312"),
                               QStringLiteral("--update-url"), QStringLiteral("http://127.0.0.1/setup.exe")}),
              qPrintable(m_standin.errorString()));
@@ -425,6 +432,7 @@ void TestStandin::stateSurvivesRestart()
     session = client().login(kUser, kPassword);  // an existing account is left as it was
     QCOMPARE(client().balance(session), balance);
     QVERIFY(!client().login(user, "changed").isEmpty());
+    QCOMPARE(client().balance(client().login("bob", "pass:word")), 42);
     QCOMPARE(client().request(9, StandinClient::json({{"session", session}, {"start", 0}, {"end", 200}})).body.count('\n'),
              3);
     const auto used = StandinClient::httpGet(m_standin.host(), m_standin.httpPort(),
@@ -439,6 +447,20 @@ void TestStandin::stateSurvivesRestart()
     QVERIFY(!stored.contains(kPassword));
     QVERIFY(!stored.contains(StandinClient::digest(kPassword)));
     QCOMPARE(data.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+void TestStandin::unreadableDataFileIsKept()
+{
+    const QString folder = m_work.path() + QStringLiteral("/broken");
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/standin.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"users\": {\"x\": ");
+    file.close();
+    StandinProcess broken;
+    QVERIFY(!broken.start({QStringLiteral("--data"), folder, QStringLiteral("--add-user"), QStringLiteral("y:z")}));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("{\"users\": {\"x\": "));
 }
 
 QTEST_GUILESS_MAIN(TestStandin)
