@@ -74,6 +74,8 @@ private slots:
     void alignment();
     void recognition();
     void interruptedUploadResumes();
+    void newerUploadTakesOver();
+    void servesOtherConnectionsMeanwhile();
     void jobRefusals_data();
     void jobRefusals();
     void records();
@@ -291,6 +293,39 @@ void TestStandin::interruptedUploadResumes()
 
     // A finished job starts the next one from the beginning.
     QCOMPARE(client().audio(user, session, m_wav, {}).offset, 0);
+}
+
+void TestStandin::newerUploadTakesOver()
+{
+    const QByteArray user = freshUser(60);
+    const QByteArray session = client().login(user, kPassword);
+    const QByteArray request = StandinClient::audioRequest(user, session, m_wav, {});
+    QTcpSocket stale;
+    stale.connectToHost(m_standin.host(), m_standin.servicePort());
+    QVERIFY(stale.waitForConnected(5000));
+    stale.write(StandinClient::header(6, 0, 1, request.size()) + request);
+    QVERIFY(stale.waitForReadyRead(5000));
+    QCOMPARE(stale.read(24).size(), 24);
+    stale.write(m_wav.left(30000));
+    while (stale.bytesToWrite() > 0)
+        QVERIFY(stale.waitForBytesWritten(5000));
+    QThread::msleep(300);
+
+    // The stale connection stays open; a new one for the same audio resumes.
+    const StandinClient::AudioOutcome job = client().audio(user, session, m_wav, {});
+    QCOMPARE(job.offset, 30000);
+    QCOMPARE(job.result.status, 0);
+    QVERIFY(stale.state() == QAbstractSocket::UnconnectedState || stale.waitForDisconnected(5000));
+}
+
+void TestStandin::servesOtherConnectionsMeanwhile()
+{
+    QTcpSocket idle;
+    idle.connectToHost(m_standin.host(), m_standin.servicePort());
+    QVERIFY(idle.waitForConnected(5000));
+    idle.write(StandinClient::header(2, 0, 1, 100).left(10));
+    QVERIFY(idle.waitForBytesWritten(5000));
+    QVERIFY(!client().login(kUser, kPassword).isEmpty());
 }
 
 void TestStandin::jobRefusals_data()

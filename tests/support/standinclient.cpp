@@ -123,12 +123,10 @@ qint64 StandinClient::balance(const QByteArray &session) const
     return reply.ok && reply.status == 0 ? reply.body.toLongLong() : -1;
 }
 
-StandinClient::AudioOutcome StandinClient::audio(const QByteArray &user, const QByteArray &session,
-                                                 const QByteArray &wav, const QByteArray &script,
-                                                 qint64 stopAfter) const
+QByteArray StandinClient::audioRequest(const QByteArray &user, const QByteArray &session, const QByteArray &wav,
+                                       const QByteArray &script)
 {
-    AudioOutcome outcome;
-    const QByteArray body = json({
+    return json({
         {"username", user},
         {"session", session},
         {"filename", QByteArray("job.wav")},
@@ -145,6 +143,14 @@ StandinClient::AudioOutcome StandinClient::audio(const QByteArray &user, const Q
         {"minutes", 0},
         {"seconds", 4},
     });
+}
+
+StandinClient::AudioOutcome StandinClient::audio(const QByteArray &user, const QByteArray &session,
+                                                 const QByteArray &wav, const QByteArray &script,
+                                                 qint64 stopAfter) const
+{
+    AudioOutcome outcome;
+    const QByteArray body = audioRequest(user, session, wav, script);
     QTcpSocket socket;
     socket.connectToHost(m_host, m_port);
     if (!socket.waitForConnected(kWaitMs) || !sendAll(socket, header(6, 0, 1, body.size()) + body))

@@ -40,6 +40,10 @@ public:
     static QByteArray digest(const QByteArray &password);
     static QByteArray header(quint32 command, qint32 status, quint32 hasBody, qint32 bodyLength);
 
+    // The body of an audio job request as the service library prints it.
+    static QByteArray audioRequest(const QByteArray &user, const QByteArray &session, const QByteArray &wav,
+                                   const QByteArray &script);
+
     Reply request(quint32 command, const QByteArray &body) const;
     // Logs in and returns the session token; empty on failure.
     QByteArray login(const QByteArray &user, const QByteArray &password) const;
