@@ -151,7 +151,7 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("cannot write %1: %2").arg(store.filePath(), error));
 
     if (!host.isLoopback())
-        logRequest(QStringLiteral("warning: listening on %1, not loopback; passwords digests travel unencrypted")
+        logRequest(QStringLiteral("warning: listening on %1, not loopback; password digests travel unencrypted")
                        .arg(host.toString()));
     ServiceServer service(store);
     service.setJobDelay(jobDelay);
