@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "passwordstore.h"
+#include "quvexasvc.h"
 
 #include <QDir>
 #include <QSettings>
@@ -94,4 +95,6 @@ void loadBaseSettings()
     g_redeemPort = loadPort(QStringLiteral("/BaseSet/RedeemPort"), 9080);
     g_updateHost = loadText(QStringLiteral("/BaseSet/UpdateHost"), QStringLiteral("127.0.0.1"));
     g_updatePort = loadPort(QStringLiteral("/BaseSet/UpdatePort"), 9080);
+    // The service library builds the payment page address from these two.
+    subtitle_set_payment_hosts(g_webSiteHost.toUtf8().constData(), g_payHost.toUtf8().constData());
 }

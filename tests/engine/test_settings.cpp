@@ -1,5 +1,6 @@
 #include "appstate.h"
 #include "fakepasswordstore.h"
+#include "quvexasvc.h"
 #include "settings.h"
 #include "testenv.h"
 
@@ -110,6 +111,9 @@ void TestSettings::storedValuesAreRead()
     QCOMPARE(g_updateHost, QStringLiteral("update.example"));
     QCOMPARE(g_webSiteHost, QStringLiteral("www.example"));
     QCOMPARE(g_payHost, QStringLiteral("pay.example"));
+    char address[4096] = {};
+    QVERIFY(subtitle_alipay("session-token", "user", address) > 0);
+    QVERIFY2(QByteArray(address).startsWith("http://pay.example/alipay/index.php?id="), address);
     QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/NeverWritten")), QString());
 }
 
