@@ -22,6 +22,12 @@ int g_volumeLevel = 64;
 double g_mediaDuration = 0;
 QString g_serviceHost = QStringLiteral("127.0.0.1");
 int g_servicePort = 30000;
+QString g_webSiteHost = QStringLiteral("127.0.0.1:9080");
+QString g_payHost = QStringLiteral("127.0.0.1:9080");
+QString g_redeemHost = QStringLiteral("127.0.0.1");
+int g_redeemPort = 9080;
+QString g_updateHost = QStringLiteral("127.0.0.1");
+int g_updatePort = 9080;
 bool g_taskType = false;
 bool g_taskRunning = false;
 bool g_scriptLineTooLong = false;
@@ -30,6 +36,17 @@ int g_waveSampleCount = 0;
 int g_waveTrackHeight = 0;
 bool g_projectLoading = false;
 bool g_autoGenerateScript = false;
+
+QVector<ProjectItem> g_projectList;
+_ProjectSetting g_projectSetting;
+QVector<BatchTask> g_batchTasks;
+QVector<TaskItem> g_videoTasks;
+QVector<PresetValue> g_presets;
+QVector<QPair<int, int>> g_overlapPairs;
+UserSession &g_userSession = UserSession::instance();
+
+// Lets a TaskItem travel through a queued connection as well.
+[[maybe_unused]] static const int s_taskItemMetaType = registerTaskItemMetaType();
 
 bool isMediaOpened() { return g_isMediaOpened; }
 void setMediaOpened(bool opened) { g_isMediaOpened = opened; }

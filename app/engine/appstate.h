@@ -1,7 +1,16 @@
 #pragma once
 
+#include "batchtask.h"
+#include "presetvalue.h"
+#include "projectitem.h"
+#include "projectsetting.h"
+#include "taskitem.h"
+#include "usersession.h"
+
+#include <QPair>
 #include <QRect>
 #include <QString>
+#include <QVector>
 
 // Program-wide state: plain variables, set on the GUI thread.
 extern QString g_dataRootPath;
@@ -24,8 +33,15 @@ extern int g_playMode;
 extern double g_zoomFactor;
 extern int g_volumeLevel;
 extern double g_mediaDuration;
+// Outside services; loadBaseSettings reads them from "Config.ini".
 extern QString g_serviceHost;
 extern int g_servicePort;
+extern QString g_webSiteHost;  // host (and port) of the web site and its help pages
+extern QString g_payHost;      // host (and port) of the payment page
+extern QString g_redeemHost;
+extern int g_redeemPort;
+extern QString g_updateHost;
+extern int g_updatePort;
 extern bool g_taskType;
 extern bool g_taskRunning;
 extern bool g_scriptLineTooLong;
@@ -34,6 +50,14 @@ extern int g_waveSampleCount;
 extern int g_waveTrackHeight;
 extern bool g_projectLoading;
 extern bool g_autoGenerateScript;
+
+extern QVector<ProjectItem> g_projectList;
+extern _ProjectSetting g_projectSetting;
+extern QVector<BatchTask> g_batchTasks;
+extern QVector<TaskItem> g_videoTasks;
+extern QVector<PresetValue> g_presets;
+extern QVector<QPair<int, int>> g_overlapPairs;  // overlapping neighbour rows (j, j+1)
+extern UserSession &g_userSession;
 
 bool isMediaOpened();
 void setMediaOpened(bool opened);

@@ -1,0 +1,18 @@
+#include "passwordstore.h"
+
+#include "secretpasswordstore.h"
+
+static PasswordStore *s_store = nullptr;
+
+PasswordStore *passwordStore()
+{
+    if (s_store)
+        return s_store;
+    static SecretPasswordStore *secretStore = new SecretPasswordStore;
+    return secretStore;
+}
+
+void setPasswordStore(PasswordStore *store)
+{
+    s_store = store;
+}

@@ -1,0 +1,6 @@
+#include "taskitem.h"
+
+int registerTaskItemMetaType()
+{
+    return qRegisterMetaType<TaskItem>("TaskItem");
+}

@@ -1,0 +1,427 @@
+#include "appstate.h"
+#include "sharedcolors.h"
+#include "testenv.h"
+#include "xmloperate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray projectXml(const QByteArray &baseSetting, const QByteArray &lines,
+                      const QByteArray &root = "Project")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + "><BaseSetting>" + baseSetting
+           + "</BaseSetting><ReferenceFile><MultimediaFile> /m/a.mp4 </MultimediaFile>"
+             "</ReferenceFile><SrtListData>"
+           + lines + "</SrtListData></" + root + ">\n";
+}
+
+// Collects what a call writes to standard error.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        m_file = std::tmpfile();
+        dup2(fileno(m_file), STDERR_FILENO);
+    }
+    QByteArray finish()
+    {
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        std::rewind(m_file);
+        QByteArray text;
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0)
+            text.append(buffer, int(n));
+        std::fclose(m_file);
+        return text;
+    }
+
+private:
+    int m_saved = -1;
+    FILE *m_file = nullptr;
+};
+
+_ProjectSetting sampleProject()
+{
+    _ProjectSetting setting;
+    setting.CurrentPlayPos = 12.5;
+    setting.TotalTime = 3723.25;
+    setting.TimeScaleValue = 1.5;
+    setting.PlaySpeed = 1;
+    setting.Volume = 64;
+    setting.MultimediaFile = QStringLiteral("/媒体/第一课 讲座.mp4");
+    setting.WavFilePath = QStringLiteral("/tmp/Quvexa/第一课 讲座.mp4.wav");
+    setting.ExportSrtFilePath = QStringLiteral("/媒体/第一课 讲座.srt");
+    return setting;
+}
+
+} // namespace
+
+class TestXmlOperate final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void projectRoundTrip_data();
+    void projectRoundTrip();
+    void numbers_data();
+    void numbers();
+    void zoomIsUsable_data();
+    void zoomIsUsable();
+    void tagColors_data();
+    void tagColors();
+    void listRoundTrip();
+    void unreadableListKeepsList_data();
+    void unreadableListKeepsList();
+    void presetTypes_data();
+    void presetTypes();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestXmlOperate::initTestCase()
+{
+    initTestFolders();
+    QVERIFY(m_dir.isValid());
+    QCOMPARE(projectListFilePath(), g_dataRootPath + QStringLiteral("/Quvexa/Prolist.xml"));
+    QCOMPARE(presetListFilePath(), g_dataRootPath + QStringLiteral("/Quvexa/preset.xml"));
+}
+
+void TestXmlOperate::projectRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("color");
+    QTest::addRow("blue") << QStringLiteral("你好，世界") << g_colorTagBlue;
+    QTest::addRow("green") << QStringLiteral("a < b & \"c\"") << g_colorTagGreen;
+    QTest::addRow("grey") << QStringLiteral("Ünïcödé ✓") << g_colorTagGray;
+    QTest::addRow("red") << QStringLiteral("第二行") << g_colorTagRed;
+    QTest::addRow("yellow") << QString() << g_colorTagYellow;
+    QTest::addRow("no lines") << QString() << QColor();
+}
+
+void TestXmlOperate::projectRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QColor, color);
+    _ProjectSetting setting = sampleProject();
+    if (color.isValid()) {
+        for (int i = 0; i < 2; ++i)
+            setting.SrtListData.append({QStringLiteral("00:00:0%1,250").arg(i),
+                                        QStringLiteral("01:02:03,04%1").arg(i), text, color});
+    }
+    const QString path = m_dir.filePath(QStringLiteral("工程 %1.qvpro").arg(QTest::currentDataTag()));
+    XmlOperate xml;
+    QVERIFY(xml.WriteProjectSetting(path, setting));
+    QVERIFY(readBytes(path).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    _ProjectSetting read;
+    read.SrtListData.append(SubtitleLine());  // replaced, not appended to
+    QVERIFY(xml.ReadProjectSetting(path, read));
+    QCOMPARE(read.CurrentPlayPos, setting.CurrentPlayPos);
+    QCOMPARE(read.TotalTime, setting.TotalTime);
+    QCOMPARE(read.TimeScaleValue, setting.TimeScaleValue);
+    QCOMPARE(read.PlaySpeed, setting.PlaySpeed);
+    QCOMPARE(read.Volume, setting.Volume);
+    QCOMPARE(read.MultimediaFile, setting.MultimediaFile);
+    QCOMPARE(read.WavFilePath, setting.WavFilePath);
+    QCOMPARE(read.ExportSrtFilePath, setting.ExportSrtFilePath);
+    QCOMPARE(read.SrtListData.size(), setting.SrtListData.size());
+    for (int i = 0; i < read.SrtListData.size(); ++i) {
+        QCOMPARE(read.SrtListData[i].begintime, setting.SrtListData[i].begintime);
+        QCOMPARE(read.SrtListData[i].endtime, setting.SrtListData[i].endtime);
+        QCOMPARE(read.SrtListData[i].text, setting.SrtListData[i].text);
+        QCOMPARE(read.SrtListData[i].tagcolor, color);
+    }
+}
+
+void TestXmlOperate::numbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("many digits") << 12.3456789 << "12.3457";
+    QTest::addRow("whole") << 1.0 << "1";
+    QTest::addRow("half") << 0.5 << "0.5";
+    QTest::addRow("hours") << 3723.456 << "3723.46";
+    QTest::addRow("large") << 1234567.0 << "1.23457e+06";
+}
+
+void TestXmlOperate::numbers()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    _ProjectSetting setting;
+    setting.CurrentPlayPos = value;
+    const QString path = m_dir.filePath(QStringLiteral("numbers.qvpro"));
+    XmlOperate xml;
+    QVERIFY(xml.WriteProjectSetting(path, setting));
+    QVERIFY(QString::fromUtf8(readBytes(path))
+                .contains(QStringLiteral("<CurrentPlayPos>%1</CurrentPlayPos>").arg(text)));
+    _ProjectSetting read;
+    QVERIFY(xml.ReadProjectSetting(path, read));
+    QCOMPARE(read.CurrentPlayPos, text.toDouble());
+}
+
+void TestXmlOperate::zoomIsUsable_data()
+{
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<double>("zoom");
+    QTest::addRow("missing") << QByteArray() << 1.0;
+    QTest::addRow("empty") << QByteArray("<TimeScaleValue/>") << 1.0;
+    QTest::addRow("zero") << QByteArray("<TimeScaleValue>0</TimeScaleValue>") << 1.0;
+    QTest::addRow("negative") << QByteArray("<TimeScaleValue>-2</TimeScaleValue>") << 1.0;
+    QTest::addRow("not a number") << QByteArray("<TimeScaleValue>abc</TimeScaleValue>") << 1.0;
+    QTest::addRow("nan") << QByteArray("<TimeScaleValue>nan</TimeScaleValue>") << 1.0;
+    QTest::addRow("inf") << QByteArray("<TimeScaleValue>inf</TimeScaleValue>") << 1.0;
+    QTest::addRow("too small") << QByteArray("<TimeScaleValue>0.1</TimeScaleValue>") << 0.25;
+    QTest::addRow("too large") << QByteArray("<TimeScaleValue>40</TimeScaleValue>") << 2.5;
+    QTest::addRow("in range") << QByteArray("<TimeScaleValue>1.35</TimeScaleValue>") << 1.35;
+}
+
+void TestXmlOperate::zoomIsUsable()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(double, zoom);
+    const QString path = m_dir.filePath(QStringLiteral("zoom.qvpro"));
+    QVERIFY(writeText(path, projectXml("<TotalTime>7</TotalTime>" + element, QByteArray())));
+    _ProjectSetting read;
+    QVERIFY(XmlOperate().ReadProjectSetting(path, read));
+    QCOMPARE(read.TimeScaleValue, zoom);
+    QCOMPARE(read.TotalTime, 7.0);
+    QCOMPARE(read.CurrentPlayPos, 0.0);
+    QCOMPARE(read.MultimediaFile, QStringLiteral("/m/a.mp4"));
+}
+
+void TestXmlOperate::tagColors_data()
+{
+    QTest::addColumn<QByteArray>("root");
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<QColor>("color");
+    QTest::addRow("red") << QByteArray("Project") << QByteArray("212,49,49") << g_colorTagRed;
+    QTest::addRow("empty") << QByteArray("Project") << QByteArray() << g_colorTagGray;
+    QTest::addRow("two parts") << QByteArray("Project") << QByteArray("1,2") << g_colorTagGray;
+    QTest::addRow("not numbers") << QByteArray("Project") << QByteArray("a,b,c") << QColor(0, 0, 0);
+    QTest::addRow("other root") << QByteArray("Projekt") << QByteArray("0,158,17") << g_colorTagGreen;
+}
+
+void TestXmlOperate::tagColors()
+{
+    QFETCH(QByteArray, root);
+    QFETCH(QByteArray, tag);
+    QFETCH(QColor, color);
+    const QString path = m_dir.filePath(QStringLiteral("color.qvpro"));
+    const QByteArray item = "<srtitem><begintime> 00:00:01,000 </begintime><endtime>00:00:02,000</endtime>"
+                            "<text>行</text><tagcolor>" + tag + "</tagcolor></srtitem>";
+    QVERIFY(writeText(path, projectXml(QByteArray(), item, root)));
+    _ProjectSetting read;
+    QVERIFY(XmlOperate().ReadProjectSetting(path, read));
+    QCOMPARE(read.SrtListData.size(), 1);
+    QCOMPARE(read.SrtListData[0].begintime, QStringLiteral("00:00:01,000"));
+    QCOMPARE(read.SrtListData[0].text, QStringLiteral("行"));
+    QCOMPARE(read.SrtListData[0].tagcolor, color);
+}
+
+void TestXmlOperate::listRoundTrip()
+{
+    const QVector<ProjectItem> list{
+        {QStringLiteral("第一课"), true, QStringLiteral("/媒体/第一课.mp4.qvpro")},
+        {QStringLiteral("b & c"), false, QStringLiteral("/x/b.qvpro")},
+    };
+    const QString path = projectListFilePath();
+    XmlOperate xml;
+    QVERIFY(xml.WriteProjectList(path, list));
+    const QByteArray bytes = readBytes(path);
+    QVERIFY(bytes.contains("<state>1</state>") && bytes.contains("<state>0</state>"));
+    QVector<ProjectItem> read{ProjectItem()};
+    QVERIFY(xml.ReadProjectList(path, read));
+    QCOMPARE(read.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(read[i].name, list[i].name);
+        QCOMPARE(read[i].state, list[i].state);
+        QCOMPARE(read[i].path, list[i].path);
+    }
+
+    // An empty list root empties the list.
+    QVERIFY(writeText(path, "<?xml version=\"1.0\"?><ProList/>"));
+    QVERIFY(xml.ReadProjectList(path, read));
+    QVERIFY(read.isEmpty());
+}
+
+void TestXmlOperate::unreadableListKeepsList_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("exists");
+    QTest::addRow("missing") << QByteArray() << false;
+    QTest::addRow("empty file") << QByteArray() << true;
+    QTest::addRow("malformed") << QByteArray("<ProList><projectitem><name>x</projectitem>") << true;
+    QTest::addRow("foreign root")
+        << QByteArray("<PresetList><presetitem><preset_name>p</preset_name></presetitem></PresetList>")
+        << true;
+}
+
+void TestXmlOperate::unreadableListKeepsList()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, exists);
+    const QString path = m_dir.filePath(QStringLiteral("list.xml"));
+    QFile::remove(path);
+    if (exists)
+        QVERIFY(writeText(path, content));
+    XmlOperate xml;
+    const ProjectItem kept{QStringLiteral("保留"), true, QStringLiteral("/k.qvpro")};
+    QVector<ProjectItem> projects{kept};
+    QVERIFY(!xml.ReadProjectList(path, projects));
+    QCOMPARE(projects.size(), 1);
+    QCOMPARE(projects[0].name, kept.name);
+
+    QVector<PresetValue> presets(1);
+    if (QByteArray(QTest::currentDataTag()) == "foreign root")
+        QVERIFY(writeText(path, "<ProList><projectitem><name>x</name></projectitem></ProList>"));
+    QVERIFY(!xml.ReadPresetList(path, presets));
+    QCOMPARE(presets.size(), 1);
+
+    _ProjectSetting setting = sampleProject();
+    if (QByteArray(QTest::currentDataTag()) != "foreign root") {
+        QVERIFY(!xml.ReadProjectSetting(path, setting));
+        QCOMPARE(setting.MultimediaFile, sampleProject().MultimediaFile);
+    }
+}
+
+void TestXmlOperate::presetTypes_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("read");
+    QTest::addRow("built-in") << QByteArray("0") << false;
+    QTest::addRow("built-in spaced") << QByteArray(" 0 ") << false;
+    QTest::addRow("user") << QByteArray("1") << true;
+    QTest::addRow("other") << QByteArray("2") << true;
+    QTest::addRow("empty") << QByteArray() << true;
+}
+
+void TestXmlOperate::presetTypes()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(bool, read);
+    const QString path = presetListFilePath();
+    QVERIFY(writeText(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PresetList><presetitem>"
+                            "<preset_name> 我的预设 </preset_name><preset_type>" + type + "</preset_type>"
+                            "<video_width>1280</video_width><video_height>720</video_height>"
+                            "<video_rate>8000</video_rate><frame_rate>29.97</frame_rate>"
+                            "<video_set>Main</video_set><video_level>3.1</video_level>"
+                            "<audio_rate>128</audio_rate><audio_samplerate>44100</audio_samplerate>"
+                            "<audio_channel></audio_channel></presetitem></PresetList>\n"));
+    PresetValue builtIn;
+    builtIn.setPresetName(QStringLiteral("built-in"));
+    builtIn.setPresetType(0);
+    QVector<PresetValue> presets{builtIn};
+    XmlOperate xml;
+    QVERIFY(xml.ReadPresetList(path, presets));
+    QCOMPARE(presets.size(), read ? 2 : 1);
+    QCOMPARE(presets[0].presetName(), QStringLiteral("built-in"));
+    if (!read)
+        return;
+    const PresetValue &user = presets[1];
+    QCOMPARE(user.presetName(), QStringLiteral("我的预设"));
+    QCOMPARE(user.presetType(), 1);
+    QCOMPARE(user.videoWidth(), QStringLiteral("1280"));
+    QCOMPARE(user.videoRate(), QStringLiteral("8000"));
+    QCOMPARE(user.frameRate(), QStringLiteral("29.97"));
+    QCOMPARE(user.videoSet(), QStringLiteral("Main"));
+    QCOMPARE(user.audioSampleRate(), QStringLiteral("44100"));
+    QCOMPARE(user.audioChannel(), QString());
+
+    // Written back, only the user preset remains and reads back equal.
+    const QString copy = m_dir.filePath(QStringLiteral("preset-copy.xml"));
+    QVERIFY(xml.WritePresetList(copy, presets));
+    QVector<PresetValue> again;
+    QVERIFY(xml.ReadPresetList(copy, again));
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again[0].presetName(), user.presetName());
+    QCOMPARE(again[0].videoLevel(), QStringLiteral("3.1"));
+    QCOMPARE(again[0].audioRate(), QStringLiteral("128"));
+}
+
+void TestXmlOperate::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("destination is a folder") << "folder";
+    QTest::addRow("parent is a file") << "parent file";
+    QTest::addRow("missing folder") << "missing";
+    QTest::addRow("fails half-way") << "size limit";
+}
+
+void TestXmlOperate::failedWriteKeepsOldFile()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("old.qvpro"));
+    const QByteArray oldContent = "<Project>old</Project>\n";
+    QVERIFY(writeText(path, oldContent));
+    if (how == QLatin1String("folder")) {
+        path = dir.filePath(QStringLiteral("folder.qvpro"));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    } else if (how == QLatin1String("parent file")) {
+        path = dir.filePath(QStringLiteral("old.qvpro/child.qvpro"));
+    } else if (how == QLatin1String("missing")) {
+        path = dir.filePath(QStringLiteral("nowhere/new.qvpro"));
+    }
+
+    _ProjectSetting setting = sampleProject();
+    for (int i = 0; i < 2000; ++i)
+        setting.SrtListData.append({QStringLiteral("00:00:01,000"), QStringLiteral("00:00:02,000"),
+                                    QStringLiteral("一行很长的字幕文本 %1").arg(i), g_colorTagBlue});
+    const QStringList before = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+
+    rlimit oldLimit{};
+    if (how == QLatin1String("size limit")) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+        rlimit small = oldLimit;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    StderrCapture capture;
+    const bool written = XmlOperate().WriteProjectSetting(path, setting);
+    const QByteArray message = capture.finish();
+    if (how == QLatin1String("size limit"))
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+
+    QVERIFY(!written);
+    QVERIFY2(message.startsWith("Error: Cannot write file " + path.toUtf8() + ": "), message.constData());
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("old.qvpro"))), oldContent);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+    if (how == QLatin1String("folder"))
+        QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+}
+
+QTEST_GUILESS_MAIN(TestXmlOperate)
+#include "test_xmloperate.moc"
