@@ -8,6 +8,18 @@ namespace {
 
 constexpr int HeadSize = 36;
 constexpr int MinFileSize = 44;
+constexpr int WaveFormatExtensible = 0xFFFE;
+constexpr int ExtensibleHeadSize = 60;  // up to the end of the sub-format GUID
+
+// WAVE_FORMAT_EXTENSIBLE with the integer PCM sub-format, as ffmpeg writes
+// files of more than 16 bits.
+bool isExtensiblePcm(const char *bytes, qint64 size, const WavHead &head, bool bigEndian)
+{
+    static const char pcmGuid[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, char(0x80), 0, 0, char(0xAA),
+                                     0, 0x38, char(0x9B), 0x71};
+    return !bigEndian && uint16_t(head.formatTag) == WaveFormatExtensible && head.fmtSize >= 40
+           && size >= ExtensibleHeadSize && std::memcmp(bytes + 44, pcmGuid, 16) == 0;
+}
 
 uint32_t read32(const char *p, bool bigEndian)
 {
@@ -79,7 +91,9 @@ bool checkWavHead(const char *bytes, qint64 size, bool *bigEndian, WavHead *head
     h.bitsPerSample = read16(bytes + 34, big);
 
     const int bits = h.bitsPerSample;
-    if (h.formatTag != 1 || h.fmtSize < 16 || h.channels <= 0 || h.sampleRate <= 0)
+    if (h.formatTag != 1 && !isExtensiblePcm(bytes, size, h, big))
+        return false;
+    if (h.fmtSize < 16 || h.channels <= 0 || h.sampleRate <= 0)
         return false;
     if (bits != 8 && bits != 16 && bits != 32)
         return false;
@@ -143,10 +157,11 @@ bool WavFile::loadHeader(const QString &path)
     const qint64 size = file.size();
     if (size < MinFileSize || size > MaxFileSize)
         return false;
-    char start[HeadSize];
+    char start[ExtensibleHeadSize];
+    const qint64 startSize = qMin<qint64>(size, ExtensibleHeadSize);
     WavHead head;
     bool big = false;
-    if (file.read(start, HeadSize) != HeadSize || !checkWavHead(start, HeadSize, &big, &head))
+    if (file.read(start, startSize) != startSize || !checkWavHead(start, startSize, &big, &head))
         return false;
     auto readAt = [&file](qint64 offset, char *out) {
         return file.seek(offset) && file.read(out, 8) == 8;

@@ -21,8 +21,9 @@ struct WavHead
     int16_t bitsPerSample = 0;
 };
 
-// Reads the header of an integer PCM WAVE file (8, 16 or 32 bits): valid or
-// not; bigEndian and head are set when given and the header is valid.
+// Reads the header of an integer PCM WAVE file (8, 16 or 32 bits; format tag
+// 1, or WAVE_FORMAT_EXTENSIBLE with the PCM sub-format, which needs 60 bytes):
+// valid or not; bigEndian and head are set when given and the header is valid.
 bool checkWavHead(const char *bytes, qint64 size, bool *bigEndian = nullptr,
                   WavHead *head = nullptr);
 // Walks the chunks after the format chunk to the "data" chunk, which must
