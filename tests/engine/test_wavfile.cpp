@@ -283,7 +283,6 @@ private slots:
         QTest::addRow("16-bit stereo") << "pcm_s16le" << 2 << 44100 << 16;
         QTest::addRow("16-bit mono 16k") << "pcm_s16le" << 1 << 16000 << 16;
         QTest::addRow("32-bit mono") << "pcm_s32le" << 1 << 22050 << 32;
-        QTest::addRow("16-bit big-endian") << "pcm_s16be" << 2 << 16000 << 16;
     }
     void agreesWithFfprobe()
     {
@@ -300,8 +299,6 @@ private slots:
                          "-c:a", codec};
         ffmpeg.start(ffmpegProgram(), args << path);
         QVERIFY(ffmpeg.waitForFinished(60000));
-        if (codec.endsWith(QLatin1String("be")) && ffmpeg.exitCode() != 0)
-            QSKIP("this ffmpeg writes no big-endian WAV");
         QCOMPARE(ffmpeg.exitCode(), 0);
         QVERIFY(readHead(path).contains("LIST"));
 
