@@ -194,20 +194,27 @@ double WavFile::duration() const
     return m_head.byteRate > 0 ? double(m_dataSize) / m_head.byteRate : 0.0;
 }
 
+// Maximum and minimum kept apart (both start at 0, so no sample can move
+// both) lets the compiler vectorise the loop over hundreds of MB.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O3")))
+#endif
+static int peakOf16(const unsigned char *p, qint64 count)
+{
+    int maximum = 0;
+    int minimum = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        const int sample = int16_t(uint16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+        maximum = sample > maximum ? sample : maximum;
+        minimum = sample < minimum ? sample : minimum;
+    }
+    return qMax(maximum, -minimum);
+}
+
 int WavFile::peak16() const
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data());
-    const qint64 count = p ? sampleCount16() : 0;
-    int maximum = 0;
-    int minimum = 0;
-    for (qint64 i = 0; i < count; ++i, p += 2) {
-        const int sample = int16_t(uint16_t(p[0] | (p[1] << 8)));
-        if (sample > maximum)
-            maximum = sample;
-        else if (sample < minimum)
-            minimum = sample;
-    }
-    return qMax(maximum, -minimum);
+    return p ? peakOf16(p, sampleCount16()) : 0;
 }
 
 bool WavFile::IsSwap(const WavHead *head)

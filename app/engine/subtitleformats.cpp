@@ -9,7 +9,7 @@
 #include <QTextCodec>
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -50,22 +50,27 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
-bool writeEncoded(const QString &path, const QByteArray &codecName, const QString &text)
+// The output is built in the local code page, turned into Unicode once and
+// encoded with the chosen codec once.
+bool writeEncoded(const QString &path, const QByteArray &codecName, const QByteArray &local)
 {
     QTextCodec *codec = QTextCodec::codecForName(codecName);
     if (!codec)
         return false;
-    return writeWholeFile(path, codec->fromUnicode(text));
+    return writeWholeFile(path, codec->fromUnicode(fromLocalText(local)));
 }
 
-QString linesEachEndedBy(const QByteArray &text, const QString &lineEnd)
+void appendLines(QByteArray &out, const QByteArray &text)
 {
-    QString out;
-    for (const QByteArray &line : textLines(text)) {
-        out += fromLocalText(line);
-        out += lineEnd;
+    if (!text.contains('\n')) {
+        out += text;
+        out += "\r\n";
+        return;
     }
-    return out;
+    for (const QByteArray &line : textLines(text)) {
+        out += line;
+        out += "\r\n";
+    }
 }
 
 QByteArray printed(const char *format, int a, int b, int c, int d, int e, int f, int g, int h)
@@ -75,68 +80,110 @@ QByteArray printed(const char *format, int a, int b, int c, int d, int e, int f,
     return QByteArray(buffer, qBound(0, n, int(sizeof buffer) - 1));
 }
 
-// A decimal number as scanf's "%d" reads it: leading white space, a sign,
-// digits; nothing readable leaves 0. Out-of-range values are clamped.
-const char *readInt(const char *p, int32_t *value)
+bool isSpace(char c)
 {
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f')
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// One "%d" (width 0: unlimited) as scanf reads it, within [p, end): leading
+// white space, a sign, digits. False when no digit is there. Large values
+// are clamped.
+bool scanInt(const char *&p, const char *end, int width, int32_t *value)
+{
+    while (p < end && isSpace(*p))
         ++p;
-    char *end = nullptr;
-    const long long n = std::strtoll(p, &end, 10);
-    if (end == p)
-        return nullptr;
+    const char *limit = width > 0 && end - p > width ? p + width : end;
+    bool negative = false;
+    if (p < limit && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    if (p >= limit || *p < '0' || *p > '9')
+        return false;
+    long long n = 0;
+    while (p < limit && *p >= '0' && *p <= '9') {
+        n = qMin<long long>(n * 10 + (*p++ - '0'), 1LL << 32);
+    }
+    if (negative)
+        n = -n;
     *value = int32_t(qBound<long long>(std::numeric_limits<int32_t>::min(), n,
                                        std::numeric_limits<int32_t>::max()));
-    return end;
+    return true;
 }
 
-void parseIndexLine(const QByteArray &line, bool withSecondIndex, SrtEntry &entry)
+// "%02d:%02d:%02d,%03d" over [p, end); fields after the first mismatch stay 0.
+SrtTime scanSrtTime(const char *p, const char *end)
 {
-    const char *p = readInt(line.constData(), &entry.index);
-    if (p && withSecondIndex && *p == ',')
-        readInt(p + 1, &entry.secondIndex);
+    int32_t fields[4] = {0, 0, 0, 0};
+    static const char separators[3] = {':', ':', ','};
+    for (int i = 0; i < 4; ++i) {
+        if (!scanInt(p, end, i == 3 ? 3 : 2, &fields[i]))
+            break;
+        if (i < 3) {
+            if (p >= end || *p != separators[i])
+                break;
+            ++p;
+        }
+    }
+    SrtTime time;
+    time.hour = int16_t(fields[0]);
+    time.minute = int16_t(fields[1]);
+    time.second = int16_t(fields[2]);
+    time.millisecond = int16_t(fields[3]);
+    return time;
 }
 
-bool isBlank(const QByteArray &line)
+struct Line
 {
-    return line.isEmpty() || line == "\r";
-}
+    const char *begin;
+    const char *end;  // before the line feed; a carriage return stays
+    bool isBlank() const { return begin == end || (end - begin == 1 && *begin == '\r'); }
+    int lengthToCarriageReturn() const
+    {
+        const void *cr = std::memchr(begin, '\r', size_t(end - begin));
+        return int((cr ? static_cast<const char *>(cr) : end) - begin);
+    }
+};
 
-QByteArray cutAtCarriageReturn(const QByteArray &line)
-{
-    const int cr = line.indexOf('\r');
-    return cr < 0 ? line : line.left(cr);
-}
-
-// Lines of a buffer: each ends at a line feed, a carriage return before it
-// stays; a final piece without a line feed is a line when not empty.
+// Lines of a buffer: each ends at a line feed; a final piece without one is a
+// line when not empty.
 class LineReader
 {
 public:
-    explicit LineReader(const QByteArray &text, int from) : m_text(text), m_pos(from) {}
-    bool next(QByteArray *line)
+    LineReader(const char *begin, const char *end) : m_pos(begin), m_end(end) {}
+    bool next(Line *line)
     {
-        if (m_pos >= m_text.size())
+        if (m_pos >= m_end)
             return false;
-        int end = m_text.indexOf('\n', m_pos);
-        if (end < 0)
-            end = m_text.size();
-        *line = m_text.mid(m_pos, end - m_pos);
-        m_pos = end + 1;
+        const void *lf = std::memchr(m_pos, '\n', size_t(m_end - m_pos));
+        const char *stop = lf ? static_cast<const char *>(lf) : m_end;
+        *line = {m_pos, stop};
+        m_pos = stop + 1;
         return true;
     }
     bool peekBlank() const
     {
-        if (m_pos >= m_text.size())
-            return false;
-        const char c = m_text.at(m_pos);
-        return c == '\n' || (c == '\r' && m_pos + 1 < m_text.size() && m_text.at(m_pos + 1) == '\n');
+        return m_pos < m_end
+               && (*m_pos == '\n' || (*m_pos == '\r' && m_pos + 1 < m_end && m_pos[1] == '\n'));
     }
 
 private:
-    const QByteArray &m_text;
-    int m_pos;
+    const char *m_pos;
+    const char *m_end;
 };
+
+// The start of the n-th white-space separated word of a line (empty at the end).
+Line word(const Line &line, int n)
+{
+    const char *p = line.begin;
+    for (int i = 0;; ++i) {
+        while (p < line.end && isSpace(*p))
+            ++p;
+        const char *start = p;
+        while (p < line.end && !isSpace(*p))
+            ++p;
+        if (i == n || start == line.end)
+            return {start, p};
+    }
+}
 
 } // namespace
 
@@ -149,39 +196,38 @@ QByteArray srtTimeLine(const SrtTime &start, const SrtTime &end)
 
 bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName)
 {
-    const QString lineEnd = QStringLiteral("\r\n");
-    QString out;
+    QByteArray out;
+    out.reserve(entries.size() * 64);
     int number = 1;
     for (const SrtEntry &entry : entries) {
-        out += QString::number(number++);
-        out += lineEnd;
-        out += QLatin1String(srtTimeLine(entry.start, entry.end));
-        out += lineEnd;
-        out += linesEachEndedBy(entry.text, lineEnd);
-        out += lineEnd;
+        out += QByteArray::number(number++);
+        out += "\r\n";
+        out += srtTimeLine(entry.start, entry.end);
+        out += "\r\n";
+        appendLines(out, entry.text);
+        out += "\r\n";
     }
     return writeEncoded(path, codecName, out);
 }
 
 bool exportTxtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName)
 {
-    const QString lineEnd = QStringLiteral("\r\n");
-    QString out;
+    QByteArray out;
     for (const SrtEntry &entry : entries)
-        out += linesEachEndedBy(entry.text, lineEnd);
+        appendLines(out, entry.text);
     return writeEncoded(path, codecName, out);
 }
 
 bool exportLrcFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName)
 {
-    QString out;
+    QByteArray out;
     for (const SrtEntry &entry : entries) {
         char tag[64];
-        std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", entry.start.minute, entry.start.second,
-                      entry.start.millisecond / 10);
-        out += QLatin1String(tag);
-        out += fromLocalText(joinedText(entry.text, " "));
-        out += QStringLiteral("\r\n");
+        const int n = std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", entry.start.minute,
+                                    entry.start.second, entry.start.millisecond / 10);
+        out.append(tag, n);
+        out += joinedText(entry.text, " ");
+        out += "\r\n";
     }
     return writeEncoded(path, codecName, out);
 }
@@ -232,20 +278,14 @@ int writeVttFile(const QString &path, const SrtEntryList &entries)
 
 SrtTime parseSrtTime(const QByteArray &word)
 {
-    int h = 0, m = 0, s = 0, ms = 0;
-    std::sscanf(word.constData(), "%02d:%02d:%02d,%03d", &h, &m, &s, &ms);
-    SrtTime time;
-    time.hour = int16_t(h);
-    time.minute = int16_t(m);
-    time.second = int16_t(s);
-    time.millisecond = int16_t(ms);
-    return time;
+    return scanSrtTime(word.constData(), word.constData() + word.size());
 }
 
 void parseResultText(const QByteArray &text, SrtEntryList &entries, bool withSecondIndex)
 {
-    LineReader reader(text, hasUtf8Bom(text) ? 3 : 0);
-    QByteArray line;
+    const char *begin = text.constData();
+    LineReader reader(hasUtf8Bom(text) ? begin + 3 : begin, begin + text.size());
+    Line line;
     for (;;) {
         // Extra blank lines between blocks are skipped so the blocks stay in step.
         while (reader.peekBlank())
@@ -253,17 +293,22 @@ void parseResultText(const QByteArray &text, SrtEntryList &entries, bool withSec
         SrtEntry entry;
         if (!reader.next(&line))
             return;
-        parseIndexLine(line, withSecondIndex, entry);
+        const char *p = line.begin;
+        if (scanInt(p, line.end, 0, &entry.index) && withSecondIndex && p < line.end && *p == ',') {
+            ++p;
+            scanInt(p, line.end, 0, &entry.secondIndex);
+        }
 
         if (!reader.next(&line))
             return;
-        const QList<QByteArray> words = line.simplified().split(' ');
-        entry.start = parseSrtTime(words.value(0));
-        entry.end = parseSrtTime(words.value(2));
+        const Line startWord = word(line, 0);
+        const Line endWord = word(line, 2);
+        entry.start = scanSrtTime(startWord.begin, startWord.end);
+        entry.end = scanSrtTime(endWord.begin, endWord.end);
 
         if (!reader.next(&line))
             return;
-        QByteArray body = cutAtCarriageReturn(line);
+        QByteArray body(line.begin, line.lengthToCarriageReturn());
         if (body.isEmpty()) {
             // An empty text drops the block; the separator after it is skipped.
             if (!reader.next(&line))
@@ -271,12 +316,12 @@ void parseResultText(const QByteArray &text, SrtEntryList &entries, bool withSec
             continue;
         }
         // Further text lines up to the empty line that ends the block.
-        while (reader.next(&line) && !isBlank(line)) {
+        while (reader.next(&line) && !line.isBlank()) {
             body += '\n';
-            body += cutAtCarriageReturn(line);
+            body.append(line.begin, line.lengthToCarriageReturn());
         }
-        entry.text = body;
-        entries.append(entry);
+        entry.text = std::move(body);
+        entries.append(std::move(entry));
     }
 }
 
