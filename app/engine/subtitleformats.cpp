@@ -1,0 +1,370 @@
+#include "subtitleformats.h"
+
+#include "localcodec.h"
+#include "textencoding.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextCodec>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The lines of an entry text; empty inner lines are dropped because an empty
+// line ends a SubRip or WebVTT cue.
+QList<QByteArray> textLines(const QByteArray &text)
+{
+    if (!text.contains('\n'))
+        return {text};
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    lines.removeAll(QByteArray());
+    if (lines.isEmpty())
+        lines.append(QByteArray());
+    return lines;
+}
+
+QByteArray joinedText(const QByteArray &text, const char *separator)
+{
+    return textLines(text).join(separator);
+}
+
+// Writes the whole file at once so a failed write never leaves half a file.
+bool writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// The output is built in the local code page, turned into Unicode once and
+// encoded with the chosen codec once.
+bool writeEncoded(const QString &path, const QByteArray &codecName, const QByteArray &local)
+{
+    QTextCodec *codec = QTextCodec::codecForName(codecName);
+    if (!codec)
+        return false;
+    return writeWholeFile(path, codec->fromUnicode(fromLocalText(local)));
+}
+
+void appendLines(QByteArray &out, const QByteArray &text)
+{
+    if (!text.contains('\n')) {
+        out += text;
+        out += "\r\n";
+        return;
+    }
+    for (const QByteArray &line : textLines(text)) {
+        out += line;
+        out += "\r\n";
+    }
+}
+
+QByteArray printed(const char *format, int a, int b, int c, int d, int e, int f, int g, int h)
+{
+    char buffer[128];
+    const int n = std::snprintf(buffer, sizeof buffer, format, a, b, c, d, e, f, g, h);
+    return QByteArray(buffer, qBound(0, n, int(sizeof buffer) - 1));
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// One "%d" (width 0: unlimited) as scanf reads it, within [p, end): leading
+// white space, a sign, digits. False when no digit is there. Large values
+// are clamped.
+bool scanInt(const char *&p, const char *end, int width, int32_t *value)
+{
+    while (p < end && isSpace(*p))
+        ++p;
+    const char *limit = width > 0 && end - p > width ? p + width : end;
+    bool negative = false;
+    if (p < limit && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    if (p >= limit || *p < '0' || *p > '9')
+        return false;
+    long long n = 0;
+    while (p < limit && *p >= '0' && *p <= '9') {
+        n = qMin<long long>(n * 10 + (*p++ - '0'), 1LL << 32);
+    }
+    if (negative)
+        n = -n;
+    *value = int32_t(qBound<long long>(std::numeric_limits<int32_t>::min(), n,
+                                       std::numeric_limits<int32_t>::max()));
+    return true;
+}
+
+// "%02d:%02d:%02d,%03d" over [p, end); fields after the first mismatch stay 0.
+SrtTime scanSrtTime(const char *p, const char *end)
+{
+    int32_t fields[4] = {0, 0, 0, 0};
+    static const char separators[3] = {':', ':', ','};
+    for (int i = 0; i < 4; ++i) {
+        if (!scanInt(p, end, i == 3 ? 3 : 2, &fields[i]))
+            break;
+        if (i < 3) {
+            if (p >= end || *p != separators[i])
+                break;
+            ++p;
+        }
+    }
+    SrtTime time;
+    time.hour = int16_t(fields[0]);
+    time.minute = int16_t(fields[1]);
+    time.second = int16_t(fields[2]);
+    time.millisecond = int16_t(fields[3]);
+    return time;
+}
+
+struct Line
+{
+    const char *begin;
+    const char *end;  // before the line feed; a carriage return stays
+    bool isBlank() const { return begin == end || (end - begin == 1 && *begin == '\r'); }
+    int lengthToCarriageReturn() const
+    {
+        const void *cr = std::memchr(begin, '\r', size_t(end - begin));
+        return int((cr ? static_cast<const char *>(cr) : end) - begin);
+    }
+};
+
+// Lines of a buffer: each ends at a line feed; a final piece without one is a
+// line when not empty.
+class LineReader
+{
+public:
+    LineReader(const char *begin, const char *end) : m_pos(begin), m_end(end) {}
+    bool next(Line *line)
+    {
+        if (m_pos >= m_end)
+            return false;
+        const void *lf = std::memchr(m_pos, '\n', size_t(m_end - m_pos));
+        const char *stop = lf ? static_cast<const char *>(lf) : m_end;
+        *line = {m_pos, stop};
+        m_pos = stop + 1;
+        return true;
+    }
+    bool peekBlank() const
+    {
+        return m_pos < m_end
+               && (*m_pos == '\n' || (*m_pos == '\r' && m_pos + 1 < m_end && m_pos[1] == '\n'));
+    }
+
+private:
+    const char *m_pos;
+    const char *m_end;
+};
+
+// The start of the n-th white-space separated word of a line (empty at the end).
+Line word(const Line &line, int n)
+{
+    const char *p = line.begin;
+    for (int i = 0;; ++i) {
+        while (p < line.end && isSpace(*p))
+            ++p;
+        const char *start = p;
+        while (p < line.end && !isSpace(*p))
+            ++p;
+        if (i == n || start == line.end)
+            return {start, p};
+    }
+}
+
+} // namespace
+
+QByteArray srtTimeLine(const SrtTime &start, const SrtTime &end)
+{
+    return printed("%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d", start.hour, start.minute,
+                   start.second, start.millisecond, end.hour, end.minute, end.second,
+                   end.millisecond);
+}
+
+bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName)
+{
+    QByteArray out;
+    out.reserve(entries.size() * 64);
+    int number = 1;
+    for (const SrtEntry &entry : entries) {
+        out += QByteArray::number(number++);
+        out += "\r\n";
+        out += srtTimeLine(entry.start, entry.end);
+        out += "\r\n";
+        appendLines(out, entry.text);
+        out += "\r\n";
+    }
+    return writeEncoded(path, codecName, out);
+}
+
+bool exportTxtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName)
+{
+    QByteArray out;
+    for (const SrtEntry &entry : entries)
+        appendLines(out, entry.text);
+    return writeEncoded(path, codecName, out);
+}
+
+bool exportLrcFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName)
+{
+    QByteArray out;
+    for (const SrtEntry &entry : entries) {
+        char tag[64];
+        const int n = std::snprintf(tag, sizeof tag, "[%02d:%02d.%02d]", entry.start.minute,
+                                    entry.start.second, entry.start.millisecond / 10);
+        out.append(tag, n);
+        out += joinedText(entry.text, " ");
+        out += "\r\n";
+    }
+    return writeEncoded(path, codecName, out);
+}
+
+int writeAssFile(const QString &path, const SrtEntryList &entries, const QString &title)
+{
+    QByteArray out =
+        "[Script Info]\r\n; This is an Advanced Sub Station Alpha v4+ script.\r\nTitle: ";
+    out += title.toUtf8();
+    out += "\r\nScriptType: v4.00+\r\nCollisions: Normal\r\nPlayDepth: 0\r\n\r\n"
+           "[V4+ Styles]\r\n"
+           "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
+           "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+           "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\r\n"
+           "Style: Default, Arial, 20, &H00FFFFFF, &H0300FFFF, &H00000000, &H02000000, 0, 0, 0, "
+           "0, 100, 100, 0, 0, 1, 2, 1, 2, 10, 10, 10, 1\r\n\r\n"
+           "[Events]\r\n"
+           "Format: Layer, Start, End, Style, Actor, MarginL, MarginR, MarginV, Effect, Text";
+    out += "\r\n";
+    for (const SrtEntry &entry : entries) {
+        out += printed("Dialogue: 0,%01d:%02d:%02d.%02d,%01d:%02d:%02d.%02d,Default,,0,0,0,,",
+                       entry.start.hour, entry.start.minute, entry.start.second,
+                       entry.start.millisecond / 10, entry.end.hour, entry.end.minute,
+                       entry.end.second, entry.end.millisecond / 10);
+        out += localToUtf8(joinedText(entry.text, "\\N"));
+        out += "\r\n";
+    }
+    return writeWholeFile(path, out) ? 0 : -1;
+}
+
+int writeVttFile(const QString &path, const SrtEntryList &entries)
+{
+    QByteArray out = "WEBVTT\r\n\r\n";
+    for (const SrtEntry &entry : entries) {
+        out += printed("%02d:%02d:%02d.%03d --> %02d:%02d:%02d.%03d", entry.start.hour,
+                       entry.start.minute, entry.start.second, entry.start.millisecond,
+                       entry.end.hour, entry.end.minute, entry.end.second,
+                       entry.end.millisecond);
+        out += "\r\n";
+        for (const QByteArray &line : textLines(entry.text)) {
+            out += localToUtf8(line);
+            out += "\r\n";
+        }
+        out += "\r\n";
+    }
+    return writeWholeFile(path, out) ? 0 : -1;
+}
+
+SrtTime parseSrtTime(const QByteArray &word)
+{
+    return scanSrtTime(word.constData(), word.constData() + word.size());
+}
+
+void parseResultText(const QByteArray &text, SrtEntryList &entries, bool withSecondIndex)
+{
+    const char *begin = text.constData();
+    LineReader reader(hasUtf8Bom(text) ? begin + 3 : begin, begin + text.size());
+    Line line;
+    for (;;) {
+        // Extra blank lines between blocks are skipped so the blocks stay in step.
+        while (reader.peekBlank())
+            reader.next(&line);
+        SrtEntry entry;
+        if (!reader.next(&line))
+            return;
+        const char *p = line.begin;
+        if (scanInt(p, line.end, 0, &entry.index) && withSecondIndex && p < line.end && *p == ',') {
+            ++p;
+            scanInt(p, line.end, 0, &entry.secondIndex);
+        }
+
+        if (!reader.next(&line))
+            return;
+        const Line startWord = word(line, 0);
+        const Line endWord = word(line, 2);
+        entry.start = scanSrtTime(startWord.begin, startWord.end);
+        entry.end = scanSrtTime(endWord.begin, endWord.end);
+
+        if (!reader.next(&line))
+            return;
+        QByteArray body(line.begin, line.lengthToCarriageReturn());
+        if (body.isEmpty()) {
+            // An empty text drops the block; the separator after it is skipped.
+            if (!reader.next(&line))
+                return;
+            continue;
+        }
+        // Further text lines up to the empty line that ends the block.
+        while (reader.next(&line) && !line.isBlank()) {
+            body += '\n';
+            body.append(line.begin, line.lengthToCarriageReturn());
+        }
+        entry.text = std::move(body);
+        entries.append(std::move(entry));
+    }
+}
+
+int loadResultFile(const QString &path, SrtEntryList &entries)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    parseResultText(bytes, entries, false);
+    return 1;
+}
+
+bool loadSubtitleResultFile(const QString &path, SrtEntryList &entries)
+{
+    return loadResultFile(path, entries) == 1;
+}
+
+bool loadTextLines(const QString &path, SrtEntryList &entries)
+{
+    entries.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (hasUtf8Bom(bytes))
+        bytes.remove(0, 3);
+
+    QStringList lines = fromLocalText(bytes).split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s"));
+    bool tooLong = false;
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        SrtEntry entry;
+        entry.text = toLocalText(line);
+        entries.append(entry);
+        if (!tooLong && QString(line).remove(whiteSpace).size() > 25)
+            tooLong = true;
+    }
+    return tooLong;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "srtentry.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Writers. Every line ends with "\r\n"; no byte-order mark. An entry text
+// holding several lines ("\n") is written one line per line (SubRip, WebVTT,
+// plain text), joined by "\N" (ASS) or by a blank (LRC).
+// codecName: "GBK", "GB18030", "Big5", "UTF-8" (any name QTextCodec knows).
+bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName);
+bool exportTxtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName);
+bool exportLrcFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName);
+// UTF-8 writers: 0 when written, -1 when the file cannot be written.
+int writeAssFile(const QString &path, const SrtEntryList &entries, const QString &title);
+int writeVttFile(const QString &path, const SrtEntryList &entries);
+
+// SubRip and recognition-result reader; entries are appended.
+// loadResultFile: 1 when read and parsed, 0 when the file cannot be read.
+bool loadSubtitleResultFile(const QString &path, SrtEntryList &entries);
+int loadResultFile(const QString &path, SrtEntryList &entries);
+// withSecondIndex: the index line holds "index,secondIndex" (service result).
+void parseResultText(const QByteArray &text, SrtEntryList &entries, bool withSecondIndex);
+
+SrtTime parseSrtTime(const QByteArray &word);
+// "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d"
+QByteArray srtTimeLine(const SrtTime &start, const SrtTime &end);
+
+// Script reader: empties entries, appends one entry per line (empty lines
+// too). True when a line is longer than 25 characters once its white space
+// is removed; false otherwise and when the file cannot be read.
+bool loadTextLines(const QString &path, SrtEntryList &entries);

@@ -1,0 +1,364 @@
+#include "appstate.h"
+#include "audioprepare.h"
+#include "platformpaths.h"
+#include "testenv.h"
+#include "wavfile.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <clocale>
+
+namespace {
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (8 * i));
+    return b;
+}
+
+QByteArray le16(quint16 v)
+{
+    return le32(v).left(2);
+}
+
+// A canonical PCM WAVE file whose samples are the given 16-bit values.
+QByteArray pcmWav(int channels, int rate, int bits, const QVector<int> &samples)
+{
+    QByteArray data;
+    for (int v : samples)
+        data += bits == 16 ? le16(quint16(v)) : QByteArray(1, char(v));
+    const QByteArray fmt = le16(1) + le16(quint16(channels)) + le32(quint32(rate))
+                           + le32(quint32(rate * channels * bits / 8))
+                           + le16(quint16(channels * bits / 8)) + le16(quint16(bits));
+    const QByteArray body = "WAVEfmt " + le32(16) + fmt + "data" + le32(quint32(data.size())) + data;
+    return "RIFF" + le32(quint32(body.size())) + body;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the real ffmpeg to make a test clip; true when it succeeded.
+bool makeMedia(const QStringList &arguments, const QString &output)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  QStringList{"-v", "error", "-y"} + arguments + QStringList{output});
+    return process.waitForFinished(120000) && process.exitCode() == 0;
+}
+
+QStringList jobFolders()
+{
+    return QDir(g_tempWavFolder).entryList({"job-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+const char *const NastyName = "片段 \"引号\" $(touch pwned) 'x' `id`";
+
+} // namespace
+
+class TestAudioPrepare final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        initTestFolders();
+        QVERIFY(m_dir.isValid());
+        qunsetenv("QUVEXA_FFMPEG");
+    }
+
+    void argumentLists()
+    {
+        QCOMPARE(extractAudioArguments("/m/a b.mp4", "/j/raw.wav"),
+                 QStringList({"-y", "-i", "/m/a b.mp4", "-map", "0:a:0", "/j/raw.wav"}));
+        QCOMPARE(resampleArguments("/j/raw.wav", "/j/raw1.wav"),
+                 QStringList({"-y", "-i", "/j/raw.wav", "-filter_complex",
+                              "aformat=sample_fmts=s16:sample_rates=16000:channel_layouts=mono",
+                              "/j/raw1.wav"}));
+        QCOMPARE(gainArguments("/j/raw1.wav", "/w/x.wav", 32767.0f / 10000),
+                 QStringList({"-y", "-i", "/j/raw1.wav", "-filter_complex", "volume=volume=3.28",
+                              "/w/x.wav"}));
+    }
+
+    void formatGain_data()
+    {
+        QTest::addColumn<float>("gain");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("10000") << float(32767.0 / 10000) << "3.28";
+        QTest::addRow("19999") << float(32767.0 / 19999) << "1.64";
+        QTest::addRow("1") << float(32767.0 / 1) << "32767.00";
+    }
+    void formatGain()
+    {
+        QFETCH(float, gain);
+        QFETCH(QString, text);
+        const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        QCOMPARE(::formatGain(gain), text);
+        if (comma)
+            std::setlocale(LC_NUMERIC, "C");
+    }
+
+    void measureNormalizeGain_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("wanted");
+        QTest::addColumn<QString>("gain");
+        QTest::addRow("peak 10000") << pcmWav(1, 16000, 16, {1, 10000, -500}) << true << "3.28";
+        QTest::addRow("negative peak 10000") << pcmWav(1, 16000, 16, {1, -10000, 5}) << true << "3.28";
+        QTest::addRow("peak 19999") << pcmWav(1, 16000, 16, {19999}) << true << "1.64";
+        QTest::addRow("peak 20000") << pcmWav(1, 16000, 16, {20000}) << false << "";
+        QTest::addRow("peak 25000") << pcmWav(1, 16000, 16, {-25000, 3}) << false << "";
+        QTest::addRow("silence") << pcmWav(1, 16000, 16, {0, 0, 0}) << false << "";
+        QTest::addRow("not a wav") << QByteArray("nothing") << false << "";
+    }
+    void measureNormalizeGain()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, wanted);
+        QFETCH(QString, gain);
+        const QString file = path("measure.wav");
+        QVERIFY(writeBytes(file, bytes));
+        float value = 0;
+        QCOMPARE(::measureNormalizeGain(file, &value), wanted);
+        if (wanted)
+            QCOMPARE(::formatGain(value), gain);
+    }
+
+    void isWav16kMono_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("result");
+        const QByteArray good = pcmWav(1, 16000, 16, {1, 2, 3});
+        QTest::addRow("upper-case suffix") << "x.WAV" << good << true;
+        QTest::addRow("44100 Hz") << "x.wav" << pcmWav(1, 44100, 16, {1}) << false;
+        QTest::addRow("stereo") << "x.wav" << pcmWav(2, 16000, 16, {1, 2}) << false;
+        QTest::addRow("8-bit") << "x.wav" << pcmWav(1, 16000, 8, {1, 2}) << false;
+        QTest::addRow("named .wave") << "x.wave" << good << false;
+        QTest::addRow("truncated") << "x.wav" << good.left(40) << false;
+        QTest::addRow("missing") << "missing.wav" << QByteArray() << false;
+        QTest::addRow("empty name") << "" << QByteArray() << false;
+    }
+    void isWav16kMono()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, result);
+        QString file;
+        if (!name.isEmpty()) {
+            file = path(name);
+            QFile::remove(file);
+            if (!bytes.isEmpty())
+                QVERIFY(writeBytes(file, bytes));
+        }
+        QCOMPARE(::isWav16kMono(file), result);
+    }
+
+    void preparedWavPath()
+    {
+        const QString a = ::preparedWavPath("/w", "/one/talk.mp4");
+        QVERIFY2(QRegularExpression("^/w/talk\\.mp4-[0-9a-f]{8}\\.wav$").match(a).hasMatch(),
+                 qPrintable(a));
+        QCOMPARE(::preparedWavPath("/w", "/one/talk.mp4"), a);
+        QVERIFY(::preparedWavPath("/w", "/two/talk.mp4") != a);
+        QCOMPARE(mediaFileSize(path("none")), 0);
+        QVERIFY(!convertToWav("", path("out.wav")));
+        QVERIFY(!convertToWav(path("in.mp4"), ""));
+    }
+
+    void mediaSizeAbove2GiB()
+    {
+        const QString file = path("big.bin");
+        QFile big(file);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(0x90000000LL));  // sparse
+        big.close();
+        QCOMPARE(mediaFileSize(file), 0x90000000LL);
+        QFile::remove(file);
+    }
+
+    // The exact argument lists, checked with a stand-in ffmpeg that logs its
+    // arguments and copies a prepared WAV to its output.
+    void fakeFfmpeg_data()
+    {
+        QTest::addColumn<QVector<int>>("samples");
+        QTest::addColumn<int>("failAt");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<bool>("made");
+        QTest::addRow("quiet gets gain") << QVector<int>{10000, -3} << 0 << 3 << true;
+        QTest::addRow("loud moved") << QVector<int>{25000, -3} << 0 << 2 << true;
+        QTest::addRow("silent moved") << QVector<int>{0, 0} << 0 << 2 << true;
+        QTest::addRow("extract fails") << QVector<int>{10000} << 1 << 1 << false;
+        QTest::addRow("convert fails") << QVector<int>{10000} << 2 << 2 << false;
+        QTest::addRow("gain fails") << QVector<int>{10000} << 3 << 3 << false;
+    }
+    void fakeFfmpeg()
+    {
+        QFETCH(QVector<int>, samples);
+        QFETCH(int, failAt);
+        QFETCH(int, runs);
+        QFETCH(bool, made);
+        const QString script = path("fake-ffmpeg.sh");
+        const QString log = path("fake.log");
+        const QString fixture = path("fixture.wav");
+        QVERIFY(writeBytes(script,
+                           "#!/bin/sh\n"
+                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$FAKE_LOG\"\n"
+                           "echo -- >> \"$FAKE_LOG\"\n"
+                           "n=$(grep -c '^--$' \"$FAKE_LOG\")\n"
+                           "[ \"$n\" = \"$FAKE_FAIL_AT\" ] && exit 1\n"
+                           "for last; do :; done\n"
+                           "cp \"$FAKE_WAV\" \"$last\"\n"));
+        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                     | QFileDevice::ExeOwner);
+        QVERIFY(writeBytes(fixture, pcmWav(1, 16000, 16, samples)));
+        QFile::remove(log);
+        qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
+        qputenv("FAKE_LOG", QFile::encodeName(log));
+        qputenv("FAKE_WAV", QFile::encodeName(fixture));
+        qputenv("FAKE_FAIL_AT", QByteArray::number(failAt));
+
+        const QString source = path(QString::fromUtf8(NastyName) + ".mp4");
+        const QString destination = path("dest.wav");
+        QVERIFY(writeBytes(destination, "stale"));
+        const int result = prepareAudio(source, destination);
+        qunsetenv("QUVEXA_FFMPEG");
+
+        QCOMPARE(result, made ? 0 : -1);
+        QCOMPARE(QFile::exists(destination), made);
+        QVERIFY(jobFolders().isEmpty());
+
+        QStringList calls = QString::fromUtf8(readBytes(log)).split("--\n", Qt::SkipEmptyParts);
+        QCOMPARE(calls.size(), runs);
+        const QStringList extract = calls[0].split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(extract.size(), 6);
+        const QString raw = extract[5];
+        QVERIFY2(raw.startsWith(g_tempWavFolder + "/job-") && raw.endsWith("/raw.wav"), qPrintable(raw));
+        const QString raw1 = raw.chopped(4) + "1.wav";
+        QCOMPARE(extract, extractAudioArguments(source, raw));
+        if (runs >= 2)
+            QCOMPARE(calls[1].split('\n', Qt::SkipEmptyParts), resampleArguments(raw, raw1));
+        if (runs >= 3)
+            QCOMPARE(calls[2].split('\n', Qt::SkipEmptyParts),
+                     QStringList({"-y", "-i", raw1, "-filter_complex", "volume=volume=3.28", destination}));
+        if (made)
+            QCOMPARE(readBytes(destination), readBytes(fixture));
+    }
+
+    void missingFfmpeg()
+    {
+        qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
+        const QString destination = path("none.wav");
+        QCOMPARE(prepareAudio(path("in.mp4"), destination), -1);
+        qunsetenv("QUVEXA_FFMPEG");
+        QVERIFY(!QFile::exists(destination));
+        QVERIFY(jobFolders().isEmpty());
+    }
+
+    // Real ffmpeg on short generated clips.
+    void realFfmpeg_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("makeArgs");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<int>("minPeak");
+        QTest::addColumn<int>("maxPeak");
+        QTest::addRow("quiet sine gets gain")
+            << ".mka" << QStringList{"-f", "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*300*t):d=1"}
+            << true << 30000 << 32767;
+        QTest::addRow("loud stereo unchanged")
+            << ".mka" << QStringList{"-f", "lavfi", "-i", "aevalsrc=0.9*sin(2*PI*300*t):d=1", "-ac", "2", "-ar", "44100"}
+            << true << 20000 << 32767;
+        QTest::addRow("silence")
+            << ".wav" << QStringList{"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono", "-t", "1"}
+            << true << 0 << 0;
+        // First audio stream silent, second loud: the first one is taken.
+        QTest::addRow("video with two audio streams")
+            << ".mkv"
+            << QStringList{"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1",
+                           "-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono",
+                           "-f", "lavfi", "-i", "sine=frequency=300:duration=1",
+                           "-map", "0", "-map", "1", "-map", "2", "-t", "1", "-c:v", "mpeg4",
+                           "-c:a", "pcm_s16le"}
+            << true << 0 << 0;
+        QTest::addRow("video without audio")
+            << ".mkv" << QStringList{"-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1", "-c:v", "mpeg4"}
+            << false << 0 << 0;
+    }
+    void realFfmpeg()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QStringList, makeArgs);
+        QFETCH(bool, made);
+        QFETCH(int, minPeak);
+        QFETCH(int, maxPeak);
+        if (ffmpegProgram().isEmpty())
+            QSKIP("ffmpeg is not installed");
+        const QString media = path(QString::fromUtf8(NastyName) + suffix);
+        QVERIFY(makeMedia(makeArgs, media));
+        const QString destination = ::preparedWavPath(g_tempWavFolder, media);
+        QVERIFY(writeBytes(destination, pcmWav(1, 16000, 16, {1})));  // stale, replaced or removed
+
+        QCOMPARE(prepareAudio(media, destination), made ? 0 : -1);
+        QVERIFY(jobFolders().isEmpty());
+        QVERIFY(!QFile::exists(QDir::current().filePath("pwned")));
+        QVERIFY(!QFile::exists(m_dir.filePath("pwned")));
+        QCOMPARE(QFile::exists(destination), made);
+        if (!made)
+            return;
+        QVERIFY(::isWav16kMono(destination));
+        WavFile wav;
+        QVERIFY(wav.load(destination));
+        QVERIFY2(qAbs(wav.duration() - 1.0) < 0.05, qPrintable(QString::number(wav.duration())));
+        QVERIFY2(wav.peak16() >= minPeak && wav.peak16() <= maxPeak,
+                 qPrintable(QString::number(wav.peak16())));
+        QCOMPARE(wavDurationSeconds(destination), 1);
+        QFile::remove(destination);
+    }
+
+    void wavForMedia()
+    {
+        if (ffmpegProgram().isEmpty())
+            QSKIP("ffmpeg is not installed");
+        const QString folder = path("wavs");
+        QVERIFY(QDir().mkpath(folder));
+
+        const QString direct = path("direct.wav");
+        QVERIFY(writeBytes(direct, pcmWav(1, 16000, 16, {1, 2})));
+        QCOMPARE(::wavForMedia(direct, folder, true), direct);
+
+        const QString media = path("reuse.wav");
+        QVERIFY(makeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-ar", "44100"}, media));
+        const QString wav = ::wavForMedia(media, folder, true);
+        QCOMPARE(wav, ::preparedWavPath(folder, media));
+        QVERIFY(::isWav16kMono(wav));
+
+        // Reused without running ffmpeg; made anew when reuse is off.
+        qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
+        QCOMPARE(::wavForMedia(media, folder, true), wav);
+        QCOMPARE(::wavForMedia(media, folder, false), QString());
+        qunsetenv("QUVEXA_FFMPEG");
+        QVERIFY(!QFile::exists(wav));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioPrepare)
+#include "test_audioprepare.moc"
