@@ -188,6 +188,7 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
         QPen dash(color, 2, Qt::DashLine);
         p.setPen(dash);
         p.drawRoundedRect(box.adjusted(3, 3, -3, -3), 8, 8);
+        pen.setWidthF(2.5);
         p.setPen(pen);
         const QRectF doc(c.x() - 16, c.y() - 24, 32, 42);
         QPainterPath page;
