@@ -1,7 +1,112 @@
+#include "appstate.h"
+#include "cotentwidget.h"
+#include "infotipwidget.h"
+#include "msgbox.h"
+#include "platformpaths.h"
+#include "signalproxy.h"
+#include "workerthreads.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The style sheets name the Windows font; map it to the installed CJK font.
+void substituteFonts()
+{
+    const QStringList cjk{QStringLiteral("WenQuanYi Micro Hei")};
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"), cjk);
+}
+
+void applyStyleSheet(QApplication &app)
+{
+    QFile file(QStringLiteral(":qss/StyleSheet.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    app.setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+// QUVEXA_SCREENSHOT_DIR: save each page, a message box and a tip, then quit.
+void takeScreenshots(CotentWidget *window, const QString &folder)
+{
+    QDir().mkpath(folder);
+    for (int page = 1; page <= 4; ++page) {
+        emit g_signalProxy->signal_clickTab(page, 0);
+        QApplication::processEvents();
+        window->grab().save(QStringLiteral("%1/page-%2.png").arg(folder).arg(page));
+    }
+    emit g_signalProxy->signal_clickTab(1, 0);
+
+    auto *box = new MsgBox(window);
+    box->setFixedSize(562, 170);
+    box->setTitle(QStringLiteral("请确认操作"));
+    box->setTipText(QStringLiteral("当前字幕已有时间轴信息，再次执行自动对齐，会清除现有时间轴数据，并应用服务器传回的新数据，是否继续?"));
+    box->setOkButtonText(QStringLiteral("确认"));
+    box->setCancelButtonText(QStringLiteral("取消"));
+    box->move(window->geometry().center() - QPoint(281, 85));
+    box->show();
+    auto *tip = new InfoTipWidget(window);
+    tip->setTipText(QStringLiteral("保存成功"));
+    tip->move(window->geometry().center() + QPoint(-157, 140));
+    tip->show();
+
+    QTimer::singleShot(500, window, [window, box, tip, folder]() {
+        box->grab().save(folder + QStringLiteral("/msgbox.png"));
+        QScreen *screen = QGuiApplication::primaryScreen();
+        screen->grabWindow(0).save(folder + QStringLiteral("/screen.png"));
+        tip->hide();
+        box->hide();
+        quitApplication();
+    });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    // The locale codec stays as it is: GBK text goes through localCodec() only.
+
+    // Qt reports no temp location when TMPDIR names a missing folder; the work
+    // folder would then land at the file-system root.
+    if (QDir::tempPath().isEmpty())
+        return 0;
+    g_tempWavFolder = privateTempFolderPath(QStringLiteral("Quvexa"));
+    if (!ensurePrivateFolder(g_tempWavFolder))
+        return 0;
+
+    g_dataRootPath = dataRootFolder();
+    QDir().mkpath(g_dataRootPath + QStringLiteral("/Quvexa"));
+
+    substituteFonts();
+    applyStyleSheet(app);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    // SETTINGS-MERGE: loadBaseSettings();
+
+    auto *window = new CotentWidget(nullptr);
+    window->move((screen.width() - window->width()) / 2, (screen.height() - window->height()) / 2);
+    window->show();
+
+    const QString shotFolder = qEnvironmentVariable("QUVEXA_SCREENSHOT_DIR");
+    if (!shotFolder.isEmpty())
+        QTimer::singleShot(300, window, [window, shotFolder]() { takeScreenshots(window, shotFolder); });
+
+    const int result = app.exec();
+    if (!stopWorkerThreads(window, 3000)) {
+        // A worker is still busy: leave it to the process exit, never destroy it.
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    delete window;
+    return result;
 }

@@ -1,0 +1,71 @@
+#include "cotentwidget.h"
+#include "ui_cotentwidget.h"
+
+#include "convertvideowidget.h"
+#include "mainwidget.h"
+#include "signalproxy.h"
+#include "subtitleprojectpage.h"
+#include "taskmanagewidget.h"
+
+#include <QPainter>
+#include <QStackedLayout>
+
+CotentWidget::CotentWidget(QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint)
+    , ui(new Ui::CotentWidget)
+{
+    ui->setupUi(this);
+    m_projectPage = new SubtitleProjectPage(nullptr);
+    m_mainWidget = new MainWidget(nullptr);
+    m_convertVideoWidget = new ConvertVideoWidget(nullptr);
+    m_taskManageWidget = new TaskManageWidget(nullptr);
+
+    m_stack = new QStackedLayout;
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_projectPage);
+    m_stack->addWidget(m_mainWidget);
+    m_stack->addWidget(m_convertVideoWidget);
+    m_stack->addWidget(m_taskManageWidget);
+    ui->verticalLayout->addLayout(m_stack);
+
+    connect(g_signalProxy, &SignalProxy::signal_clickTab, this, &CotentWidget::slot_clickTab);
+    connect(g_signalProxy, &SignalProxy::signal_moveWidget, this, &CotentWidget::slot_moveWidget);
+    slot_clickTab(1, 0);
+}
+
+CotentWidget::~CotentWidget()
+{
+    delete ui;
+}
+
+StatusWidget *CotentWidget::statusWidget() const
+{
+    return ui->statusW;
+}
+
+void CotentWidget::slot_clickTab(int i, int index)
+{
+    m_mainWidget->showBottomTool(false);
+    if (i == 2)
+        m_mainWidget->showBottomTool(true);
+    else if (i == 3 && index == 1)
+        m_convertVideoWidget->loadCurrentProject();
+    if (i >= 1 && i <= 4)
+        m_stack->setCurrentIndex(i - 1);
+}
+
+void CotentWidget::slot_moveWidget(int dx, int dy)
+{
+    move(x() + dx, y() + dy);
+    m_mainWidget->setSilbeWMove(dx, dy);
+}
+
+void CotentWidget::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(21, 21, 21));
+    painter.drawRect(rect());
+    painter.end();
+    QWidget::paintEvent(event);
+}

@@ -1,0 +1,10 @@
+#include "graphicwidget.h"
+
+GraphicWidget::GraphicWidget(QWidget *parent)
+    : QGraphicsView(parent)
+{
+}
+
+void GraphicWidget::wheelEvent(QWheelEvent *)
+{
+}

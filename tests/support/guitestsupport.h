@@ -1,0 +1,9 @@
+#pragma once
+
+// Makes the running test abort on any "QObject::connect" warning (a signal or
+// slot that does not exist, or mismatched arguments). Call once at the start of
+// every GUI test, e.g. from initTestCase().
+void failOnConnectWarnings();
+
+// Number of warnings seen so far that start with the given prefix.
+int countWarnings(const char *prefix);

@@ -1,0 +1,320 @@
+// Draws every image of app/resources/image from the table below and writes
+// app/resources/images.qrc listing them.
+//   QT_QPA_PLATFORM=offscreen quvexa-resourcegen <source>/app/resources
+// Extend the table for new images; run again; commit the PNGs and the .qrc.
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+enum class Glyph {
+    None,        // plain tinted plate
+    Minus, Square, Restore, Cross, Dots, Person,
+    Play, Pause, Pill, Speaker, SpeakerMuted, Folder, Volume,
+    DropDocument, Film, Bars, UploadArrow, List, ButtonPlate,
+};
+
+enum class Variants {
+    Single,      // <name>.png
+    NormalHover, // <name>_normal.png and <name>_hover.png
+};
+
+struct ImageSpec {
+    const char *name;   // path below image/, without ".png"
+    int width;
+    int height;
+    Glyph glyph;
+    QRgb color;         // normal colour
+    QRgb hoverColor;    // hover tint (NormalHover only)
+    Variants variants;
+    const char *caption; // drawn under the glyph when not empty (CJK font)
+    int level;          // glyph parameter (volume level 0..5)
+};
+
+const QRgb kIcon = qRgb(190, 190, 190);
+const QRgb kAccent = qRgb(71, 179, 249);
+const QRgb kDanger = qRgb(232, 72, 72);
+const QRgb kTab = qRgb(170, 170, 170);
+const QRgb kButton = qRgb(42, 120, 228);
+const QRgb kButtonHover = qRgb(71, 150, 240);
+
+const ImageSpec kImages[] = {
+    // Title bars (start, conversion, task and editing pages).
+    {"titlebar/more", 32, 32, Glyph::Dots, kIcon, kAccent, Variants::NormalHover, "", 0},
+    {"titlebar/personcenter", 32, 32, Glyph::Person, kIcon, kAccent, Variants::NormalHover, "", 0},
+    {"titlebar/min", 24, 24, Glyph::Minus, kIcon, kAccent, Variants::NormalHover, "", 0},
+    {"titlebar/restore", 24, 24, Glyph::Restore, kIcon, kAccent, Variants::NormalHover, "", 0},
+    {"titlebar/max", 24, 24, Glyph::Square, kIcon, kAccent, Variants::NormalHover, "", 0},
+    {"titlebar/close", 24, 24, Glyph::Cross, kIcon, kDanger, Variants::NormalHover, "", 0},
+    // Player panel and status bar.
+    {"main/play_normal", 32, 32, Glyph::Play, kIcon, kAccent, Variants::Single, "", 0},
+    {"main/speed", 32, 32, Glyph::Pill, qRgb(90, 90, 90), qRgb(60, 60, 60), Variants::NormalHover, "", 0},
+    {"main/unmute_normal", 32, 32, Glyph::Speaker, kIcon, kAccent, Variants::Single, "", 0},
+    {"main/opendir", 23, 20, Glyph::Folder, kIcon, kAccent, Variants::NormalHover, "", 0},
+    {"main/volume_0", 32, 32, Glyph::Volume, kIcon, kAccent, Variants::Single, "", 0},
+    {"main/volume_1", 32, 32, Glyph::Volume, kIcon, kAccent, Variants::Single, "", 1},
+    {"main/volume_2", 32, 32, Glyph::Volume, kIcon, kAccent, Variants::Single, "", 2},
+    {"main/volume_3", 32, 32, Glyph::Volume, kIcon, kAccent, Variants::Single, "", 3},
+    {"main/volume_4", 32, 32, Glyph::Volume, kIcon, kAccent, Variants::Single, "", 4},
+    {"main/volume_5", 32, 32, Glyph::Volume, kIcon, kAccent, Variants::Single, "", 5},
+    {"main/drag_right", 122, 93, Glyph::DropDocument, qRgb(150, 150, 150), kAccent, Variants::Single, "", 0},
+    // Bottom tab bar: icon over caption, grey normal, blue when selected.
+    {"bottom/one", 27, 38, Glyph::Film, kTab, kAccent, Variants::NormalHover, "媒体", 0},
+    {"bottom/two", 27, 38, Glyph::Bars, kTab, kAccent, Variants::NormalHover, "字幕", 0},
+    {"bottom/three", 27, 38, Glyph::UploadArrow, kTab, kAccent, Variants::NormalHover, "压制", 0},
+    {"bottom/four", 55, 37, Glyph::List, kTab, kAccent, Variants::NormalHover, "任务管理", 0},
+    // Message box.
+    {"left/close", 24, 24, Glyph::Cross, kIcon, kDanger, Variants::NormalHover, "", 0},
+    {"button/button", 90, 31, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalHover, "", 0},
+};
+
+const char kCjkFamily[] = "WenQuanYi Micro Hei";
+
+void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color, int level)
+{
+    const qreal s = qMin(box.width(), box.height());
+    const QPointF c = box.center();
+    QPen pen(color, qMax<qreal>(1.5, s / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const qreal r = s * 0.3;
+    switch (glyph) {
+    case Glyph::None:
+        break;
+    case Glyph::Minus:
+        p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+        break;
+    case Glyph::Square:
+        p.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+        break;
+    case Glyph::Restore:
+        p.drawRect(QRectF(c.x() - r, c.y() - r * 0.4, r * 1.4, r * 1.4));
+        p.drawPolyline(QPolygonF({QPointF(c.x() - r * 0.4, c.y() - r * 0.4), QPointF(c.x() - r * 0.4, c.y() - r),
+                                  QPointF(c.x() + r, c.y() - r), QPointF(c.x() + r, c.y() + r * 0.4),
+                                  QPointF(c.x() + r * 0.4, c.y() + r * 0.4)}));
+        break;
+    case Glyph::Cross:
+        p.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
+        p.drawLine(QPointF(c.x() + r, c.y() - r), QPointF(c.x() - r, c.y() + r));
+        break;
+    case Glyph::Dots:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (int i = -1; i <= 1; ++i)
+            p.drawEllipse(QPointF(c.x() + i * r, c.y()), s / 14.0 + 0.5, s / 14.0 + 0.5);
+        break;
+    case Glyph::Person:
+        p.drawEllipse(QPointF(c.x(), c.y() - r * 0.55), r * 0.5, r * 0.5);
+        p.drawArc(QRectF(c.x() - r, c.y() + r * 0.05, 2 * r, 2 * r * 0.9), 0, 180 * 16);
+        break;
+    case Glyph::Play: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPolygon(QPolygonF({QPointF(c.x() - r * 0.7, c.y() - r), QPointF(c.x() + r, c.y()),
+                                 QPointF(c.x() - r * 0.7, c.y() + r)}));
+        break;
+    }
+    case Glyph::Pause:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRect(QRectF(c.x() - r * 0.8, c.y() - r, r * 0.55, 2 * r));
+        p.drawRect(QRectF(c.x() + r * 0.25, c.y() - r, r * 0.55, 2 * r));
+        break;
+    case Glyph::Pill:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(box.adjusted(1, s * 0.22, -1, -s * 0.22), s * 0.25, s * 0.25);
+        break;
+    case Glyph::Speaker:
+    case Glyph::SpeakerMuted:
+    case Glyph::Volume: {
+        QPainterPath body;
+        body.moveTo(c.x() - r * 1.1, c.y() - r * 0.35);
+        body.lineTo(c.x() - r * 0.6, c.y() - r * 0.35);
+        body.lineTo(c.x(), c.y() - r);
+        body.lineTo(c.x(), c.y() + r);
+        body.lineTo(c.x() - r * 0.6, c.y() + r * 0.35);
+        body.lineTo(c.x() - r * 1.1, c.y() + r * 0.35);
+        body.closeSubpath();
+        p.setBrush(color);
+        p.drawPath(body);
+        p.setBrush(Qt::NoBrush);
+        if (glyph == Glyph::SpeakerMuted) {
+            p.drawLine(QPointF(c.x() + r * 0.3, c.y() - r * 0.4), QPointF(c.x() + r, c.y() + r * 0.4));
+            p.drawLine(QPointF(c.x() + r, c.y() - r * 0.4), QPointF(c.x() + r * 0.3, c.y() + r * 0.4));
+        } else {
+            const int waves = glyph == Glyph::Speaker ? 2 : 0;
+            for (int i = 1; i <= waves; ++i) {
+                const qreal wr = r * 0.45 * i;
+                p.drawArc(QRectF(c.x() - wr + r * 0.1, c.y() - wr, 2 * wr, 2 * wr), -50 * 16, 100 * 16);
+            }
+            if (glyph == Glyph::Volume) {
+                // Five rising bars, the first `level` lit.
+                for (int i = 0; i < 5; ++i) {
+                    const qreal h = r * 0.35 * (i + 1);
+                    const QRectF bar(c.x() + r * 0.25 + i * r * 0.3, c.y() + r - h, r * 0.18, h);
+                    QColor barColor = color;
+                    if (i >= level)
+                        barColor.setAlpha(70);
+                    p.fillRect(bar, barColor);
+                }
+            }
+        }
+        break;
+    }
+    case Glyph::Folder: {
+        QPainterPath path;
+        const QRectF f(c.x() - r * 1.3, c.y() - r, r * 2.6, r * 2);
+        path.moveTo(f.left(), f.bottom());
+        path.lineTo(f.left(), f.top());
+        path.lineTo(f.left() + f.width() * 0.4, f.top());
+        path.lineTo(f.left() + f.width() * 0.5, f.top() + f.height() * 0.2);
+        path.lineTo(f.right(), f.top() + f.height() * 0.2);
+        path.lineTo(f.right(), f.bottom());
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::DropDocument: {
+        // A document with a folded corner and a downward arrow into it.
+        QPen dash(color, 2, Qt::DashLine);
+        p.setPen(dash);
+        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), 8, 8);
+        pen.setWidthF(2.5);
+        p.setPen(pen);
+        const QRectF doc(c.x() - 16, c.y() - 24, 32, 42);
+        QPainterPath page;
+        page.moveTo(doc.left(), doc.top());
+        page.lineTo(doc.right() - 10, doc.top());
+        page.lineTo(doc.right(), doc.top() + 10);
+        page.lineTo(doc.right(), doc.bottom());
+        page.lineTo(doc.left(), doc.bottom());
+        page.closeSubpath();
+        p.drawPath(page);
+        for (int i = 0; i < 3; ++i)
+            p.drawLine(QPointF(doc.left() + 7, doc.top() + 16 + i * 7), QPointF(doc.right() - 7, doc.top() + 16 + i * 7));
+        p.drawLine(QPointF(c.x() + 30, c.y() - 20), QPointF(c.x() + 30, c.y() + 10));
+        p.drawPolyline(QPolygonF({QPointF(c.x() + 23, c.y() + 3), QPointF(c.x() + 30, c.y() + 10),
+                                  QPointF(c.x() + 37, c.y() + 3)}));
+        break;
+    }
+    case Glyph::Film: {
+        const QRectF f(c.x() - r * 1.2, c.y() - r, r * 2.4, r * 2);
+        p.drawRect(f);
+        p.drawLine(QPointF(f.left() + f.width() * 0.25, f.top()), QPointF(f.left() + f.width() * 0.25, f.bottom()));
+        p.drawLine(QPointF(f.right() - f.width() * 0.25, f.top()), QPointF(f.right() - f.width() * 0.25, f.bottom()));
+        break;
+    }
+    case Glyph::Bars:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (int i = 0; i < 3; ++i) {
+            const qreal h = r * (0.8 + 0.6 * i);
+            p.drawRect(QRectF(c.x() - r + i * r * 0.75, c.y() + r - h, r * 0.5, h));
+        }
+        break;
+    case Glyph::UploadArrow:
+        p.drawLine(QPointF(c.x(), c.y() + r * 0.6), QPointF(c.x(), c.y() - r));
+        p.drawPolyline(QPolygonF({QPointF(c.x() - r * 0.7, c.y() - r * 0.3), QPointF(c.x(), c.y() - r),
+                                  QPointF(c.x() + r * 0.7, c.y() - r * 0.3)}));
+        p.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() + r));
+        break;
+    case Glyph::List:
+        for (int i = -1; i <= 1; ++i) {
+            p.drawPoint(QPointF(c.x() - r, c.y() + i * r * 0.7));
+            p.drawLine(QPointF(c.x() - r * 0.5, c.y() + i * r * 0.7), QPointF(c.x() + r, c.y() + i * r * 0.7));
+        }
+        break;
+    case Glyph::ButtonPlate: {
+        // The lowest 3 pixels are a darker lip, left uncovered by the caption.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(color).darker(150));
+        p.drawRoundedRect(box, 3, 3);
+        p.setBrush(color);
+        p.drawRoundedRect(box.adjusted(0, 0, 0, -3), 3, 3);
+        break;
+    }
+    }
+}
+
+QImage drawImage(const ImageSpec &spec, QRgb color)
+{
+    QImage image(spec.width, spec.height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QRectF glyphBox(0, 0, spec.width, spec.height);
+    const QString caption = QString::fromUtf8(spec.caption);
+    if (!caption.isEmpty()) {
+        const qreal captionHeight = 13;
+        glyphBox.setHeight(spec.height - captionHeight - 1);
+        if (glyphBox.width() > glyphBox.height())
+            glyphBox = QRectF((spec.width - glyphBox.height()) / 2, 0, glyphBox.height(), glyphBox.height());
+        QFont font(QString::fromLatin1(kCjkFamily));
+        font.setPixelSize(11);
+        p.setFont(font);
+        p.setPen(QColor(color));
+        p.drawText(QRectF(0, spec.height - captionHeight, spec.width, captionHeight), Qt::AlignCenter, caption);
+    }
+    drawGlyph(p, glyphBox, spec.glyph, QColor(color), spec.level);
+    return image;
+}
+
+bool save(const QImage &image, const QDir &root, const QString &relative, QStringList &written)
+{
+    const QString path = root.filePath(QStringLiteral("image/") + relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    written << QStringLiteral("image/") + relative;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <app/resources folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    QStringList written;
+    for (const ImageSpec &spec : kImages) {
+        const QString name = QString::fromLatin1(spec.name);
+        bool ok = true;
+        if (spec.variants == Variants::Single) {
+            ok = save(drawImage(spec, spec.color), root, name + QStringLiteral(".png"), written);
+        } else {
+            ok = save(drawImage(spec, spec.color), root, name + QStringLiteral("_normal.png"), written)
+                && save(drawImage(spec, spec.hoverColor), root, name + QStringLiteral("_hover.png"), written);
+        }
+        if (!ok)
+            return 1;
+    }
+    written.sort();
+    QFile qrc(root.filePath(QStringLiteral("images.qrc")));
+    if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        std::fprintf(stderr, "cannot write images.qrc\n");
+        return 1;
+    }
+    QTextStream out(&qrc);
+    out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
+    for (const QString &file : qAsConst(written))
+        out << "    <file>" << file << "</file>\n";
+    out << "</qresource>\n</RCC>\n";
+    std::printf("%d images written\n", int(written.size()));
+    return 0;
+}
