@@ -27,6 +27,8 @@ bool ensurePrivateFolder(const QString &path, QString *error)
             *error = reason;
         return false;
     };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no folder given"));
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return fail(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
@@ -45,6 +47,10 @@ bool ensurePrivateFolder(const QString &path, QString *error)
 
 QString privateTempFolderPath(const QString &baseName)
 {
+    // Qt reports an empty temporary path when TMPDIR names a missing folder:
+    // never fall back to the file-system root.
+    if (QDir::tempPath().isEmpty() || !QFileInfo(QDir::tempPath()).isDir())
+        return QString();
     return QStringLiteral("%1/%2-%3").arg(QDir::tempPath(), baseName).arg(::getuid());
 }
 

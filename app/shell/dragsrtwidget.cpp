@@ -3,6 +3,7 @@
 
 #include "appstate.h"
 #include "filefilters.h"
+#include "settings.h"
 #include "signalproxy.h"
 
 #include <QDragEnterEvent>
@@ -47,6 +48,6 @@ void DragSrtWidget::slot_Labelclick()
     if (file.isEmpty())
         return;
     g_folderPath = QFileInfo(file).absolutePath();
-    // SETTINGS-MERGE: setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
+    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
     emit g_signalProxy->signal_SelectTxtfile(file);
 }

@@ -3,6 +3,7 @@
 #include "infotipwidget.h"
 #include "msgbox.h"
 #include "platformpaths.h"
+#include "settings.h"
 #include "signalproxy.h"
 #include "workerthreads.h"
 
@@ -91,7 +92,7 @@ int main(int argc, char *argv[])
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
 
-    // SETTINGS-MERGE: loadBaseSettings();
+    loadBaseSettings();
 
     auto *window = new CotentWidget(nullptr);
     window->move((screen.width() - window->width()) / 2, (screen.height() - window->height()) / 2);

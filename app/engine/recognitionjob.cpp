@@ -1,0 +1,208 @@
+#include "recognitionjob.h"
+
+#include "appstate.h"
+#include "audioprepare.h"
+#include "localcodec.h"
+#include "platformpaths.h"
+#include "subtitleformats.h"
+#include "textencoding.h"
+
+#include "quvexasvc.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// What the library's progress callback needs to reach the caller.
+struct ProgressForwarder
+{
+    SrtProgressCallback callback = nullptr;
+    void *owner = nullptr;
+    int lastStage = -1;
+    int lastPercent = -1;
+
+    void forward(SrtProgressInfo info)
+    {
+        info.owner = owner;
+        if (callback)
+            callback(&info);
+    }
+};
+
+int percentOf(const SrtProgressInfo &info)
+{
+    if (info.total <= 0)
+        return 0;
+    return int(qBound<qint64>(0, qint64(info.pos) * 100 / info.total, 100));
+}
+
+// Hands a step on only when the stage or the whole percent changes; the
+// final step is reported by the job itself once the result is parsed.
+void progressAdapter(ProgressRecord *record)
+{
+    auto *forwarder = static_cast<ProgressForwarder *>(record->user);
+    const SrtProgressInfo info = parseProgressText(record->text);
+    if (info.stage == 4)
+        return;
+    const int percent = percentOf(info);
+    if (info.stage == forwarder->lastStage && percent == forwarder->lastPercent)
+        return;
+    forwarder->lastStage = info.stage;
+    forwarder->lastPercent = percent;
+    forwarder->forward(info);
+}
+
+// Where the script is sent from: a local-code-page copy in the job folder
+// when it is UTF-8, the script itself otherwise.
+QString scriptToSend(const QString &scriptPath, const QString &jobFolder)
+{
+    if (jobFolder.isEmpty())
+        return scriptPath;
+    const QString copy = jobFolder + QLatin1Char('/') + QFileInfo(scriptPath).fileName() + QStringLiteral(".txt");
+    return convertTextFileToLocal(scriptPath, copy) == ConvertedFromUtf8 ? copy : scriptPath;
+}
+
+QString afterLastSeparator(const QString &path)
+{
+    const int slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}
+
+int failureCode()
+{
+    return errnum != 0 ? errnum : -2;
+}
+
+}  // namespace
+
+SrtProgressInfo parseProgressText(const char *text)
+{
+    SrtProgressInfo info;
+    if (text)
+        std::sscanf(text, "%d,%d,%d", &info.total, &info.pos, &info.stage);
+    return info;
+}
+
+ServiceContext *openServiceSession()
+{
+    const QByteArray host = g_serviceHost.toUtf8();
+    return subtitle_start(host.constData(), g_servicePort);
+}
+
+int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const QString &session,
+                      const QString &userName, bool recognition, SrtEntryList &entries,
+                      SrtProgressCallback callback, void *owner, QString *wavPath)
+{
+    const QByteArray sessionBytes = toLocalText(session);
+    const QByteArray userBytes = toLocalText(userName);
+    const bool withScript = !scriptPath.isEmpty() && !recognition;
+
+    const QString jobFolder = withScript ? createJobFolder(g_tempWavFolder) : QString();
+    const QString script = withScript ? scriptToSend(scriptPath, jobFolder) : QString();
+
+    QString wav = wavForMedia(mediaPath, g_tempWavFolder, false);
+    if (wav.isEmpty())
+        wav = preparedWavPath(g_tempWavFolder, mediaPath);  // the library reports it missing
+    if (wavPath)
+        *wavPath = wav;
+
+    const QByteArray wavBytes = QFile::encodeName(wav);
+    const QByteArray scriptBytes = QFile::encodeName(script);
+    const QByteArray typeBytes = toLocalText(afterLastSeparator(mediaPath));
+    char *finger = file_finger(QFile::encodeName(mediaPath).constData());
+
+    ProgressForwarder forwarder;
+    forwarder.callback = callback;
+    forwarder.owner = owner;
+    ProgressRecord record{nullptr, &forwarder};
+    AudioJobInfo info{};
+    info.seconds = wavDurationSeconds(wav);
+    info.type = typeBytes.constData();
+    info.size = int(qMin<qint64>(mediaFileSize(mediaPath), INT_MAX));
+    info.source_finger = finger;
+    info.progress = &record;
+    info.callback = progressAdapter;
+
+    int code = 0;
+    QByteArray resultText;
+    errnum = 0;
+    ServiceContext *context = openServiceSession();
+    if (!context) {
+        code = failureCode();
+    } else {
+        char *result = nullptr;
+        if (subtitle_audio(context, userBytes.constData(), sessionBytes.constData(), wavBytes.constData(),
+                           withScript ? scriptBytes.constData() : nullptr, &info, &result) != 0)
+            code = failureCode();
+        else
+            resultText = QByteArray(result ? result : "");
+        subtitle_end(context);
+    }
+    std::free(finger);
+    if (!jobFolder.isEmpty())
+        QDir(jobFolder).removeRecursively();
+    if (code != 0)
+        return code;
+
+    SrtEntryList parsed;
+    parseResultText(resultText, parsed, true);
+    entries.swap(parsed);
+
+    SrtProgressInfo finished;
+    finished.stage = 4;
+    finished.total = 1;
+    finished.pos = 1;
+    forwarder.forward(finished);
+    return 0;
+}
+
+QString serviceErrorText(int code)
+{
+    return fromLocalText(QByteArray(subtitle_strerror(unsigned(code))));
+}
+
+int userLogin(const QString &user, const QString &password, QString &message)
+{
+    const QByteArray userBytes = toLocalText(user);
+    const QByteArray passwordBytes = toLocalText(password);
+    errnum = 0;
+    ServiceContext *context = openServiceSession();
+    char *session = nullptr;
+    const bool ok = context
+        && subtitle_login(context, userBytes.constData(), passwordBytes.constData(), &session) == 0;
+    if (!ok) {
+        message = QStringLiteral("登录失败：") + serviceErrorText(errnum);
+    } else {
+        message = session ? fromLocalText(QByteArray(session)) : QString();
+        std::free(session);
+    }
+    if (context)
+        subtitle_end(context);
+    return ok ? 0 : -1;
+}
+
+int userRegister(const QString &user, const QString &password, const QString &email,
+                 QString &message)
+{
+    message.clear();
+    const QByteArray userBytes = toLocalText(user);
+    const QByteArray passwordBytes = toLocalText(password);
+    const QByteArray emailBytes = toLocalText(email);
+    errnum = 0;
+    ServiceContext *context = openServiceSession();
+    const bool ok = context
+        && subtitle_regist(context, userBytes.constData(), passwordBytes.constData(),
+                           emailBytes.constData()) == 0;
+    if (!ok)
+        message = QStringLiteral("注册失败：") + serviceErrorText(errnum);
+    else
+        message = QStringLiteral("%1%2%3").arg(QStringLiteral("注册成功！请前往邮箱"), email, QStringLiteral("激活"));
+    if (context)
+        subtitle_end(context);
+    return ok ? 0 : -1;
+}

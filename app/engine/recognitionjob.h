@@ -1,0 +1,46 @@
+#pragma once
+
+#include "srtentry.h"
+
+#include <QString>
+
+struct ServiceContext;
+
+// One progress step of a cloud job, valid only during the callback.
+// stage: 1 uploading audio, 2 uploading script, 3 service at work,
+// 4 result received (total 1, pos 1: finished); 0 when the text had no stage.
+struct SrtProgressInfo
+{
+    int stage = 0;
+    int total = 0;
+    int pos = 0;
+    void *owner = nullptr;
+};
+
+using SrtProgressCallback = int (*)(SrtProgressInfo *info);
+
+// Prepares the media's 16 kHz mono WAV, sends it (with the script for an
+// alignment) and parses the service's result. recognition: true sends no
+// script. Runs on the calling thread. On success entries is replaced by the
+// result and 0 returned; on failure entries is left alone and the library's
+// status code is returned, or -2 when it gave none. The WAV used is stored in
+// *wavPath when given. Progress reaches the callback on a new stage or a new
+// whole percent; stage 4 comes after the result is in entries.
+int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const QString &session,
+                      const QString &userName, bool recognition, SrtEntryList &entries,
+                      SrtProgressCallback callback, void *owner, QString *wavPath = nullptr);
+
+// Reads the library's "total,pos,stage" progress text.
+SrtProgressInfo parseProgressText(const char *text);
+
+// subtitle_start with the service host and port settings.
+ServiceContext *openServiceSession();
+
+// 0 with message = the session token; -1 with message = "登录失败：" + reason.
+int userLogin(const QString &user, const QString &password, QString &message);
+// 0 with the activation hint; -1 with message = "注册失败：" + reason.
+int userRegister(const QString &user, const QString &password, const QString &email,
+                 QString &message);
+
+// The library's text of a status code, as Unicode.
+QString serviceErrorText(int code);
