@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTextCodec>
+#include <QTextCodec>
 
 namespace {
 
@@ -177,8 +178,9 @@ bool AccountStore::isDigest(const QByteArray &digest)
 
 QByteArray AccountStore::digestOfPassword(const QString &password)
 {
-    // The client digests the Latin-1 bytes of what the user typed.
-    return QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex();
+    // The client digests the GBK bytes of what the user typed.
+    static QTextCodec *const gbk = QTextCodec::codecForName("GBK");
+    return QCryptographicHash::hash(gbk->fromUnicode(password), QCryptographicHash::Md5).toHex();
 }
 
 void AccountStore::hashPassword(Account &account, const QByteArray &digest)
