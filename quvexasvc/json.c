@@ -224,6 +224,21 @@ static const char *parse_string(JsonItem *item, const char *p)
     return p;
 }
 
+/* A new item linked after last, or as the first child of parent. */
+static JsonItem *append_child(JsonItem *parent, JsonItem *last)
+{
+    JsonItem *child = new_item();
+    if (!child)
+        return NULL;
+    if (last) {
+        last->next = child;
+        child->prev = last;
+    } else {
+        parent->child = child;
+    }
+    return child;
+}
+
 static const char *parse_array(JsonItem *item, const char *p, int depth)
 {
     item->type = JSON_ARRAY;
@@ -232,15 +247,9 @@ static const char *parse_array(JsonItem *item, const char *p, int depth)
         return p + 1;
     JsonItem *last = NULL;
     for (;;) {
-        JsonItem *child = new_item();
+        JsonItem *child = append_child(item, last);
         if (!child)
             return NULL;
-        if (last) {
-            last->next = child;
-            child->prev = last;
-        } else {
-            item->child = child;
-        }
         last = child;
         p = skip(parse_value(child, skip(p), depth + 1));
         if (!p)
@@ -260,15 +269,9 @@ static const char *parse_object(JsonItem *item, const char *p, int depth)
         return p + 1;
     JsonItem *last = NULL;
     for (;;) {
-        JsonItem *child = new_item();
+        JsonItem *child = append_child(item, last);
         if (!child)
             return NULL;
-        if (last) {
-            last->next = child;
-            child->prev = last;
-        } else {
-            item->child = child;
-        }
         last = child;
         p = skip(p);
         if (*p != '"')
