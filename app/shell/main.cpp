@@ -76,10 +76,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // The locale codec stays as it is: GBK text goes through localCodec() only.
 
-    // Qt reports no temp location when TMPDIR names a missing folder; the work
-    // folder would then land at the file-system root.
-    if (QDir::tempPath().isEmpty())
-        return 0;
     g_tempWavFolder = privateTempFolderPath(QStringLiteral("Quvexa"));
     if (!ensurePrivateFolder(g_tempWavFolder))
         return 0;
