@@ -20,6 +20,8 @@ enum class Glyph {
     Minus, Square, Restore, Cross, Dots, Person,
     Play, Pause, Pill, Speaker, SpeakerMuted, Folder, Volume,
     DropDocument, Film, Bars, UploadArrow, List, ButtonPlate,
+    Plus, Trash, ArrowLeft,
+    Steps,       // numbered circles joined by arrows; caption holds the steps, '|'-separated
 };
 
 enum class Variants {
@@ -45,6 +47,8 @@ const QRgb kDanger = qRgb(232, 72, 72);
 const QRgb kTab = qRgb(170, 170, 170);
 const QRgb kButton = qRgb(42, 120, 228);
 const QRgb kButtonHover = qRgb(71, 150, 240);
+const QRgb kListButton = qRgb(210, 210, 210);
+const QRgb kSteps = qRgb(150, 150, 150);
 
 const ImageSpec kImages[] = {
     // Title bars (start, conversion, task and editing pages).
@@ -74,6 +78,18 @@ const ImageSpec kImages[] = {
     // Message box.
     {"left/close", 24, 24, Glyph::Cross, kIcon, kDanger, Variants::NormalHover, "", 0},
     {"button/button", 90, 31, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalHover, "", 0},
+    // Start page: project list buttons and the quick-start area.
+    {"left/new", 87, 20, Glyph::Plus, kListButton, kAccent, Variants::NormalHover, "新建工程", 0},
+    {"left/open", 88, 20, Glyph::Folder, kListButton, kAccent, Variants::NormalHover, "打开工程", 0},
+    {"left/delete", 117, 20, Glyph::Trash, kListButton, kAccent, Variants::NormalHover, "清空工程列表", 0},
+    {"right/quickstart", 107, 20, Glyph::Play, kListButton, kAccent, Variants::Single, "快速开始", 0},
+    {"right/return", 80, 20, Glyph::ArrowLeft, kListButton, kAccent, Variants::NormalHover, "返回", 0},
+    {"right/video_bg", 140, 36, Glyph::Plus, kAccent, kAccent, Variants::Single, "添加音视频文件", 0},
+    {"right/txt_bg", 140, 36, Glyph::Plus, kAccent, kAccent, Variants::Single, "添加字幕文本", 0},
+    {"right/bg_one", 581, 140, Glyph::Steps, kSteps, kAccent, Variants::Single,
+     "选择视频和字幕稿|云端自动对齐|校对后输出字幕", 0},
+    {"right/bg_two", 581, 87, Glyph::Steps, kSteps, kAccent, Variants::Single,
+     "选择视频|云端语音识别|校对后输出字幕", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
@@ -233,6 +249,23 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
             p.drawLine(QPointF(c.x() - r * 0.5, c.y() + i * r * 0.7), QPointF(c.x() + r, c.y() + i * r * 0.7));
         }
         break;
+    case Glyph::Plus:
+        p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+        p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+        break;
+    case Glyph::Trash:
+        p.drawLine(QPointF(c.x() - r * 1.1, c.y() - r * 0.7), QPointF(c.x() + r * 1.1, c.y() - r * 0.7));
+        p.drawLine(QPointF(c.x() - r * 0.35, c.y() - r), QPointF(c.x() + r * 0.35, c.y() - r));
+        p.drawPolyline(QPolygonF({QPointF(c.x() - r * 0.8, c.y() - r * 0.5), QPointF(c.x() - r * 0.6, c.y() + r),
+                                  QPointF(c.x() + r * 0.6, c.y() + r), QPointF(c.x() + r * 0.8, c.y() - r * 0.5)}));
+        break;
+    case Glyph::ArrowLeft:
+        p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+        p.drawPolyline(QPolygonF({QPointF(c.x() - r * 0.3, c.y() - r * 0.7), QPointF(c.x() - r, c.y()),
+                                  QPointF(c.x() - r * 0.3, c.y() + r * 0.7)}));
+        break;
+    case Glyph::Steps:
+        break;
     case Glyph::ButtonPlate: {
         // The lowest 3 pixels are a darker lip, left uncovered by the caption.
         p.setPen(Qt::NoPen);
@@ -245,6 +278,43 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
     }
 }
 
+// Numbered circles over their captions, joined by arrows.
+void drawSteps(QPainter &p, const ImageSpec &spec, const QColor &color)
+{
+    const QStringList steps = QString::fromUtf8(spec.caption).split(QLatin1Char('|'));
+    const qreal slot = qreal(spec.width) / steps.size();
+    const qreal d = qMin<qreal>(spec.height * 0.45, 48);
+    const qreal captionHeight = 22;
+    const qreal top = (spec.height - d - 8 - captionHeight) / 2;
+    QFont font(QString::fromLatin1(kCjkFamily));
+    font.setPixelSize(14);
+    QFont number = font;
+    number.setPixelSize(int(d * 0.5));
+    number.setBold(true);
+    for (int i = 0; i < steps.size(); ++i) {
+        const qreal cx = slot * (i + 0.5);
+        const QRectF circle(cx - d / 2, top, d, d);
+        p.setPen(QPen(QColor(kAccent), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle);
+        p.setFont(number);
+        p.setPen(QColor(kAccent));
+        p.drawText(circle, Qt::AlignCenter, QString::number(i + 1));
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(QRectF(slot * i, top + d + 8, slot, captionHeight), Qt::AlignCenter, steps.at(i));
+        if (i + 1 < steps.size()) {
+            const qreal y = top + d / 2;
+            const qreal x0 = cx + d / 2 + 14;
+            const qreal x1 = cx + slot - d / 2 - 14;
+            p.setPen(QPen(color, 2, Qt::DashLine));
+            p.drawLine(QPointF(x0, y), QPointF(x1 - 4, y));
+            p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF({QPointF(x1 - 7, y - 6), QPointF(x1, y), QPointF(x1 - 7, y + 6)}));
+        }
+    }
+}
+
 QImage drawImage(const ImageSpec &spec, QRgb color)
 {
     QImage image(spec.width, spec.height, QImage::Format_ARGB32_Premultiplied);
@@ -254,7 +324,20 @@ QImage drawImage(const ImageSpec &spec, QRgb color)
     p.setRenderHint(QPainter::TextAntialiasing);
     QRectF glyphBox(0, 0, spec.width, spec.height);
     const QString caption = QString::fromUtf8(spec.caption);
-    if (!caption.isEmpty()) {
+    if (spec.glyph == Glyph::Steps) {
+        drawSteps(p, spec, QColor(color));
+        return image;
+    }
+    if (!caption.isEmpty() && spec.width * 2 >= spec.height * 5) {
+        // Wide button: glyph on the left, caption beside it.
+        glyphBox = QRectF(0, 0, spec.height, spec.height);
+        QFont font(QString::fromLatin1(kCjkFamily));
+        font.setPixelSize(spec.height <= 24 ? 13 : 14);
+        p.setFont(font);
+        p.setPen(QColor(color));
+        p.drawText(QRectF(spec.height + 2, 0, spec.width - spec.height - 2, spec.height),
+                   Qt::AlignLeft | Qt::AlignVCenter, caption);
+    } else if (!caption.isEmpty()) {
         const qreal captionHeight = 13;
         glyphBox.setHeight(spec.height - captionHeight - 1);
         if (glyphBox.width() > glyphBox.height())

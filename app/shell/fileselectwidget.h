@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace Ui {
+class FileSelectWidget;
+}
+
+// A dotted click area that asks for a media file (mode 1) or a text file
+// (mode 2) and shows the accepted file's name.
+class FileSelectWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // The file dialog as QFileDialog::getOpenFileName(parent, caption, folder, filter).
+    using OpenFileDialog = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+
+    explicit FileSelectWidget(QWidget *parent = nullptr);
+    ~FileSelectWidget() override;
+
+    void setSelectMode(int mode);
+    int selectMode() const { return m_mode; }
+    QString filePath() const;
+    // Forgets the accepted file, so a reset page asks again.
+    void clearFilePath();
+    void setIconPixmap(const QPixmap &pixmap);
+    void clearIcon();
+    static QString elideFileName(const QString &fileName);
+
+    void setOpenFileDialog(OpenFileDialog dialog);
+
+signals:
+    void signal_OpenFileDialog();
+
+public slots:
+    void slot_OpenFileDialog();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Ui::FileSelectWidget *ui;
+    int m_mode = 0;
+    QString m_path;
+    OpenFileDialog m_openFileDialog;
+};

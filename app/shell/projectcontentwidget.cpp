@@ -1,0 +1,244 @@
+#include "projectcontentwidget.h"
+#include "ui_projectcontentwidget.h"
+
+#include "appstate.h"
+#include "audioprepare.h"
+#include "filefilters.h"
+#include "msgbox.h"
+#include "projectlistitem.h"
+#include "projectliststore.h"
+#include "settings.h"
+#include "signalproxy.h"
+#include "srttypechoicewidget.h"
+#include "tipmessage.h"
+#include "videoonlywidget.h"
+#include "videosrtwidget.h"
+#include "xmloperate.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QShortcut>
+
+ProjectContentWidget::ProjectContentWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::ProjectContentWidget)
+    , m_openFileDialog([](QWidget *owner, const QString &caption, const QString &folder, const QString &filter) {
+        return QFileDialog::getOpenFileName(owner, caption, folder, filter);
+    })
+{
+    ui->setupUi(this);
+    // A missing or unreadable list file leaves the list empty.
+    g_projectList.clear();
+    XmlOperate().ReadProjectList(projectListFilePath(), g_projectList);
+    refreshProjectList();
+    ui->toolButton_Return->hide();
+
+    m_typeChoicePage = new SrtTypechoiceWidget(nullptr);
+    m_videoSrtPage = new VideoSrtWidget(nullptr);
+    m_videoOnlyPage = new VideoOnlyWidget(nullptr);
+    ui->stackedWidget->addWidget(m_typeChoicePage);
+    ui->stackedWidget->addWidget(m_videoSrtPage);
+    ui->stackedWidget->addWidget(m_videoOnlyPage);
+    ui->stackedWidget->setCurrentWidget(m_typeChoicePage);
+
+    connect(ui->toolButton_New, &QToolButton::clicked, this, &ProjectContentWidget::slot_clickNewButton);
+    connect(ui->toolButton_Open, &QToolButton::clicked, this, &ProjectContentWidget::slot_clickOpenButton);
+    connect(ui->toolButton_Clearall, &QToolButton::clicked, this, &ProjectContentWidget::slot_clickClearallButton);
+    connect(m_typeChoicePage, &SrtTypechoiceWidget::signal_SwitchSrtPage, this, &ProjectContentWidget::slot_SwitchSrtPage);
+    connect(ui->toolButton_Return, &QToolButton::clicked, this, &ProjectContentWidget::slot_clickReturnButton);
+    connect(g_signalProxy, SIGNAL(signal_UpdateList()), this, SLOT(slot_ReturnFirstPage()));
+
+    auto *openShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this);
+    openShortcut->setContext(Qt::WindowShortcut);
+    connect(openShortcut, &QShortcut::activated, this, &ProjectContentWidget::slot_clickOpenButton);
+}
+
+ProjectContentWidget::~ProjectContentWidget()
+{
+    delete ui;
+}
+
+void ProjectContentWidget::setOpenFileDialog(OpenFileDialog dialog)
+{
+    m_openFileDialog = std::move(dialog);
+}
+
+void ProjectContentWidget::refreshProjectList()
+{
+    QLayout *list = ui->verticalLayout_3;
+    while (QLayoutItem *item = list->takeAt(0)) {
+        // A row may still be inside its own double-click handler.
+        if (QWidget *row = item->widget())
+            row->deleteLater();
+        delete item;
+    }
+    m_endSpacer = nullptr;
+
+    for (int i = 0; i < g_projectList.size(); ++i) {
+        const ProjectItem &entry = g_projectList.at(i);
+        auto *row = new ProjectListItem(nullptr);
+        row->setIndex(i);
+        row->setData(entry.name, entry.state ? QStringLiteral("字幕已生成") : QStringLiteral("字幕未生成"), entry.path);
+        connect(row, &ProjectListItem::signal_DeleteItem, this, &ProjectContentWidget::slot_deleteProjectItem);
+        connect(row, &ProjectListItem::signal_EnterProject, this, &ProjectContentWidget::slot_EnterProject);
+        list->addWidget(row);
+    }
+    m_endSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    list->addItem(m_endSpacer);
+    list->update();
+}
+
+void ProjectContentWidget::slot_clickNewButton()
+{
+    emit g_signalProxy->signal_NoticeNewProject();
+}
+
+void ProjectContentWidget::rememberFolderOf(const QString &filePath)
+{
+    g_folderPath = QFileInfo(filePath).absolutePath();
+    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
+}
+
+void ProjectContentWidget::slot_clickOpenButton()
+{
+    const QString chosen = m_openFileDialog(this, QStringLiteral("打开工程文件"), g_folderPath,
+                                            QStringLiteral("工程文件(*.qvpro)"));
+    if (chosen.isEmpty())
+        return;
+    rememberFolderOf(chosen);
+    if (!loadProject(chosen))
+        return;
+
+    ProjectItem entry;
+    entry.name = QFileInfo(chosen).baseName();
+    entry.state = true;
+    entry.path = chosen;
+    if (addProjectListEntry(entry))
+        refreshProjectList();
+
+    g_currentProjectPath = chosen;
+    emit g_signalProxy->signal_OpenNewProject();
+}
+
+void ProjectContentWidget::slot_EnterProject(int i)
+{
+    if (i < 0 || i >= g_projectList.size())
+        return;
+    const ProjectItem entry = g_projectList.at(i);
+    if (!QFileInfo::exists(entry.path)) {
+        showTipMessage(QStringLiteral("工程文件不存在！"), this);
+        removeEntryAfterMessage(i, entry.path);
+        return;
+    }
+    if (!loadProject(entry.path)) {
+        removeEntryAfterMessage(i, entry.path);
+        return;
+    }
+    g_currentProjectPath = entry.path;
+    emit g_signalProxy->signal_OpenNewProject();
+}
+
+// The list may have been rebuilt while the message was up; remove the entry
+// that was double-clicked, not whatever now sits at its old index.
+void ProjectContentWidget::removeEntryAfterMessage(int i, const QString &projectPath)
+{
+    if (i >= g_projectList.size() || g_projectList.at(i).path != projectPath)
+        i = projectListIndexOf(projectPath);
+    if (i >= 0)
+        slot_deleteProjectItem(i);
+}
+
+// Reads the project into g_projectSetting and settles its media and WAV. A file
+// that cannot be read counts as invalid: the project opened before must not
+// come back under this file's name.
+bool ProjectContentWidget::loadProject(const QString &projectPath)
+{
+    _ProjectSetting setting;
+    if (!XmlOperate().ReadProjectSetting(projectPath, setting)
+        || (setting.MultimediaFile.isEmpty() && setting.SrtListData.isEmpty())) {
+        showTipMessage(QStringLiteral("工程文件无效！"), this);
+        return false;
+    }
+    g_projectSetting = setting;
+    if (!QFileInfo::exists(g_projectSetting.MultimediaFile))
+        askForMissingMedia(projectPath);
+    else if (!QFileInfo::exists(g_projectSetting.WavFilePath))
+        prepareProjectWav();
+    return true;
+}
+
+void ProjectContentWidget::askForMissingMedia(const QString &projectPath)
+{
+    MsgBox box(this);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("找不到媒体文件"));
+    box.setTipText(QStringLiteral("无法定位当前工程指定的媒体文件，是否手动查找?"));
+    box.setCancelButtonText(QStringLiteral("忽略"));
+    box.setOkButtonText(QStringLiteral("查找文件"));
+    if (box.exec() != QDialog::Accepted)
+        return;
+
+    const QString media = m_openFileDialog(this, QStringLiteral("打开音视频文件"), g_folderPath, mediaFileFilter());
+    if (media.isEmpty())
+        return;
+    rememberFolderOf(media);
+    g_projectSetting.MultimediaFile = media;
+    g_projectSetting.WavFilePath.clear();
+    XmlOperate().WriteProjectSetting(projectPath, g_projectSetting);
+}
+
+// The work WAV is named after the media's full path, so two "talk.mp4" in
+// different folders never share one.
+void ProjectContentWidget::prepareProjectWav()
+{
+    const QString media = g_projectSetting.MultimediaFile;
+    QString wav = wavForMedia(media, g_tempWavFolder, true);
+    if (wav.isEmpty())
+        wav = preparedWavPath(g_tempWavFolder, media);
+    g_projectSetting.WavFilePath = wav;
+}
+
+void ProjectContentWidget::slot_deleteProjectItem(int i)
+{
+    if (!removeProjectListEntry(i))
+        return;
+    refreshProjectList();
+}
+
+void ProjectContentWidget::slot_clickClearallButton()
+{
+    clearProjectList();
+    refreshProjectList();
+}
+
+void ProjectContentWidget::slot_ReturnFirstPage()
+{
+    refreshProjectList();
+}
+
+void ProjectContentWidget::slot_SwitchSrtPage(int iType)
+{
+    ui->label_Quickstart->hide();
+    ui->toolButton_Return->show();
+    if (iType == 1) {
+        m_videoSrtPage->resetPage();
+        ui->stackedWidget->setCurrentWidget(m_videoSrtPage);
+    } else if (iType == 2) {
+        m_videoOnlyPage->resetPage();
+        ui->stackedWidget->setCurrentWidget(m_videoOnlyPage);
+    }
+    // Nudging the start page makes it repaint the new page at once.
+    if (QWidget *page = parentWidget()) {
+        page->move(1, 0);
+        page->move(0, 0);
+        page->repaint();
+    }
+}
+
+void ProjectContentWidget::slot_clickReturnButton()
+{
+    ui->toolButton_Return->hide();
+    ui->label_Quickstart->show();
+    if (ui->stackedWidget->currentIndex() != 0)
+        ui->stackedWidget->setCurrentIndex(0);
+}

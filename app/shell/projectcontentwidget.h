@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QSpacerItem;
+class SrtTypechoiceWidget;
+class VideoOnlyWidget;
+class VideoSrtWidget;
+
+namespace Ui {
+class ProjectContentWidget;
+}
+
+// Body of the start page: the project list on the left, the quick-start
+// pages (task type, new task) on the right.
+class ProjectContentWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // The file dialog as QFileDialog::getOpenFileName(parent, caption, folder, filter).
+    using OpenFileDialog = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+
+    explicit ProjectContentWidget(QWidget *parent = nullptr);
+    ~ProjectContentWidget() override;
+
+    void refreshProjectList();
+    void setOpenFileDialog(OpenFileDialog dialog);
+
+public slots:
+    void slot_clickReturnButton();
+    void slot_clickNewButton();
+    void slot_clickOpenButton();
+    void slot_clickClearallButton();
+    void slot_deleteProjectItem(int i);
+    void slot_EnterProject(int i);
+    void slot_SwitchSrtPage(int iType);
+    void slot_ReturnFirstPage();
+
+private:
+    bool loadProject(const QString &projectPath);
+    void askForMissingMedia(const QString &projectPath);
+    void prepareProjectWav();
+    void removeEntryAfterMessage(int i, const QString &projectPath);
+    void rememberFolderOf(const QString &filePath);
+
+    Ui::ProjectContentWidget *ui;
+    QSpacerItem *m_endSpacer = nullptr;
+    SrtTypechoiceWidget *m_typeChoicePage = nullptr;
+    VideoSrtWidget *m_videoSrtPage = nullptr;
+    VideoOnlyWidget *m_videoOnlyPage = nullptr;
+    OpenFileDialog m_openFileDialog;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "projectitem.h"
+
+// Changes of g_projectList, each followed by a rewrite of "Prolist.xml".
+// GUI thread only: a worker hands its finished entry over by a queued signal,
+// the receiver calls addProjectListEntry and then emits the hub's
+// signal_UpdateList().
+
+// Appends item unless an entry already has its path (case-sensitive). With
+// markExisting such an entry takes item's state. True when the list changed.
+bool addProjectListEntry(const ProjectItem &item, bool markExisting = false);
+// False for an index outside the list.
+bool removeProjectListEntry(int index);
+void clearProjectList();
+void writeProjectList();
+// First entry with the path (case-sensitive), -1 when none.
+int projectListIndexOf(const QString &path);

@@ -1,0 +1,59 @@
+#include "videosrtwidget.h"
+#include "ui_videosrtwidget.h"
+
+#include "signalproxy.h"
+#include "tipmessage.h"
+#include "usersession.h"
+
+#include <QDebug>
+
+VideoSrtWidget::VideoSrtWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::VideoSrtWidget)
+{
+    ui->setupUi(this);
+    prepareSelectors();
+    connect(ui->pushButton_Start, &QPushButton::clicked, this, &VideoSrtWidget::slot_clickStartButton);
+}
+
+VideoSrtWidget::~VideoSrtWidget()
+{
+    delete ui;
+}
+
+void VideoSrtWidget::prepareSelectors()
+{
+    ui->widget_VideoSelect->setSelectMode(1);
+    ui->widget_VideoSelect->setIconPixmap(QPixmap(QStringLiteral(":/image/right/video_bg.png")));
+    ui->widget_TxtSelect->setIconPixmap(QPixmap(QStringLiteral(":/image/right/txt_bg.png")));
+    ui->widget_TxtSelect->setSelectMode(2);
+}
+
+void VideoSrtWidget::resetPage()
+{
+    ui->widget_TxtSelect->clearIcon();
+    ui->widget_VideoSelect->clearIcon();
+    ui->widget_TxtSelect->clearFilePath();
+    ui->widget_VideoSelect->clearFilePath();
+    prepareSelectors();
+}
+
+void VideoSrtWidget::slot_clickStartButton()
+{
+    if (!UserSession::instance().isLogin()) {
+        emit g_signalProxy->signal_noticeShowLoginWidget();
+        return;
+    }
+    const QString media = ui->widget_VideoSelect->filePath();
+    const QString script = ui->widget_TxtSelect->filePath();
+    if (media.isEmpty()) {
+        showTipMessage(QStringLiteral("请先选择媒体文件！"));
+        return;
+    }
+    if (script.isEmpty()) {
+        showTipMessage(QStringLiteral("请先选择文本文件！"));
+        return;
+    }
+    qDebug().noquote() << media + QLatin1Char('\t') + script;
+    emit g_signalProxy->signal_RequestAutoalignment(media, script);
+}
