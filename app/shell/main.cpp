@@ -3,6 +3,7 @@
 #include "infotipwidget.h"
 #include "msgbox.h"
 #include "platformpaths.h"
+#include "projectcontentwidget.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "workerthreads.h"
@@ -35,6 +36,23 @@ void applyStyleSheet(QApplication &app)
     app.setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 
+// The start page's body with two sample rows, once per quick-start page.
+void saveProjectPanelShots(const QString &folder)
+{
+    const QVector<ProjectItem> saved = g_projectList;
+    ProjectContentWidget panel;
+    g_projectList = {{QStringLiteral("讲座第一节"), true, QStringLiteral("/home/user/课程/讲座第一节.qvpro")},
+                     {QStringLiteral("interview"), false, QStringLiteral("/home/user/media/interview.qvpro")}};
+    panel.refreshProjectList();
+    panel.resize(1280, 625);
+    for (int page = 0; page <= 2; ++page) {
+        if (page > 0)
+            panel.slot_SwitchSrtPage(page);
+        panel.grab().save(QStringLiteral("%1/projectpanel-%2.png").arg(folder).arg(page));
+    }
+    g_projectList = saved;
+}
+
 // QUVEXA_SCREENSHOT_DIR: save each page, a message box and a tip, then quit.
 void takeScreenshots(CotentWidget *window, const QString &folder)
 {
@@ -45,6 +63,7 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
         window->grab().save(QStringLiteral("%1/page-%2.png").arg(folder).arg(page));
     }
     emit g_signalProxy->signal_clickTab(1, 0);
+    saveProjectPanelShots(folder);
 
     auto *box = new MsgBox(window);
     box->setFixedSize(562, 170);
