@@ -1,22 +1,129 @@
 #include "mainwidget.h"
+#include "ui_mainwidget.h"
 
-#include <QLabel>
+#include "appstate.h"
+#include "maincontentwidget.h"
+#include "maintitlewidget.h"
+#include "msgbox.h"
+#include "qlightboxwidget.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "srtprogresswidget.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QMutexLocker>
+#include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+void showNotice(QWidget *owner, const QString &text)
+{
+    MsgBox box(owner);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("提示"));
+    box.setTipText(text);
+    box.setCancelButtonHidden(true);
+    box.setOkButtonText(QStringLiteral("好的"));
+    box.exec();
+}
+
+bool confirm(const QString &text)
+{
+    MsgBox box(nullptr);
+    box.setFixedSize(562, 170);
+    box.setTitle(QStringLiteral("请确认操作"));
+    box.setTipText(text);
+    box.setOkButtonText(QStringLiteral("确认"));
+    box.setCancelButtonText(QStringLiteral("取消"));
+    return box.exec() == QDialog::Accepted;
+}
+
+QScreen *screenAt(const QPoint &point)
+{
+    QScreen *screen = QGuiApplication::screenAt(point);
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+} // namespace
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint)
+    , ui(new Ui::MainWidget)
 {
-    setObjectName(QStringLiteral("MainWidget"));
-    auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("字幕"), this);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: rgb(192, 192, 192); font-size: 16pt; font-family: \"微软雅黑\";"));
-    layout->addWidget(label);
+    ui->setupUi(this);
+    resize(1280, 665);
 
+    m_titleWidget = new MainTitleWidget(nullptr);
+    connect(m_titleWidget, &MainTitleWidget::signal_Maxnormal, this, &MainWidget::slot_Maxnormal);
+
+    m_contentContainer = new QWidget;
+    m_contentWidget = new MainContentWidget;
+    auto *contentLayout = new QVBoxLayout(m_contentContainer);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(m_contentWidget);
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(m_titleWidget);
+    m_layout->addWidget(m_contentContainer, 1);
+
+    connect(g_signalProxy, &SignalProxy::signal_NoticeAutoalignment, this, &MainWidget::slot_NoticeAutoalignment);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeVoiceRecognition, this,
+            &MainWidget::slot_NoticeVoiceRecognition);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeShowProcessOverlayWidget, this,
+            &MainWidget::slot_NoticeShowProcessOverlayWidget);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeShowMargintimeAdjustWidget, this,
+            &MainWidget::slot_NoticeShowMargintimeAdjustWidget);
+    connect(g_signalProxy, &SignalProxy::signal_noticeShowBottomtoolWidget, this,
+            &MainWidget::slot_noticeShowBottomtoolWidget);
+    connect(g_signalProxy, &SignalProxy::signal_noticeGenerateSrtError, this,
+            &MainWidget::slot_noticeGenerateSrtError);
+    connect(g_signalProxy, &SignalProxy::signal_loadwavefileFinished, this, &MainWidget::updateWidget);
+
+    // WIRE: BottomToolWidget in place of this plain tool window.
     m_bottomTool = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
     m_bottomTool->setObjectName(QStringLiteral("BottomToolWidget"));
     m_bottomTool->resize(300, 40);
-    m_bottomTool->hide();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    m_bottomTool->move((screen.width() - width()) / 2 + 1280 - m_bottomTool->width() - 20,
+                       (screen.height() - height()) / 2 + 720 - m_bottomTool->height() - 110);
+    m_bottomTool->show();
+    m_titleWidget->setBottomTool(m_bottomTool);
+
+    m_lightBox = new QLightBoxWidget(m_contentContainer, false);
+    m_progressWidget = new SrtProgressWidget(nullptr);
+
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(20, 0, 30, 0);
+    m_closeButton = new QToolButton;
+    m_closeButton->setFixedSize(40, 49);
+    m_closeButton->setStyleSheet(QStringLiteral(
+        "QToolButton{border-image:url(:/image/bottom/close_normal.png);}"
+        "QToolButton:hover{border-image:url(:/image/bottom/close_hover.png);}"
+        "QToolButton:pressed{border-image:url(:/image/bottom/close_normal.png);}"));
+    connect(m_closeButton, &QToolButton::clicked, this, &MainWidget::slot_closeLightBox);
+    grid->setRowStretch(0, 0);
+    grid->setRowStretch(1, 1);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(0, 0);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 0);
+    grid->addWidget(m_progressWidget, 1, 1);
+    grid->addWidget(m_closeButton, 1, 2, Qt::AlignLeft | Qt::AlignBottom);
+    m_lightBox->setLayout(grid);
+
+    connect(g_signalProxy, &SignalProxy::signal_noticeShowLoadProjectLayer, this,
+            &MainWidget::slot_noticeShowLoadProjectLayer);
+}
+
+MainWidget::~MainWidget()
+{
+    delete ui;
 }
 
 void MainWidget::showBottomTool(bool b)
@@ -26,45 +133,132 @@ void MainWidget::showBottomTool(bool b)
 
 void MainWidget::setSilbeWMove(int dx, int dy)
 {
-    m_bottomTool->move(m_bottomTool->pos() + QPoint(dx, dy));
+    m_titleWidget->setSilbeWMove(dx, dy);
 }
 
 void MainWidget::slot_Maxnormal(bool)
 {
+    QWidget *w = parentWidget();
+    if (!w)
+        return;
+    const QPoint centre = w->pos() + QPoint(w->width() / 2, w->height() / 2);
+    const QRect a = screenAt(centre)->availableGeometry();
+    const QSize tool = m_bottomTool->size();
+    if (!m_maximised) {
+        m_savedPos = w->pos();
+        w->setGeometry(a);
+        setGeometry(a.x(), a.y() - 1, a.width(), a.height());
+        m_bottomTool->move(a.width() - tool.width() - 20, a.height() - tool.height() - 110);
+        m_maximised = true;
+    } else {
+        w->move(a.x() + (a.width() - 1280) / 2, a.y() + (a.height() - 720) / 2);
+        w->resize(1280, 720);
+        m_bottomTool->move(m_savedPos.x() + 1280 - tool.width() - 20, m_savedPos.y() + 720 - tool.height() - 110);
+        m_maximised = false;
+    }
+}
+
+bool MainWidget::hasTimedStart()
+{
+    QMutexLocker lock(&g_srtEntriesMutex);
+    for (const SrtEntry &entry : qAsConst(g_srtEntries))
+        if (int(timeToSeconds(entry.start)) > 0)
+            return true;
+    return false;
+}
+
+bool MainWidget::passesLoginGate() const
+{
+    if (UserSession::instance().isLogin())
+        return true;
+    emit g_signalProxy->signal_noticeShowLoginWidget();
+    return false;
 }
 
 void MainWidget::slot_NoticeAutoalignment()
 {
+    if (g_taskRunning || !passesLoginGate())
+        return;
+    if (g_mediaPath.isEmpty()) {
+        showNotice(this, QStringLiteral("请先选择媒体文件！"));
+        return;
+    }
+    if (g_textPath.isEmpty()) {
+        showNotice(this, QStringLiteral("请先选择文本文件！"));
+        return;
+    }
+    if (hasTimedStart()
+        && !confirm(QStringLiteral("当前字幕已有时间轴信息，再次执行自动对齐，会清除现有时间轴数据，并应用服务器传回的新数据，是否继续?")))
+        return;
+    startJob(false);
 }
 
 void MainWidget::slot_NoticeVoiceRecognition()
 {
+    if (g_taskRunning || !passesLoginGate())
+        return;
+    if (g_mediaPath.isEmpty()) {
+        showNotice(nullptr, QStringLiteral("请先选择媒体文件！"));
+        return;
+    }
+    bool hasEntries = false;
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        hasEntries = !g_srtEntries.isEmpty();
+    }
+    if (hasEntries
+        && !confirm(QStringLiteral("当前字幕已有字幕和时间轴信息，再次执行语音识别，会清除现有字幕稿和时间轴数据，并应用服务器传回的新数据，是否继续?")))
+        return;
+    startJob(true);
+}
+
+void MainWidget::startJob(bool recognition)
+{
+    m_progressWidget->setTipText(QString());
+    g_taskType = recognition;
+    m_bottomTool->hide();
+    m_closeButton->hide();
+    m_lightBox->show();
+    m_progressWidget->startTask();
+    g_taskRunning = true;
 }
 
 void MainWidget::slot_NoticeShowProcessOverlayWidget()
 {
+    // WIRE: (new RemoveOverlayWidget(nullptr))->show();
 }
 
 void MainWidget::slot_NoticeShowMargintimeAdjustWidget()
 {
+    // WIRE: delete the previous MarginTimeAdjustWidget, then (new MarginTimeAdjustWidget(nullptr))->show();
 }
 
 void MainWidget::slot_noticeShowBottomtoolWidget()
 {
+    m_bottomTool->show();
 }
 
 void MainWidget::slot_noticeGenerateSrtError()
 {
+    m_closeButton->show();
 }
 
 void MainWidget::slot_closeLightBox()
 {
+    m_lightBox->hide();
+    m_bottomTool->show();
+    g_taskRunning = false;
 }
 
-void MainWidget::slot_noticeShowLoadProjectLayer(bool)
+void MainWidget::slot_noticeShowLoadProjectLayer(bool b)
 {
+    m_progressWidget->setMovieHidden(b);
+    m_progressWidget->setTipText(b ? QStringLiteral("正在打开工程...") : QString());
+    m_lightBox->setVisible(b);
 }
 
 void MainWidget::updateWidget()
 {
+    resize(width() + 1, height() + 1);
+    resize(width() - 1, height() - 1);
 }

@@ -1,19 +1,43 @@
 #pragma once
 
+#include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
-// The subtitle editing page (page 2); for now its frame and the calls the
-// main window makes on it.
+class MainContentWidget;
+class MainTitleWidget;
+class QLightBoxWidget;
+class QToolButton;
+class QVBoxLayout;
+class SrtProgressWidget;
+
+namespace Ui {
+class MainWidget;
+}
+
+// The subtitle editing page (page 2): title bar over the content area, the
+// floating bottom tool window, and the overlay on which cloud jobs run.
 class MainWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit MainWidget(QWidget *parent = nullptr);
+    ~MainWidget() override;
 
     void showBottomTool(bool b);
     void setSilbeWMove(int dx, int dy);
     // The floating tool window beside the main window.
     QWidget *bottomToolWidget() const { return m_bottomTool; }
+
+    MainTitleWidget *titleWidget() const { return m_titleWidget; }
+    MainContentWidget *contentWidget() const { return m_contentWidget; }
+    SrtProgressWidget *progressWidget() const { return m_progressWidget; }
+    QLightBoxWidget *lightBox() const { return m_lightBox; }
+    QToolButton *lightBoxCloseButton() const { return m_closeButton; }
+    bool isMaximised() const { return m_maximised; }
+
+    // The list holds an entry that starts at one whole second or later.
+    static bool hasTimedStart();
 
 public slots:
     void slot_Maxnormal(bool b);
@@ -28,5 +52,18 @@ public slots:
     void updateWidget();
 
 private:
+    bool passesLoginGate() const;
+    void startJob(bool recognition);
+
+    Ui::MainWidget *ui;
+    QWidget *m_contentContainer = nullptr;
+    MainTitleWidget *m_titleWidget = nullptr;
+    MainContentWidget *m_contentWidget = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    SrtProgressWidget *m_progressWidget = nullptr;
     QWidget *m_bottomTool = nullptr;
+    QLightBoxWidget *m_lightBox = nullptr;
+    QToolButton *m_closeButton = nullptr;
+    bool m_maximised = false;
+    QPoint m_savedPos;
 };

@@ -90,6 +90,9 @@ const ImageSpec kImages[] = {
      "选择视频和字幕稿|云端自动对齐|校对后输出字幕", 0},
     {"right/bg_two", 581, 87, Glyph::Steps, kSteps, kAccent, Variants::Single,
      "选择视频|云端语音识别|校对后输出字幕", 0},
+    // Editing page: title-bar logo and the job overlay's close button.
+    {"titlebar/logo1", 68, 41, Glyph::Film, kAccent, kAccent, Variants::Single, "Quvexa", 0},
+    {"bottom/close", 40, 49, Glyph::Cross, kIcon, kDanger, Variants::NormalHover, "", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";

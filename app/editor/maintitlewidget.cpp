@@ -1,0 +1,468 @@
+#include "maintitlewidget.h"
+
+#include "appstate.h"
+#include "filefilters.h"
+#include "infotipwidget.h"
+#include "msgbox.h"
+#include "settings.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "textencoding.h"
+#include "workerthreads.h"
+#include "xmloperate.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// Presses this far from the right edge hit the window buttons, never a drag.
+const int kButtonZoneWidth = 170;
+
+QString defaultChooser(QWidget *parent, MainTitleWidget::DialogKind kind, const QString &caption,
+                       const QString &dir, const QString &filter)
+{
+    if (kind == MainTitleWidget::DialogKind::Save)
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+} // namespace
+
+MainTitleWidget::MainTitleWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_chooser(defaultChooser)
+{
+    setFixedHeight(54);
+
+    m_logo = new QLabel(this);
+    m_logo->setFixedSize(68, 41);
+    m_logo->setPixmap(QPixmap(QStringLiteral(":/image/titlebar/logo1.png")));
+    m_spacer = new QLabel(QString(), this);
+    m_spacer->setFixedWidth(2);
+    m_spacer->setStyleSheet(QStringLiteral("background-color:transparent"));
+    m_divider = new QLabel(this);
+    m_divider->setFixedSize(1, 22);
+    m_divider->setStyleSheet(QStringLiteral("background-color:rgb(57,86,110)"));
+
+    m_openMedia = makeButton("openmedia", QStringLiteral("打开媒体文件"));
+    m_openText = makeButton("opensrt", QStringLiteral("打开字幕文件"));
+    m_align = makeButton("autoalign", QStringLiteral("自动对齐"));
+    m_recognise = makeButton("voicerecog", QStringLiteral("语音识别"));
+    m_saveProject = makeButton("saveproject", QStringLiteral("保存工程"));
+    m_export = makeButton("exportsubtitle", QStringLiteral("导出字幕"));
+    m_repress = makeButton("repress", QStringLiteral("压制"));
+    m_more = makeButton("more", QString());
+    m_more->setFixedSize(32, 32);
+    m_personCenter = makeButton("personcenter", QString());
+    m_personCenter->setFixedSize(32, 32);
+
+    m_userName = new QLabel(this);
+    m_userName->setProperty("name", QStringLiteral("username"));
+    m_userName->setTextFormat(Qt::PlainText);
+    m_userName->setFixedWidth(74);
+    m_userName->setAlignment(Qt::AlignCenter);
+    m_userName->setStyleSheet(QStringLiteral("color: rgb(83, 167, 222);font-size: 16px;font-family: Microsoft YaHei;"));
+
+    m_login = makeButton("login", QStringLiteral("登录"));
+    m_login->setFixedWidth(32);
+    m_reg = makeButton("reg", QStringLiteral("注册"));
+    m_reg->setFixedWidth(32);
+    m_min = makeButton("min", QString());
+    m_restore = makeButton("normal", QString());
+    m_max = makeButton("max", QString());
+    m_close = makeButton("close", QString());
+    for (QToolButton *b : {m_min, m_restore, m_max, m_close})
+        b->setFixedSize(24, 24);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setSpacing(10);
+    for (QWidget *w : {static_cast<QWidget *>(m_logo), static_cast<QWidget *>(m_spacer),
+                       static_cast<QWidget *>(m_divider), static_cast<QWidget *>(m_openMedia),
+                       static_cast<QWidget *>(m_openText), static_cast<QWidget *>(m_align),
+                       static_cast<QWidget *>(m_recognise), static_cast<QWidget *>(m_saveProject),
+                       static_cast<QWidget *>(m_export), static_cast<QWidget *>(m_repress)})
+        layout->addWidget(w);
+    layout->addStretch(1);
+    for (QWidget *w : {static_cast<QWidget *>(m_userName), static_cast<QWidget *>(m_login),
+                       static_cast<QWidget *>(m_reg), static_cast<QWidget *>(m_personCenter),
+                       static_cast<QWidget *>(m_more), static_cast<QWidget *>(m_min),
+                       static_cast<QWidget *>(m_restore), static_cast<QWidget *>(m_max),
+                       static_cast<QWidget *>(m_close)})
+        layout->addWidget(w);
+
+    m_normal = true;
+    m_restore->hide();
+
+    if (UserSession::instance().isLogin()) {
+        showUserName(g_userName);
+    } else {
+        m_userName->clear();
+        m_userName->hide();
+    }
+
+    connect(m_openMedia, &QToolButton::clicked, this, &MainTitleWidget::slot_clickOpenMediafileButton);
+    connect(m_openText, &QToolButton::clicked, this, &MainTitleWidget::slot_clickOpenSrtfileButton);
+    connect(m_align, &QToolButton::clicked, this, &MainTitleWidget::slot_clickAutoalignButton);
+    connect(m_recognise, &QToolButton::clicked, this, &MainTitleWidget::slot_clickVoiceRecogButton);
+    connect(m_saveProject, &QToolButton::clicked, this, &MainTitleWidget::slot_clickSaveprojectButton);
+    connect(m_export, &QToolButton::clicked, this, &MainTitleWidget::slot_clickExportsrtButton);
+    connect(m_repress, &QToolButton::clicked, this, &MainTitleWidget::slot_clickRepressButton);
+    connect(m_login, &QToolButton::clicked, this, &MainTitleWidget::slot_clickLoginButton);
+    connect(m_reg, &QToolButton::clicked, this, &MainTitleWidget::slot_clickRegButton);
+    connect(m_personCenter, &QToolButton::clicked, this, &MainTitleWidget::slot_clickPersonCenterButton);
+    connect(m_min, &QToolButton::clicked, this, &MainTitleWidget::slot_showMin);
+    connect(m_restore, &QToolButton::clicked, this, &MainTitleWidget::showMaxNormal);
+    connect(m_max, &QToolButton::clicked, this, &MainTitleWidget::showMaxNormal);
+    connect(m_close, &QToolButton::clicked, this, &MainTitleWidget::slot_clickCloseButton);
+    connect(m_more, &QToolButton::clicked, this, &MainTitleWidget::slot_clickMoreButton);
+    connect(g_signalProxy, &SignalProxy::signal_LoginSuccess, this, &MainTitleWidget::slot_noticeLoginSuccess);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeLogout, this, &MainTitleWidget::slot_NoticeLogout);
+
+    m_saveTip = new InfoTipWidget(nullptr);
+    m_saveTip->hide();
+    m_tipTimer = new QTimer(this);
+    connect(m_tipTimer, &QTimer::timeout, this, &MainTitleWidget::slot_tipTimerout);
+
+    auto *save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    save->setContext(Qt::WindowShortcut);
+    connect(save, &QShortcut::activated, this, &MainTitleWidget::slot_clickSaveprojectButton);
+    auto *exportKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+E")), this);
+    exportKey->setContext(Qt::WindowShortcut);
+    connect(exportKey, &QShortcut::activated, this, &MainTitleWidget::slot_clickExportsrtButton);
+}
+
+MainTitleWidget::~MainTitleWidget()
+{
+    delete m_saveTip;
+}
+
+QToolButton *MainTitleWidget::makeButton(const char *name, const QString &text)
+{
+    auto *b = new QToolButton(this);
+    b->setProperty("name", QString::fromLatin1(name));
+    b->setText(text);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QToolButton *MainTitleWidget::button(const QString &name) const
+{
+    for (QToolButton *b : findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->property("name").toString() == name)
+            return b;
+    return nullptr;
+}
+
+void MainTitleWidget::setBottomTool(QWidget *widget)
+{
+    m_bottomTool = widget;
+}
+
+void MainTitleWidget::setFileChooser(FileChooser chooser)
+{
+    m_chooser = chooser ? std::move(chooser) : FileChooser(defaultChooser);
+}
+
+QString MainTitleWidget::chooseFile(DialogKind kind, const QString &caption, const QString &dir,
+                                    const QString &filter)
+{
+    return m_chooser(this, kind, caption, dir, filter);
+}
+
+void MainTitleWidget::rememberFolder(const QString &filePath)
+{
+    g_folderPath = QFileInfo(filePath).absolutePath();
+    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
+}
+
+void MainTitleWidget::showUserName(const QString &name)
+{
+    m_login->hide();
+    m_reg->hide();
+    m_userName->setText(m_userName->fontMetrics().elidedText(name, Qt::ElideRight, m_userName->width()));
+    m_userName->setToolTip(name);
+    m_userName->show();
+}
+
+void MainTitleWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(35, 62, 83));
+    painter.drawRect(rect());
+}
+
+void MainTitleWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->pos().x() + kButtonZoneWidth < width()) {
+        m_pressPos = event->pos();
+        m_dragArmed = true;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MainTitleWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragArmed = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MainTitleWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragArmed && (event->buttons() & Qt::LeftButton)) {
+        const QPoint delta = event->pos() - m_pressPos;
+        emit g_signalProxy->signal_moveWidget(delta.x(), delta.y());
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void MainTitleWidget::setSilbeWMove(int tempdx, int tempdy)
+{
+    if (m_bottomTool)
+        m_bottomTool->move(m_bottomTool->pos() + QPoint(tempdx, tempdy));
+}
+
+void MainTitleWidget::slot_showMin()
+{
+    if (parentWidget() && parentWidget()->parentWidget())
+        parentWidget()->parentWidget()->showMinimized();
+}
+
+void MainTitleWidget::showMaxNormal()
+{
+    m_normal = !m_normal;
+    m_restore->setVisible(!m_normal);
+    m_max->setVisible(m_normal);
+    emit signal_Maxnormal(m_normal);
+    emit g_signalProxy->signal_taskManageTableResize(!m_normal);
+}
+
+void MainTitleWidget::slot_clickOpenMediafileButton()
+{
+    if (g_taskRunning)
+        return;
+    const QString path = chooseFile(DialogKind::Open, QStringLiteral("打开音视频文件"), g_folderPath,
+                                    mediaFileFilter());
+    if (!path.isEmpty())
+        openMediaFile(path);
+}
+
+void MainTitleWidget::openMediaFile(const QString &path)
+{
+    rememberFolder(path);
+    if (!isLocallyValidBaseName(path)) {
+        MsgBox box(this);
+        box.setFixedSize(350, 160);
+        box.setTitle(QStringLiteral("提示"));
+        box.setTipText(QStringLiteral("非法的文件名!"));
+        box.setCancelButtonHidden(true);
+        box.setOkButtonText(QStringLiteral("好的"));
+        box.exec();
+        return;
+    }
+    // Other media: the opened project no longer describes what "save" writes.
+    if (path != g_mediaPath)
+        g_currentProjectPath.clear();
+    emit g_signalProxy->signal_SelectMediafile(path);
+}
+
+void MainTitleWidget::slot_clickOpenSrtfileButton()
+{
+    if (g_taskRunning)
+        return;
+    const QString path = chooseFile(DialogKind::Open, QStringLiteral("打开文本文件"), g_folderPath,
+                                    textFileFilter());
+    if (!path.isEmpty())
+        openTextFile(path);
+}
+
+void MainTitleWidget::openTextFile(const QString &path)
+{
+    rememberFolder(path);
+    emit g_signalProxy->signal_SelectTxtfile(path);
+}
+
+void MainTitleWidget::slot_clickAutoalignButton()
+{
+    if (!g_taskRunning)
+        emit g_signalProxy->signal_NoticeAutoalignment();
+}
+
+void MainTitleWidget::slot_clickVoiceRecogButton()
+{
+    if (!g_taskRunning)
+        emit g_signalProxy->signal_NoticeVoiceRecognition();
+}
+
+QString MainTitleWidget::defaultProjectPath(const QString &mediaPath)
+{
+    const QFileInfo info(mediaPath);
+    return QStringLiteral("%1/%2%3").arg(info.absolutePath(), info.baseName(), QStringLiteral(".qvpro"));
+}
+
+bool MainTitleWidget::saveProject()
+{
+    if (g_taskRunning || g_mediaPath.isEmpty())
+        return false;
+    QString path = g_currentProjectPath;
+    if (path.isEmpty()) {
+        path = chooseFile(DialogKind::Save, QStringLiteral("保存工程"), defaultProjectPath(g_mediaPath),
+                          QStringLiteral("工程文件(*.qvpro)"));
+        if (path.isEmpty())
+            return false;
+        g_currentProjectPath = path;
+    }
+    rememberFolder(path);
+
+    g_projectSetting.TimeScaleValue = g_zoomFactor;
+    g_projectSetting.MultimediaFile = g_mediaPath;
+    g_projectSetting.ExportSrtFilePath = g_exportSrtPath;
+    g_projectSetting.WavFilePath = g_wavPath;
+    XmlOperate xml;
+    if (!xml.WriteProjectSetting(path, g_projectSetting))
+        return false;
+
+    for (const ProjectItem &item : qAsConst(g_projectList))
+        if (item.path == path)
+            return true;
+    ProjectItem item;
+    item.name = QFileInfo(g_mediaPath).baseName();
+    item.state = true;
+    item.path = path;
+    g_projectList.append(item);
+    xml.WriteProjectList(QStringLiteral("%1/%2/%3").arg(g_dataRootPath, QStringLiteral("Quvexa"),
+                                                        QStringLiteral("Prolist.xml")),
+                         g_projectList);
+    return true;
+}
+
+void MainTitleWidget::slot_clickSaveprojectButton()
+{
+    if (!saveProject())
+        return;
+    const QRect g = window()->geometry();
+    m_saveTip->move(int(g.x() + (g.width() - m_saveTip->width()) * 0.5),
+                    int(g.y() + (g.height() - m_saveTip->height()) * 0.5));
+    m_saveTip->setTipText(QStringLiteral("保存成功"));
+    m_saveTip->show();
+    m_tipTimer->start(1000);
+}
+
+void MainTitleWidget::slot_tipTimerout()
+{
+    m_saveTip->hide();
+    m_tipTimer->stop();
+}
+
+bool MainTitleWidget::hasTimedEntry()
+{
+    QMutexLocker lock(&g_srtEntriesMutex);
+    for (const SrtEntry &entry : qAsConst(g_srtEntries))
+        if (int(timeToSeconds(entry.start)) != 0 || int(timeToSeconds(entry.end)) != 0)
+            return true;
+    return false;
+}
+
+void MainTitleWidget::slot_clickExportsrtButton()
+{
+    if (g_taskRunning || !hasTimedEntry())
+        return;
+    ++m_exportRequests;
+    // WIRE: m_exportWindow = new SrtSaveWidget(nullptr); m_exportWindow->show();
+}
+
+void MainTitleWidget::slot_clickRepressButton()
+{
+    emit g_signalProxy->signal_clickTab(3, 1);
+}
+
+bool MainTitleWidget::closePage()
+{
+    if (g_taskRunning) {
+        MsgBox box(nullptr);
+        box.setFixedSize(562, 170);
+        box.setTitle(QStringLiteral("请确认操作"));
+        box.setTipText(QStringLiteral("当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?"));
+        box.setOkButtonSize(QSize(118, 31));
+        box.setCancelButtonSize(QSize(118, 31));
+        box.setOkButtonText(QStringLiteral("关闭并停止处理"));
+        box.setCancelButtonText(QStringLiteral("继续处理"));
+        if (box.exec() != QDialog::Accepted)
+            return false;
+    }
+    if (!g_mediaPath.isEmpty()) {
+        MsgBox box(this);
+        box.setFixedSize(500, 160);
+        box.setNoButtonHidden(false);
+        box.setTitle(QStringLiteral("提示"));
+        box.setTipText(QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？"));
+        box.setNoButtonText(QStringLiteral("取消"));
+        box.setOkButtonText(QStringLiteral("保存"));
+        box.setCancelButtonText(QStringLiteral("不保存"));
+        const int answer = box.exec();
+        // A dismissed box ("取消", close, Escape) keeps the window; only the
+        // explicit "不保存" closes without saving.
+        if (answer == QDialog::Accepted) {
+            if (!saveProject())
+                return false;
+        } else if (box.wasDismissed()) {
+            return false;
+        }
+    }
+    if (isMediaOpened())
+        emit g_signalProxy->signal_stopVideo();
+    g_taskRunning = false;
+    return true;
+}
+
+void MainTitleWidget::slot_clickCloseButton()
+{
+    if (closePage())
+        quitApplication();
+}
+
+void MainTitleWidget::slot_clickLoginButton()
+{
+    emit g_signalProxy->signal_noticeShowLoginWidget();
+}
+
+void MainTitleWidget::slot_clickRegButton()
+{
+    emit g_signalProxy->signal_noticeShowRegWidget();
+}
+
+void MainTitleWidget::slot_clickPersonCenterButton()
+{
+    if (!UserSession::instance().isLogin()) {
+        emit g_signalProxy->signal_noticeShowLoginWidget();
+        return;
+    }
+    emit g_signalProxy->signal_NoticeShowPersonCenterWidget(m_personCenter->mapToGlobal(QPoint(0, 0)));
+}
+
+void MainTitleWidget::slot_noticeLoginSuccess(QString strUserName)
+{
+    g_userName = strUserName;
+    showUserName(strUserName);
+}
+
+void MainTitleWidget::slot_NoticeLogout()
+{
+    m_userName->hide();
+    m_login->show();
+    m_reg->show();
+}
+
+void MainTitleWidget::slot_clickMoreButton()
+{
+    emit g_signalProxy->signal_NoticeShowMoreOperateWidget(m_more->mapToGlobal(QPoint(0, 0)));
+}

@@ -1,0 +1,125 @@
+#include "srtprogresswidget.h"
+#include "ui_srtprogresswidget.h"
+
+#include "appstate.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "srtthread.h"
+
+#include <QMutexLocker>
+#include <climits>
+#include <QTimer>
+
+namespace {
+const int kCompletionPauseMs = 200;
+}
+
+SrtProgressWidget::SrtProgressWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::SrtProgressWidget)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    // A child, so that it lives in the window tree and is waited for at quit.
+    m_thread = new SrtThread(this);
+    connect(m_thread, &SrtThread::signal_noticeProgress, this, &SrtProgressWidget::slot_noticeProgress);
+    connect(m_thread, &SrtThread::signal_noticeError, this, &SrtProgressWidget::slot_noticeError);
+    connect(m_thread, &QThread::finished, this, &SrtProgressWidget::slot_threadFinished);
+}
+
+SrtProgressWidget::~SrtProgressWidget()
+{
+    // A running QThread must not be destroyed.
+    m_thread->wait();
+    delete ui;
+}
+
+void SrtProgressWidget::startTask()
+{
+    SrtJobInput input;
+    input.mediaPath = g_mediaPath;
+    input.scriptPath = g_textPath;
+    input.session = UserSession::instance().session();
+    input.userName = g_userName;
+    input.recognition = g_taskType;
+    if (m_thread->startJob(input))
+        ui->label_Movie->startAnimation();
+}
+
+void SrtProgressWidget::setTipText(const QString &text)
+{
+    ui->label_Tip->setText(text);
+}
+
+QString SrtProgressWidget::tipText() const
+{
+    return ui->label_Tip->text();
+}
+
+void SrtProgressWidget::setMovieHidden(bool b)
+{
+    ui->progressBar->setHidden(b);
+}
+
+int SrtProgressWidget::progressValue() const
+{
+    return ui->progressBar->value();
+}
+
+bool SrtProgressWidget::isProgressHidden() const
+{
+    return ui->progressBar->isHidden();
+}
+
+int SrtProgressWidget::percentOf(qint64 pos, qint64 total)
+{
+    if (total == 0)
+        return 0;
+    const qint64 percent = pos * 100 / total;
+    if (percent < 0)
+        return 0;
+    return percent > INT_MAX ? INT_MAX : int(percent);
+}
+
+void SrtProgressWidget::slot_noticeProgress(int pos, int total, QString strText)
+{
+    if (ui->label_Tip->text() != strText)
+        ui->label_Tip->setText(strText);
+    const int percent = percentOf(pos, total);
+    // Above 100 the bar keeps what it showed.
+    if (percent <= 100 && percent != ui->progressBar->value())
+        ui->progressBar->setValue(percent);
+}
+
+void SrtProgressWidget::slot_noticeError(QString str)
+{
+    ui->label_Tip->setText(str);
+    g_taskType = false;
+    emit g_signalProxy->signal_noticeGenerateSrtError();
+}
+
+void SrtProgressWidget::slot_threadFinished()
+{
+    if (m_thread->result() != 0)
+        return;
+    // The list is read by the editor only after the job thread wrote it.
+    SrtEntryList entries = m_thread->takeEntries();
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries.swap(entries);
+    }
+    g_wavPath = m_thread->wavPath();
+    g_taskType = false;
+    QTimer::singleShot(kCompletionPauseMs, this, &SrtProgressWidget::completeJob);
+}
+
+void SrtProgressWidget::completeJob()
+{
+    emit g_signalProxy->signal_noticeShowBottomtoolWidget();
+    emit g_signalProxy->signal_StartEditSrt();
+    emit g_signalProxy->signal_startLoadwavfile(g_mediaPath);
+    if (parentWidget())
+        parentWidget()->hide();
+    g_taskRunning = false;
+}

@@ -1,0 +1,82 @@
+#include "srtthread.h"
+
+namespace {
+
+int runDefaultDriver(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback callback,
+                     void *owner, QString *wavPath)
+{
+    return runRecognitionJob(input.mediaPath, input.scriptPath, input.session, input.userName,
+                             input.recognition, entries, callback, owner, wavPath);
+}
+
+} // namespace
+
+int srtProgressCallback(SrtProgressInfo *info)
+{
+    if (info && info->owner)
+        static_cast<SrtThread *>(info->owner)->noticeStage(info);
+    return 0;
+}
+
+SrtThread::SrtThread(QObject *parent)
+    : QThread(parent)
+    , m_driver(runDefaultDriver)
+{
+}
+
+void SrtThread::setJobDriver(SrtJobDriver driver)
+{
+    m_driver = driver ? std::move(driver) : SrtJobDriver(runDefaultDriver);
+}
+
+bool SrtThread::startJob(const SrtJobInput &input)
+{
+    if (isRunning())
+        return false;
+    m_input = input;
+    if (m_input.recognition)
+        m_input.scriptPath.clear();
+    m_entries.clear();
+    m_wavPath.clear();
+    m_result = 0;
+    start(QThread::InheritPriority);
+    return true;
+}
+
+SrtEntryList SrtThread::takeEntries()
+{
+    SrtEntryList entries;
+    entries.swap(m_entries);
+    return entries;
+}
+
+QString SrtThread::stageText(int stage)
+{
+    switch (stage) {
+    case 1:
+        return QStringLiteral("正在上传音频...");
+    case 2:
+        return QStringLiteral("正在上传文本...");
+    default:
+        return QStringLiteral("正在生成字幕...");
+    }
+}
+
+QString SrtThread::errorText(int code)
+{
+    if (code == -2)
+        return QStringLiteral("数据格式错误！");
+    return serviceErrorText(code);
+}
+
+void SrtThread::noticeStage(SrtProgressInfo *info)
+{
+    emit signal_noticeProgress(info->pos, info->total, stageText(info->stage));
+}
+
+void SrtThread::run()
+{
+    m_result = m_driver(m_input, m_entries, srtProgressCallback, this, &m_wavPath);
+    if (m_result != 0)
+        emit signal_noticeError(errorText(m_result));
+}
