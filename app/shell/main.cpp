@@ -1,6 +1,9 @@
 #include "appstate.h"
 #include "cotentwidget.h"
 #include "infotipwidget.h"
+#include "mainwidget.h"
+#include "qlightboxwidget.h"
+#include "srtprogresswidget.h"
 #include "msgbox.h"
 #include "platformpaths.h"
 #include "projectcontentwidget.h"
@@ -14,6 +17,7 @@
 #include <QFont>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +66,15 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
         QApplication::processEvents();
         window->grab().save(QStringLiteral("%1/page-%2.png").arg(folder).arg(page));
     }
+    // The editing page with a job half way through its audio upload.
+    emit g_signalProxy->signal_clickTab(2, 0);
+    MainWidget *editor = window->mainWidget();
+    editor->lightBox()->show();
+    editor->lightBoxCloseButton()->hide();
+    editor->progressWidget()->slot_noticeProgress(40, 100, QStringLiteral("正在上传音频..."));
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral("%1/page-2-job.png").arg(folder));
+    editor->lightBox()->hide();
     emit g_signalProxy->signal_clickTab(1, 0);
     saveProjectPanelShots(folder);
 
