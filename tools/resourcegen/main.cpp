@@ -20,6 +20,7 @@ enum class Glyph {
     Minus, Square, Restore, Cross, Dots, Person,
     Play, Pause, Pill, Speaker, SpeakerMuted, Folder, Volume,
     DropDocument, Film, Bars, UploadArrow, List, ButtonPlate,
+    WordMark, Check,
 };
 
 enum class Variants {
@@ -74,6 +75,9 @@ const ImageSpec kImages[] = {
     // Message box.
     {"left/close", 24, 24, Glyph::Cross, kIcon, kDanger, Variants::NormalHover, "", 0},
     {"button/button", 90, 31, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalHover, "", 0},
+    // Start page: title-bar logo, check mark of the start-up tip's box.
+    {"titlebar/logo1", 68, 41, Glyph::WordMark, kAccent, kAccent, Variants::Single, "", 0},
+    {"table/ok_normal", 15, 15, Glyph::Check, kAccent, kAccent, Variants::Single, "", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
@@ -232,6 +236,32 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
             p.drawPoint(QPointF(c.x() - r, c.y() + i * r * 0.7));
             p.drawLine(QPointF(c.x() - r * 0.5, c.y() + i * r * 0.7), QPointF(c.x() + r, c.y() + i * r * 0.7));
         }
+        break;
+    case Glyph::WordMark: {
+        // A round badge with a "Q", then the program's name.
+        const qreal d = box.height() * 0.62;
+        const QRectF badge(box.left() + 1, c.y() - d / 2, d, d);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(badge);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setPixelSize(int(d * 0.7));
+        p.setFont(font);
+        p.setPen(QColor(35, 62, 83));
+        p.drawText(badge, Qt::AlignCenter, QStringLiteral("Q"));
+        font.setPixelSize(13);
+        p.setFont(font);
+        p.setPen(QColor(230, 236, 240));
+        p.drawText(QRectF(badge.right() + 2, box.top(), box.right() - badge.right() - 2, box.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("uvexa"));
+        break;
+    }
+    case Glyph::Check:
+        pen.setWidthF(2);
+        p.setPen(pen);
+        p.drawPolyline(QPolygonF({QPointF(c.x() - s * 0.3, c.y()), QPointF(c.x() - s * 0.08, c.y() + s * 0.25),
+                                  QPointF(c.x() + s * 0.32, c.y() - s * 0.25)}));
         break;
     case Glyph::ButtonPlate: {
         // The lowest 3 pixels are a darker lip, left uncovered by the caption.
