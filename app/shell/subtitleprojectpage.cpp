@@ -167,7 +167,8 @@ void SubtitleProjectPage::showNotice(const QString &text)
 
 void SubtitleProjectPage::slot_showSystemtipW()
 {
-    m_systemTip->move(pos().x() + 42, pos().y() + 46);
+    // Under the logo: the page's top-left on the screen, not inside the window.
+    m_systemTip->move(mapToGlobal(QPoint(42, 46)));
     m_systemTip->show();
 }
 

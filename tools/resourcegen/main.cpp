@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -239,7 +240,7 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
         break;
     case Glyph::WordMark: {
         // A round badge with a "Q", then the program's name.
-        const qreal d = box.height() * 0.62;
+        const qreal d = box.height() * 0.55;
         const QRectF badge(box.left() + 1, c.y() - d / 2, d, d);
         p.setPen(Qt::NoPen);
         p.setBrush(color);
@@ -250,11 +251,14 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
         p.setFont(font);
         p.setPen(QColor(35, 62, 83));
         p.drawText(badge, Qt::AlignCenter, QStringLiteral("Q"));
-        font.setPixelSize(13);
+        const QRectF word(badge.right() + 2, box.top(), box.right() - badge.right() - 2, box.height());
+        int size = 14;
+        do {
+            font.setPixelSize(size--);
+        } while (size > 6 && QFontMetricsF(font).horizontalAdvance(QStringLiteral("uvexa")) > word.width());
         p.setFont(font);
         p.setPen(QColor(230, 236, 240));
-        p.drawText(QRectF(badge.right() + 2, box.top(), box.right() - badge.right() - 2, box.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("uvexa"));
+        p.drawText(word, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("uvexa"));
         break;
     }
     case Glyph::Check:
