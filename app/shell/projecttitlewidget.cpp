@@ -23,12 +23,14 @@ ProjectTitleWidget::ProjectTitleWidget(QWidget *parent)
     setFixedHeight(54);
 
     m_logo = new QLabel(this);
+    m_logo->setObjectName(QStringLiteral("label_Logo"));
     m_logo->setFixedSize(68, 41);
     m_logo->setPixmap(QPixmap(QStringLiteral(":/image/titlebar/logo1.png")));
 
     m_moreButton = makeButton("more");
     m_personButton = makeButton("personcenter");
     m_userNameLabel = new QLabel(this);
+    m_userNameLabel->setObjectName(QStringLiteral("label_UserName"));
     m_userNameLabel->setStyleSheet(
         QStringLiteral("color: rgb(83, 167, 222);font-size: 16px;font-family: Microsoft YaHei;"));
     m_userNameLabel->setFixedWidth(74);
