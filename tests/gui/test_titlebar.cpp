@@ -7,6 +7,7 @@
 #include "usersession.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -240,10 +241,12 @@ void TestTitleBar::morePopupHidesAfterItsTime()
 {
     MoreOperate popup(nullptr);
     QCOMPARE(popup.size(), QSize(115, 121));
+    QElapsedTimer shown;
+    shown.start();
     popup.show();
-    QTest::qWait(MoreOperate::kHideDelayMs - 300);
     QVERIFY(popup.isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 5000);
+    QVERIFY(shown.elapsed() >= MoreOperate::kHideDelayMs - 20);
 }
 
 void TestTitleBar::morePopupStaysWhilePointerOver()

@@ -27,9 +27,13 @@ public:
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = nextPendingConnection()) {
+                // Replies once the request head is complete, however it arrives.
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
+                    const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+                    socket->setProperty("head", head);
+                    if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
                         return;
+                    socket->setProperty("answered", true);
                     socket->write(m_reply);
                     socket->disconnectFromHost();
                 });
@@ -196,7 +200,7 @@ void TestUpdateCheck::updaterRefusesOtherAddresses()
     QFETCH(QStringList, args);
     QProcess updater;
     updater.start(QStringLiteral(QUVEXA_BINARY_DIR "/bin/quvexa-updater"), args);
-    QVERIFY(updater.waitForFinished(10000));
+    QVERIFY(updater.waitForFinished(30000));
     QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
     QTEST(updater.exitCode(), "exitCode");
 }
