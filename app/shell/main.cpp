@@ -91,6 +91,10 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
     tip->move(window->geometry().center() + QPoint(-157, 140));
     tip->show();
 
+    // The start page's pop-up under its "more" button, and a logged-in title bar.
+    emit g_signalProxy->signal_LoginSuccess(QStringLiteral("demo-user-with-a-long-name"));
+    emit g_signalProxy->signal_NoticeShowMoreOperateWidget(window->mapToGlobal(QPoint(window->width() - 144, 11)));
+
     QTimer::singleShot(500, window, [window, box, tip, folder]() {
         box->grab().save(folder + QStringLiteral("/msgbox.png"));
         QScreen *screen = QGuiApplication::primaryScreen();

@@ -1,15 +1,377 @@
 #include "subtitleprojectpage.h"
+#include "ui_subtitleprojectpage.h"
 
-#include <QLabel>
+#include "appstate.h"
+#include "filedownloader.h"
+#include "moreoperate.h"
+#include "msgbox.h"
+#include "passwordstore.h"
+#include "projectcontentwidget.h"
+#include "projecttitlewidget.h"
+#include "recognitionjob.h"
+#include "settings.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "subtitleformats.h"
+#include "systemtipwidget.h"
+#include "updatecheck.h"
+#include "usersession.h"
+#include "xmloperate.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
-SubtitleProjectPage::SubtitleProjectPage(QWidget *parent)
-    : QWidget(parent)
+namespace {
+
+QRect availableGeometryAt(const QPoint &point)
 {
-    setObjectName(QStringLiteral("SubtitleProjectPage"));
-    auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("媒体"), this);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: rgb(192, 192, 192); font-size: 16pt; font-family: \"微软雅黑\";"));
-    layout->addWidget(label);
+    QScreen *screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QPoint popupPosition(const QWidget *popup, const QPoint &p)
+{
+    return QPoint(p.x() - popup->width() / 2 + 16, p.y() + 32);
+}
+
+bool isTextScript(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+SubtitleProjectPage::SubtitleProjectPage(QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint)
+    , ui(new Ui::SubtitleProjectPage)
+{
+    ui->setupUi(this);
+    resize(1280, 665);
+
+    m_titleWidget = new ProjectTitleWidget(nullptr);
+    connect(m_titleWidget, &ProjectTitleWidget::signal_Maxnormal, this, &SubtitleProjectPage::slot_Maxnormal);
+
+    m_contentWidget = new ProjectContentWidget(this);
+
+    m_layout = new QVBoxLayout;
+    m_layout->addWidget(m_titleWidget);
+    m_layout->addWidget(m_contentWidget);
+    m_layout->setSpacing(0);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    setLayout(m_layout);
+
+    // WIRE: account (m_personTip = new PersonTipWidget(nullptr); hidden)
+    m_moreOperate = new MoreOperate(nullptr);
+    m_moreOperate->hide();
+
+    // WIRE: account (m_loginWidget = new LoginWidget(nullptr); m_loginWidget->initAutoLogin() replaces autoLogin())
+    autoLogin();
+    // WIRE: account (m_regWidget = new RegWidget(nullptr))
+
+    connectHub();
+
+    m_systemTip = new SystemTipWidget(nullptr);
+    if (systemTipWanted())
+        QTimer::singleShot(kSystemTipDelayMs, this, &SubtitleProjectPage::slot_showSystemtipW);
+
+    m_checkTimer = new QTimer(this);
+    connect(m_checkTimer, &QTimer::timeout, this, &SubtitleProjectPage::slot_checkTimerout);
+    m_checkTimer->start(kUpdateCheckDelayMs);
+}
+
+SubtitleProjectPage::~SubtitleProjectPage()
+{
+    // WIRE: account (delete the login, registration and password windows)
+    delete m_downloader;
+    delete m_checkTimer;
+    delete ui;
+}
+
+void SubtitleProjectPage::connectHub()
+{
+    connect(g_signalProxy, &SignalProxy::signal_NoticeNewProject, this, &SubtitleProjectPage::slot_NoticeNewProject);
+    connect(g_signalProxy, &SignalProxy::signal_OpenNewProject, this, &SubtitleProjectPage::slot_OpenNewProject);
+    connect(g_signalProxy, &SignalProxy::signal_RequestAutoalignment, this,
+            &SubtitleProjectPage::slot_RequestAutoalignment);
+    connect(g_signalProxy, &SignalProxy::signal_noticeShowLoginWidget, this,
+            &SubtitleProjectPage::slot_noticeShowLoginWidget);
+    connect(g_signalProxy, &SignalProxy::signal_noticeShowRegWidget, this,
+            &SubtitleProjectPage::slot_noticeShowRegWidget);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeShowPersonCenterWidget, this,
+            &SubtitleProjectPage::slot_OpenPersonInfoWidget);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeShowMoreOperateWidget, this,
+            &SubtitleProjectPage::slot_OpenMoreOperateWidget);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeShowUpdatePwdWidget, this,
+            &SubtitleProjectPage::slot_NoticeShowUpdatePwdWidget);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeShowConsumeRecordWidget, this,
+            &SubtitleProjectPage::slot_NoticeShowConsumeRecordWidget);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeShowExchangeIvCodeWidget, this,
+            &SubtitleProjectPage::slot_NoticeShowExchangeIvCodeWidget);
+}
+
+// Logs in with the remembered name and password when automatic login is set;
+// runs on the GUI thread while the page is built.
+void SubtitleProjectPage::autoLogin()
+{
+    if (!g_isAutoLogin)
+        return;
+    const QString user = g_userName.trimmed();
+    const QString password = g_userPwd.trimmed();
+    if (user.isEmpty() || password.isEmpty())
+        return;
+    QString message;
+    if (userLogin(user, password, message) != 0) {
+        showNotice(message);
+        return;
+    }
+    UserSession::instance().setLogin(true);
+    UserSession::instance().setSession(message);
+    g_userName = user;
+    setConfigValue(QStringLiteral("/BaseSet/UserName"), user);
+    g_userPwd = password;
+    passwordStore()->save(user, password);
+    emit g_signalProxy->signal_LoginSuccess(user);
+}
+
+bool SubtitleProjectPage::systemTipWanted()
+{
+    const QString key = QStringLiteral("/BaseSet/ShowSystemTip");
+    const QString value = getConfigValue(key);
+    if (value.isEmpty()) {
+        setConfigValue(key, QStringLiteral("1"));
+        return true;
+    }
+    return value.toInt() == 1;
+}
+
+void SubtitleProjectPage::showNotice(const QString &text)
+{
+    MsgBox box(this);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("提示"));
+    box.setTipText(text);
+    box.setCancelButtonHidden(true);
+    box.setOkButtonText(QStringLiteral("好的"));
+    box.exec();
+}
+
+void SubtitleProjectPage::slot_showSystemtipW()
+{
+    // Under the logo: the page's top-left on the screen, not inside the window.
+    m_systemTip->move(mapToGlobal(QPoint(42, 46)));
+    m_systemTip->show();
+}
+
+void SubtitleProjectPage::slot_Maxnormal(bool)
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        window = this;
+    const QRect area = availableGeometryAt(window->geometry().center());
+    if (m_maximised) {
+        window->move(area.x() + (area.width() - 1280) / 2, area.y() + (area.height() - 720) / 2);
+        window->resize(1280, 720);
+        m_maximised = false;
+    } else {
+        window->setGeometry(area);
+        if (window != this)
+            setGeometry(area);
+        m_maximised = true;
+    }
+}
+
+void SubtitleProjectPage::slot_noticeShowLoginWidget()
+{
+    // WIRE: account (m_loginWidget->fillRemembered(); m_loginWidget->show())
+}
+
+void SubtitleProjectPage::slot_noticeShowRegWidget()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("http://%1/toRegister").arg(g_webSiteHost), QUrl::TolerantMode));
+}
+
+void SubtitleProjectPage::slot_OpenPersonInfoWidget(QPoint p)
+{
+    Q_UNUSED(p)
+    // WIRE: account (move m_personTip to popupPosition(m_personTip, p), application-modal, refresh(), show())
+}
+
+void SubtitleProjectPage::slot_OpenMoreOperateWidget(QPoint p)
+{
+    m_moreOperate->move(popupPosition(m_moreOperate, p));
+    m_moreOperate->setWindowModality(Qt::ApplicationModal);
+    m_moreOperate->show();
+}
+
+void SubtitleProjectPage::slot_NoticeShowUpdatePwdWidget()
+{
+    // WIRE: account (delete m_updatePwdWidget; new UpdatePwdWidget(nullptr); show())
+}
+
+void SubtitleProjectPage::slot_NoticeShowConsumeRecordWidget()
+{
+    // WIRE: account (delete m_consumeRecordWidget; new ConsumeRecordWidget(nullptr); showBalance(); modal; show())
+}
+
+void SubtitleProjectPage::slot_NoticeShowExchangeIvCodeWidget()
+{
+    // WIRE: account (m_exchangeWidget = new ExchangeIvCodeWidget(nullptr); show())
+}
+
+void SubtitleProjectPage::updateScreenRect()
+{
+    g_screenRect = availableGeometryAt(geometry().center());
+}
+
+// The flows below rewrite the paths and the subtitle list a running job uses.
+bool SubtitleProjectPage::refuseWhileJobRuns()
+{
+    if (!g_taskRunning)
+        return false;
+    showNotice(QStringLiteral("当前有任务正在执行，请等待任务完成！"));
+    return true;
+}
+
+void SubtitleProjectPage::slot_NoticeNewProject()
+{
+    if (refuseWhileJobRuns())
+        return;
+    g_currentProjectPath.clear();
+    g_mediaPath.clear();
+    g_textPath.clear();
+    g_wavPath.clear();
+    g_exportSrtPath.clear();
+    m_openedProjectPath.clear();
+    g_mediaDuration = 0.0;
+    setMediaOpened(false);
+    setPlayPaused(false);
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries.clear();
+    }
+    g_projectSetting.MultimediaFile.clear();
+    g_projectSetting.CurrentPlayPos = 0.0;
+    g_projectSetting.PlaySpeed = 0.0;
+    g_projectSetting.WavFilePath.clear();
+    g_projectSetting.ExportSrtFilePath.clear();
+    updateScreenRect();
+    emit g_signalProxy->signal_clickTab(2, 0);
+}
+
+void SubtitleProjectPage::slot_OpenNewProject()
+{
+    // A file that cannot be read left g_projectSetting with the data of the
+    // project before; opening it would later save that data under this path.
+    _ProjectSetting probe;
+    if (!XmlOperate().ReadProjectSetting(g_currentProjectPath, probe)) {
+        g_currentProjectPath = m_openedProjectPath;
+        showNotice(QStringLiteral("工程文件无效！"));
+        return;
+    }
+    if (refuseWhileJobRuns()) {
+        g_currentProjectPath = m_openedProjectPath;
+        return;
+    }
+    m_openedProjectPath = g_currentProjectPath;
+
+    g_mediaPath = g_projectSetting.MultimediaFile;
+    g_wavPath = g_projectSetting.WavFilePath;
+    g_exportSrtPath = g_projectSetting.ExportSrtFilePath;
+    g_zoomFactor = g_projectSetting.TimeScaleValue;
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries.clear();
+        for (const SubtitleLine &line : qAsConst(g_projectSetting.SrtListData))
+            g_srtEntries.append(qtEntryToStdEntry2(line));
+    }
+    updateScreenRect();
+    emit g_signalProxy->signal_clickTab(2, 0);
+    emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
+
+    m_loadTimer = new QTimer(this);
+    connect(m_loadTimer, &QTimer::timeout, this, &SubtitleProjectPage::slot_gTimer);
+    m_loadTimer->start(10);
+}
+
+void SubtitleProjectPage::slot_gTimer()
+{
+    emit g_signalProxy->signal_loadProject();
+    if (auto *timer = qobject_cast<QTimer *>(sender()))
+        timer->stop();
+}
+
+void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QString strTxtfile)
+{
+    if (refuseWhileJobRuns())
+        return;
+    updateScreenRect();
+    g_mediaPath = strMediaFile;
+    g_textPath = strTxtfile;
+    if (!strTxtfile.isEmpty()) {
+        if (isTextScript(strTxtfile)) {
+            QMutexLocker lock(&g_srtEntriesMutex);
+            g_scriptLineTooLong = loadTextLines(strTxtfile, g_srtEntries);
+        }
+        // The subtitle table loads the file for display (direct connection).
+        emit g_signalProxy->signal_SelectTxtfile(strTxtfile);
+    }
+    if (g_scriptLineTooLong) {
+        {
+            QMutexLocker lock(&g_srtEntriesMutex);
+            g_srtEntries.clear();
+        }
+        showNotice(QStringLiteral("字幕文本中存在行内容过长，需作断行处理，然后重新开始！"));
+        g_scriptLineTooLong = false;
+        return;
+    }
+    g_taskType = strTxtfile.isEmpty();
+    emit g_signalProxy->signal_clickTab(2, 0);
+    if (strTxtfile.isEmpty())
+        emit g_signalProxy->signal_NoticeVoiceRecognition();
+    else
+        emit g_signalProxy->signal_NoticeAutoalignment();
+}
+
+void SubtitleProjectPage::slot_checkTimerout()
+{
+    m_downloader = new FileDownloader(updateFileUrl(g_updateHost, g_updatePort), this);
+    connect(m_downloader, &FileDownloader::downloaded, this, &SubtitleProjectPage::slot_downVersionFile);
+    m_checkTimer->stop();
+    nudgeParentSize();
+}
+
+void SubtitleProjectPage::nudgeParentSize()
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    window->resize(window->width() + 1, window->height());
+    window->resize(window->width() - 1, window->height());
+}
+
+void SubtitleProjectPage::slot_downVersionFile()
+{
+    const UpdateInfo info = parseUpdateFile(m_downloader->downloadedData());
+    if (!isNewerVersion(g_appVersion, info.version))
+        return;
+    MsgBox box(this);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("软件更新"));
+    box.setTipText(QStringLiteral("软件有新版本，是否更新？"));
+    box.setCancelButtonText(QStringLiteral("下次吧"));
+    box.setOkButtonText(QStringLiteral("好的"));
+    if (box.exec() != QDialog::Accepted)
+        return;
+    if (!startUpdater(info.url))
+        qWarning() << "cannot start the updater" << updaterProgramPath();
+    QCoreApplication::exit(0);
 }

@@ -6,39 +6,47 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStringList>
-#include <QPointer>
 #include <QTimer>
 
-// Answers the message boxes that the code under test runs with exec(): each
-// box that comes up gets the next button of the list (object names such as
+// Answers every MsgBox that comes up while it lives: records its title and
+// text, then presses the next button of the list (object names such as
 // "pushButton_Ok", "pushButton_Cancel", "pushButton_No", "toolButton_Close");
-// boxes beyond the list get Ok. Their texts are kept in the order they came.
-class MsgBoxAnswer
+// boxes beyond the list get the default answer (Ok, or Cancel when built
+// with accept = false).
+class MsgBoxAnswer : public QObject
 {
 public:
     explicit MsgBoxAnswer(QStringList buttons = {})
         : m_buttons(std::move(buttons))
     {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this]() { answer(); });
-        m_timer.start();
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(5);
+    }
+    explicit MsgBoxAnswer(bool accept)
+        : MsgBoxAnswer(QStringList())
+    {
+        m_default = accept ? QStringLiteral("pushButton_Ok") : QStringLiteral("pushButton_Cancel");
     }
 
+    QStringList titles;
     QStringList texts;
 
 private:
-    void answer()
+    void poll()
     {
-        auto *box = qobject_cast<MsgBox *>(QApplication::activeModalWidget());
-        if (!box || box == m_last)
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<MsgBox *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            titles << box->findChild<QLabel *>(QStringLiteral("label_title"))->text();
+            texts << box->findChild<QLabel *>(QStringLiteral("label_tip"))->text();
+            const QString button = m_buttons.isEmpty() ? m_default : m_buttons.takeFirst();
+            box->findChild<QAbstractButton *>(button)->click();
             return;
-        m_last = box;
-        texts.append(box->findChild<QLabel *>(QStringLiteral("label_tip"))->text());
-        const QString name = m_buttons.isEmpty() ? QStringLiteral("pushButton_Ok") : m_buttons.takeFirst();
-        box->findChild<QAbstractButton *>(name)->click();
+        }
     }
 
     QStringList m_buttons;
+    QString m_default = QStringLiteral("pushButton_Ok");
     QTimer m_timer;
-    QPointer<MsgBox> m_last;
 };

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,7 @@ enum class Glyph {
     DropDocument, Film, Bars, UploadArrow, List, ButtonPlate,
     Plus, Trash, ArrowLeft,
     Steps,       // numbered circles joined by arrows; caption holds the steps, '|'-separated
+    WordMark, Check,
 };
 
 enum class Variants {
@@ -91,8 +93,10 @@ const ImageSpec kImages[] = {
     {"right/bg_two", 581, 87, Glyph::Steps, kSteps, kAccent, Variants::Single,
      "选择视频|云端语音识别|校对后输出字幕", 0},
     // Editing page: title-bar logo and the job overlay's close button.
-    {"titlebar/logo1", 68, 41, Glyph::Film, kAccent, kAccent, Variants::Single, "Quvexa", 0},
     {"bottom/close", 40, 49, Glyph::Cross, kIcon, kDanger, Variants::NormalHover, "", 0},
+    // Start page: title-bar logo, check mark of the start-up tip's box.
+    {"titlebar/logo1", 68, 41, Glyph::WordMark, kAccent, kAccent, Variants::Single, "", 0},
+    {"table/ok_normal", 15, 15, Glyph::Check, kAccent, kAccent, Variants::Single, "", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
@@ -268,6 +272,34 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
                                   QPointF(c.x() - r * 0.3, c.y() + r * 0.7)}));
         break;
     case Glyph::Steps:
+    case Glyph::WordMark: {
+        // A round badge with a "Q", then the program's name.
+        const qreal d = box.height() * 0.55;
+        const QRectF badge(box.left() + 1, c.y() - d / 2, d, d);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(badge);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setPixelSize(int(d * 0.7));
+        p.setFont(font);
+        p.setPen(QColor(35, 62, 83));
+        p.drawText(badge, Qt::AlignCenter, QStringLiteral("Q"));
+        const QRectF word(badge.right() + 2, box.top(), box.right() - badge.right() - 2, box.height());
+        int size = 14;
+        do {
+            font.setPixelSize(size--);
+        } while (size > 6 && QFontMetricsF(font).horizontalAdvance(QStringLiteral("uvexa")) > word.width());
+        p.setFont(font);
+        p.setPen(QColor(230, 236, 240));
+        p.drawText(word, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("uvexa"));
+        break;
+    }
+    case Glyph::Check:
+        pen.setWidthF(2);
+        p.setPen(pen);
+        p.drawPolyline(QPolygonF({QPointF(c.x() - s * 0.3, c.y()), QPointF(c.x() - s * 0.08, c.y() + s * 0.25),
+                                  QPointF(c.x() + s * 0.32, c.y() - s * 0.25)}));
         break;
     case Glyph::ButtonPlate: {
         // The lowest 3 pixels are a darker lip, left uncovered by the caption.

@@ -1,0 +1,119 @@
+#include "moreoperate.h"
+#include "ui_moreoperate.h"
+
+#include "appstate.h"
+#include "pathmask.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QPainterPath boxPath(int w, int h)
+{
+    QPainterPath box;
+    box.addRoundedRect(QRectF(0, 12, w, h - 12), 5, 5);
+    return box;
+}
+
+QPolygonF notch(int w)
+{
+    const int half = w / 2;
+    return QPolygonF({QPointF(half - 12, 13), QPointF(half, 0), QPointF(half + 12, 13)});
+}
+
+} // namespace
+
+MoreOperate::MoreOperate(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::MoreOperate)
+    , m_hideTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_hideTimer->setSingleShot(true);
+    connect(ui->ClickLabel_doc, &ClickLabel::signal_click, this, &MoreOperate::slot_clickDocLabel);
+    connect(ui->ClickLabel_web, &ClickLabel::signal_click, this, &MoreOperate::slot_clickWebLabel);
+    connect(ui->ClickLabel_help, &ClickLabel::signal_click, this, &MoreOperate::slot_clickHelpLabel);
+    connect(m_hideTimer, &QTimer::timeout, this, &MoreOperate::slot_timeout);
+}
+
+MoreOperate::~MoreOperate()
+{
+    delete ui;
+}
+
+QUrl MoreOperate::manualUrl()
+{
+    return QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
+                               + QStringLiteral("/[QuvexaV3.0] 使用手册.pdf"));
+}
+
+QUrl MoreOperate::webSiteUrl()
+{
+    return QUrl(QStringLiteral("http://%1").arg(g_webSiteHost), QUrl::TolerantMode);
+}
+
+QUrl MoreOperate::helpUrl()
+{
+    return QUrl(QStringLiteral("http://%1/faq.html").arg(g_webSiteHost), QUrl::TolerantMode);
+}
+
+void MoreOperate::slot_clickDocLabel()
+{
+    QDesktopServices::openUrl(manualUrl());
+}
+
+void MoreOperate::slot_clickWebLabel()
+{
+    QDesktopServices::openUrl(webSiteUrl());
+}
+
+void MoreOperate::slot_clickHelpLabel()
+{
+    QDesktopServices::openUrl(helpUrl());
+}
+
+void MoreOperate::slot_timeout()
+{
+    hide();
+}
+
+void MoreOperate::enterEvent(QEvent *)
+{
+    m_hideTimer->stop();
+}
+
+void MoreOperate::leaveEvent(QEvent *)
+{
+    hide();
+}
+
+void MoreOperate::showEvent(QShowEvent *)
+{
+    m_hideTimer->start(kHideDelayMs);
+}
+
+void MoreOperate::resizeEvent(QResizeEvent *)
+{
+    QPainterPath shape = boxPath(width(), height());
+    QPainterPath tip;
+    tip.addPolygon(notch(width()));
+    applyPathMask(this, shape.united(tip));
+}
+
+void MoreOperate::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(105, 105, 105), 1));
+    painter.setBrush(QColor(255, 255, 255));
+    painter.drawPath(boxPath(width(), height()));
+    painter.setPen(Qt::NoPen);
+    painter.drawPolygon(notch(width()), Qt::OddEvenFill);
+}
