@@ -7,8 +7,11 @@ QLightBoxWidget::QLightBoxWidget(QWidget *parent, bool followToHead)
     : QWidget(parent)
 {
     Q_UNUSED(followToHead)
+    // The box covers exactly the widget it sits on: covering that widget's
+    // parent instead put a shifted copy of the page's title bar under the
+    // content area and ran past its bottom.
     if (parent) {
-        m_covered = parent->parentWidget() ? parent->parentWidget() : parent;
+        m_covered = parent;
         parent->installEventFilter(this);
     }
     hide();
@@ -37,11 +40,8 @@ bool QLightBoxWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ChildAdded) {
         auto *childEvent = static_cast<QChildEvent *>(event);
-        if (childEvent->child() != this && m_covered) {
-            // Become the topmost child of the covered widget (hidden until shown).
-            setParent(nullptr);
-            setParent(m_covered.data());
-        }
+        if (childEvent->child() != this)
+            raise();  // stay above children added later
     } else if (isVisible() && event->type() == QEvent::Resize) {
         refreshBackground();
     }

@@ -236,13 +236,15 @@ void TestCommonWidgets::lightBoxFollowsResize()
     QVERIFY(box->isHidden());
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    new QWidget(container);  // a later child stays under the box
     box->show();
-    QCOMPARE(box->size(), QSize(400, 300));
-    QCOMPARE(box->background().size(), QSize(400, 300) * box->background().devicePixelRatio());
-    container->resize(500, 200);
+    QCOMPARE(box->pos(), QPoint(0, 0));
+    QCOMPARE(box->size(), container->size());
+    QCOMPARE(box->background().size() / box->background().devicePixelRatio(), container->size());
+    QCOMPARE(container->children().last(), box);
     page.resize(500, 360);
-    QTRY_COMPARE(box->size(), QSize(500, 360));
-    QCOMPARE(box->background().size() / box->background().devicePixelRatio(), QSize(500, 360));
+    QTRY_COMPARE(box->size(), container->size());
+    QCOMPARE(box->background().size() / box->background().devicePixelRatio(), container->size());
     QVERIFY(box->isVisible());
 }
 
