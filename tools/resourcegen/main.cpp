@@ -24,11 +24,13 @@ enum class Glyph {
     Plus, Trash, ArrowLeft,
     Steps,       // numbered circles joined by arrows; caption holds the steps, '|'-separated
     WordMark, Check,
+    ArrowUp, ArrowDown,
 };
 
 enum class Variants {
     Single,      // <name>.png
     NormalHover, // <name>_normal.png and <name>_hover.png
+    NormalPress, // <name>_normal.png and <name>_press.png (hover colour)
 };
 
 struct ImageSpec {
@@ -97,6 +99,12 @@ const ImageSpec kImages[] = {
     // Start page: title-bar logo, check mark of the start-up tip's box.
     {"titlebar/logo1", 68, 41, Glyph::WordMark, kAccent, kAccent, Variants::Single, "", 0},
     {"table/ok_normal", 15, 15, Glyph::Check, kAccent, kAccent, Variants::Single, "", 0},
+    // Subtitle table heading (overlap navigation; the start-up tip's check mark
+    // above is the process button's normal look) and the player's drop zone.
+    {"table/prev", 15, 20, Glyph::ArrowUp, qRgb(150, 150, 150), kAccent, Variants::NormalPress, "", 0},
+    {"table/next", 15, 20, Glyph::ArrowDown, qRgb(150, 150, 150), kAccent, Variants::NormalPress, "", 0},
+    {"table/ok_press", 15, 15, Glyph::Check, kButton, kButton, Variants::Single, "", 0},
+    {"main/drag_left", 122, 93, Glyph::DropDocument, qRgb(150, 150, 150), kAccent, Variants::Single, "", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
@@ -301,6 +309,16 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
         p.drawPolyline(QPolygonF({QPointF(c.x() - s * 0.3, c.y()), QPointF(c.x() - s * 0.08, c.y() + s * 0.25),
                                   QPointF(c.x() + s * 0.32, c.y() - s * 0.25)}));
         break;
+    case Glyph::ArrowUp:
+    case Glyph::ArrowDown: {
+        const qreal dir = glyph == Glyph::ArrowUp ? -1 : 1;
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPolygon(QPolygonF({QPointF(c.x() - r * 1.2, c.y() - dir * r * 0.6),
+                                 QPointF(c.x() + r * 1.2, c.y() - dir * r * 0.6),
+                                 QPointF(c.x(), c.y() + dir * r * 0.8)}));
+        break;
+    }
     case Glyph::ButtonPlate: {
         // The lowest 3 pixels are a darker lip, left uncovered by the caption.
         p.setPen(Qt::NoPen);
@@ -416,8 +434,10 @@ int main(int argc, char *argv[])
         if (spec.variants == Variants::Single) {
             ok = save(drawImage(spec, spec.color), root, name + QStringLiteral(".png"), written);
         } else {
+            const QString second = spec.variants == Variants::NormalPress ? QStringLiteral("_press.png")
+                                                                          : QStringLiteral("_hover.png");
             ok = save(drawImage(spec, spec.color), root, name + QStringLiteral("_normal.png"), written)
-                && save(drawImage(spec, spec.hoverColor), root, name + QStringLiteral("_hover.png"), written);
+                && save(drawImage(spec, spec.hoverColor), root, name + second, written);
         }
         if (!ok)
             return 1;

@@ -1,0 +1,361 @@
+#include "srtlistwidget.h"
+#include "ui_srtlistwidget.h"
+
+#include "appstate.h"
+#include "customdelegate.h"
+#include "localcodec.h"
+#include "msgbox.h"
+#include "overlapcheck.h"
+#include "sharedcolors.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "subtitleformats.h"
+#include "textencoding.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMutexLocker>
+#include <QScrollBar>
+#include <QTextDocument>
+
+namespace {
+
+const int kColumnCount = 4;
+const int kTextColumn = 3;
+
+QTableWidgetItem *centredItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+// Texts come from files: the tooltip must not interpret them as rich text.
+QString plainToolTip(const QString &text)
+{
+    return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+}
+
+void showNotice(QWidget *parent, const QString &text)
+{
+    MsgBox box(parent);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("提示"));
+    box.setTipText(text);
+    box.setOkButtonText(QStringLiteral("好的"));
+    box.setCancelButtonHidden(true);
+    box.exec();
+}
+
+} // namespace
+
+SrtListWidget::SrtListWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::SrtListWidget)
+{
+    ui->setupUi(this);
+    connect(g_signalProxy, &SignalProxy::signal_SelectTxtfile, this, &SrtListWidget::slot_SelectTxtfile);
+    // WIRE: signal_NoticeProcessOverlay, signal_NoticeMarginTimeAdjustment, the
+    // overlap buttons, the split dialog and the write-back thread come with
+    // the overlap tools, row commands and write-back.
+    initTable();
+    ui->tableWidget->setShowGrid(false);
+    ui->tableWidget->hide();
+}
+
+SrtListWidget::~SrtListWidget()
+{
+    delete ui;
+}
+
+void SrtListWidget::initTable()
+{
+    QTableWidget *table = ui->tableWidget;
+    table->setColumnCount(kColumnCount);
+    table->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("开始时间"),
+                                      QStringLiteral("结束时间"), QStringLiteral("文本内容")});
+    table->setAlternatingRowColors(true);
+    table->setItemDelegate(new CustomDelegate(table));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    const int widths[kColumnCount] = {68, 100, 100, 370};
+    for (int column = 0; column < kColumnCount; ++column)
+        table->setColumnWidth(column, widths[column]);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionsClickable(false);
+    const QString scrollStyle = QStringLiteral(
+        "QScrollBar{background:rgb(220, 220,220); %1}"
+        "QScrollBar::handle{background:rgb(180,180,180); border:2px solid transparent; border-radius:5px;}"
+        "QScrollBar::handle:hover{background:rgb(112, 112,112);}"
+        "QScrollBar::sub-line{background:transparent;}QScrollBar::add-line{background:transparent;}");
+    table->verticalScrollBar()->setStyleSheet(scrollStyle.arg(QStringLiteral("width: 16px;")));
+    table->horizontalScrollBar()->setStyleSheet(scrollStyle.arg(QStringLiteral("height: 16px;")));
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    // WIRE: customContextMenuRequested -> slot_rightMenu comes with the row pop-up.
+    connect(table, &QTableWidget::cellClicked, this, &SrtListWidget::slot_tablewidgetcellClicked);
+    connect(table, &QTableWidget::cellDoubleClicked, this, &SrtListWidget::slot_cellDoubleClicked);
+    connect(g_signalProxy, &SignalProxy::signal_StartEditSrt, this, &SrtListWidget::slot_loadSrtData);
+    connect(g_signalProxy, &SignalProxy::signal_noticeUpdateSrtlistWidgetItem, this,
+            &SrtListWidget::slot_noticeUpdateSrtlistWidgetItem);
+    connect(g_signalProxy, &SignalProxy::signal_noticePlayState, this, &SrtListWidget::slot_noticePlayState);
+    connectEdits();
+}
+
+void SrtListWidget::connectEdits()
+{
+    connect(ui->tableWidget, &QTableWidget::itemChanged, this, &SrtListWidget::slot_itemChanged,
+            Qt::UniqueConnection);
+}
+
+void SrtListWidget::disconnectEdits()
+{
+    disconnect(ui->tableWidget, &QTableWidget::itemChanged, this, &SrtListWidget::slot_itemChanged);
+}
+
+bool SrtListWidget::hasEntryRow(int row) const
+{
+    return row >= 0 && row < ui->tableWidget->rowCount() && row < g_srtEntries.size();
+}
+
+void SrtListWidget::showTable()
+{
+    if (ui->tableWidget->isHidden()) {
+        ui->dragwidget->hide();
+        ui->tableWidget->show();
+    }
+}
+
+// Builds the four cells of a row completely before they enter the table, so
+// the model reports each cell once.
+void SrtListWidget::setRowCells(int row, const SrtEntry &entry, bool withToolTip)
+{
+    const SrtEntryText text = stdEntryToQtEntry(entry);
+    QTableWidget *table = ui->tableWidget;
+    table->setItem(row, 0, centredItem(QString::number(row + 1)));
+    table->setItem(row, 1, centredItem(text.start));
+    table->setItem(row, 2, centredItem(text.end));
+    auto *textItem = new QTableWidgetItem(text.text);
+    textItem->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (withToolTip)
+        textItem->setToolTip(plainToolTip(text.text));
+    textItem->setForeground(QBrush(entry.tagColor));
+    table->setItem(row, kTextColumn, textItem);
+    if (text.text.contains(QLatin1Char('\n')))
+        table->resizeRowToContents(row);
+}
+
+void SrtListWidget::tintCell(int row, int column, bool on)
+{
+    QTableWidgetItem *item = ui->tableWidget->item(row, column);
+    if (!item)
+        return;
+    QColor color = g_colorRowSelected;
+    if (!on)
+        color.setAlpha(0);
+    item->setBackground(color);
+}
+
+void SrtListWidget::slot_loadSrtData()
+{
+    if (g_srtEntries.isEmpty())
+        return;
+    QVector<SubtitleLine> &lines = g_projectSetting.SrtListData;
+    lines.clear();
+    showTable();
+    QTableWidget *table = ui->tableWidget;
+    disconnectEdits();
+    table->setUpdatesEnabled(false);
+    table->setRowCount(0);
+    table->clearContents();
+    const int count = g_srtEntries.size();
+    lines.reserve(count);
+    table->setRowCount(count);
+    for (int i = 0; i < count; ++i) {
+        const SrtEntry &entry = g_srtEntries.at(i);
+        SubtitleLine line = stdEntryToQtEntry2(entry);
+        line.tagcolor = entry.tagColor;
+        lines.append(line);
+        setRowCells(i, entry, true);
+    }
+    table->setUpdatesEnabled(true);
+    connectEdits();
+}
+
+void SrtListWidget::slot_noticeUpdateSrtlistWidgetItem(int i)
+{
+    if (!hasEntryRow(i))
+        return;
+    disconnectEdits();
+    const SrtEntry &entry = g_srtEntries.at(i);
+    if (i < g_projectSetting.SrtListData.size()) {
+        SubtitleLine &line = g_projectSetting.SrtListData[i];
+        const SrtEntryText text = stdEntryToQtEntry(entry);
+        line.begintime = text.start;
+        line.endtime = text.end;
+        line.text = text.text;
+    }
+    setRowCells(i, entry, false);
+    if (i == m_highlightRow)
+        tintCell(i, kTextColumn, true);
+    connectEdits();
+    checkOverlap(g_overlapPairs);
+}
+
+void SrtListWidget::slot_itemChanged(QTableWidgetItem *item)
+{
+    if (!isMediaOpened() || !item)
+        return;
+    const int row = item->row();
+    if (!hasEntryRow(row))
+        return;
+    QTableWidget *table = ui->tableWidget;
+    QString cells[kColumnCount];
+    for (int column = 0; column < kColumnCount; ++column) {
+        const QTableWidgetItem *cell = table->item(row, column);
+        cells[column] = cell ? cell->text().trimmed() : QString();
+    }
+    {
+        QMutexLocker locker(&g_srtEntriesMutex);
+        SrtEntry entry = g_srtEntries.at(row);
+        entry.index = cells[0].toInt();
+        entry.start = stringToTime(cells[1]);
+        entry.end = stringToTime(cells[2]);
+        entry.text = toLocalText(cells[3]);
+        g_srtEntries[row] = entry;
+    }
+    if (row < g_projectSetting.SrtListData.size()) {
+        SubtitleLine &line = g_projectSetting.SrtListData[row];
+        line.begintime = cells[1];
+        line.endtime = cells[2];
+        line.text = cells[3];
+    }
+    checkOverlap(g_overlapPairs);
+    emit g_signalProxy->signal_noticeUpdateWaveItem(row);
+}
+
+void SrtListWidget::checkOverlap(QVector<QPair<int, int>> &pairs)
+{
+    bool scanned = false;
+    {
+        QMutexLocker locker(&g_srtEntriesMutex);
+        scanned = ::checkOverlap(g_srtEntries, pairs);
+    }
+    if (!scanned)
+        return;
+    ui->label_ConflitNum->setText(QString::number(pairs.size()));
+    QTableWidget *table = ui->tableWidget;
+    const int rows = qMin(table->rowCount(), g_srtEntries.size());
+    // A colour mark is no edit: it must not run the edit path.
+    disconnectEdits();
+    for (int row = 0; row < rows; ++row) {
+        QTableWidgetItem *item = table->item(row, kTextColumn);
+        if (item && g_srtEntries.at(row).overlap)
+            item->setForeground(QBrush(g_colorTagRed));
+    }
+    connectEdits();
+}
+
+void SrtListWidget::clearRowHighlight()
+{
+    if (m_highlightRow == -1 && m_menuRow == -1)
+        return;
+    disconnectEdits();
+    if (m_highlightRow >= 0 && m_highlightRow < ui->tableWidget->rowCount()) {
+        for (int column = 0; column < kColumnCount; ++column)
+            tintCell(m_highlightRow, column, false);
+    }
+    if (hasEntryRow(m_menuRow)) {
+        for (int column = 0; column < kColumnCount; ++column)
+            tintCell(m_menuRow, column, false);
+    }
+    connectEdits();
+}
+
+void SrtListWidget::slot_tablewidgetcellClicked(int row, int)
+{
+    if (!hasEntryRow(row))
+        return;
+    clearRowHighlight();
+    QTableWidget *table = ui->tableWidget;
+    disconnectEdits();
+    if (QTableWidgetItem *item = table->item(row, kTextColumn))
+        item->setSelected(false);
+    for (int column = 0; column < kColumnCount; ++column)
+        tintCell(row, column, true);
+    connectEdits();
+    m_highlightRow = row;
+    if (!isMediaOpened())
+        return;
+    m_clickedRow = row;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), false, 1);
+    QApplication::sendEvent(table, &escape);
+    const double seconds = timeToSeconds(g_srtEntries.at(m_highlightRow).start);
+    if (isPlayPaused())
+        setPlayMode(3);
+    emit g_signalProxy->signal_SpinposChanged(seconds);
+}
+
+void SrtListWidget::slot_cellDoubleClicked(int row, int)
+{
+    if (row == m_clickedRow && hasEntryRow(row) && isMediaOpened() && !isPlayPaused())
+        emit g_signalProxy->signal_noticeSpaceButton();
+}
+
+void SrtListWidget::slot_noticePlayState(int iTag, double, double, double)
+{
+    if (iTag < 0 || !isMediaOpened() || iTag == m_highlightRow || !hasEntryRow(iTag))
+        return;
+    clearRowHighlight();
+    QTableWidget *table = ui->tableWidget;
+    disconnectEdits();
+    table->setCurrentCell(iTag, kTextColumn);
+    if (QTableWidgetItem *item = table->item(iTag, kTextColumn))
+        item->setSelected(false);
+    tintCell(iTag, kTextColumn, true);
+    connectEdits();
+    m_highlightRow = iTag;
+}
+
+void SrtListWidget::slot_SelectTxtfile(QString strFile)
+{
+    const QString suffix = QFileInfo(strFile).suffix().toLower();
+    if (suffix != QLatin1String("txt") && suffix != QLatin1String("srt")) {
+        showNotice(nullptr, QStringLiteral("文本格式不支持！"));
+        return;
+    }
+    QString path = strFile;
+    const int encoding = copyToTempFolder(path);
+    SrtEntryList loaded;
+    bool tooLong = false;
+    if (suffix == QLatin1String("srt"))
+        loadSubtitleResultFile(path, loaded);
+    else
+        tooLong = loadTextLines(path, loaded);
+    if (tooLong)
+        loaded.clear();
+    {
+        QMutexLocker locker(&g_srtEntriesMutex);
+        g_textEncoding = encoding;
+        g_textPath = path;
+        g_srtEntries.swap(loaded);
+    }
+    if (suffix == QLatin1String("txt")) {
+        g_scriptLineTooLong = tooLong;
+        if (tooLong)
+            return;
+    }
+    showTable();
+    slot_loadSrtData();
+}
+
+void SrtListWidget::slot_noticeUpdate()
+{
+    slot_loadSrtData();
+    emit g_signalProxy->signal_updateTimeBlock();
+}
+
+void SrtListWidget::slot_timerout()
+{
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPair>
+#include <QVector>
+#include <QWidget>
+
+class QTableWidgetItem;
+struct SrtEntry;
+
+namespace Ui {
+class SrtListWidget;
+}
+
+// The subtitle table of the editing page: shows g_srtEntries, writes cell
+// edits back, follows playback and loads subtitle or script files. Until a
+// list is shown a drop area takes the table's place.
+class SrtListWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SrtListWidget(QWidget *parent = nullptr);
+    ~SrtListWidget() override;
+
+    // Scans g_srtEntries for overlapping neighbours into pairs (always
+    // g_overlapPairs), shows their count and paints their text cells red.
+    void checkOverlap(QVector<QPair<int, int>> &pairs);
+
+public slots:
+    void slot_loadSrtData();
+    void slot_noticeUpdateSrtlistWidgetItem(int i);
+    void slot_itemChanged(QTableWidgetItem *item);
+    void slot_tablewidgetcellClicked(int row, int column);
+    void slot_noticePlayState(int iTag, double dPos, double dStart, double dEnd);
+    void slot_cellDoubleClicked(int row, int column);
+    void slot_SelectTxtfile(QString strFile);
+    void slot_noticeUpdate();
+    void slot_timerout();
+
+private:
+    void initTable();
+    void clearRowHighlight();
+    void connectEdits();
+    void disconnectEdits();
+    void showTable();
+    void setRowCells(int row, const SrtEntry &entry, bool withToolTip);
+    void tintCell(int row, int column, bool on);
+    bool hasEntryRow(int row) const;
+
+    Ui::SrtListWidget *ui;
+    int m_overlapCursor = -1;
+    int m_highlightRow = -1;
+    int m_clickedRow = -1;
+    int m_menuRow = -1;
+};

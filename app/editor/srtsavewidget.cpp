@@ -1,0 +1,142 @@
+#include "srtsavewidget.h"
+#include "ui_srtsavewidget.h"
+
+#include "appstate.h"
+#include "msgbox.h"
+#include "settings.h"
+#include "srtentry.h"
+#include "subtitleformats.h"
+
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+enum Format { Srt = 0, Ass = 1, Vtt = 2, Txt = 3, Lrc = 4 };
+
+struct FormatInfo
+{
+    const char *extension;
+    // Shown with full-width parentheses; the trailing ASCII pattern is what
+    // the file dialog filters by.
+    const char *filter;
+};
+
+const FormatInfo kFormats[] = {
+    {".srt", "SubRip-SRT（*.srt）(*.srt)"},
+    {".ass", "Advanced Sub Station Alpha-ASS（*.ass）(*.ass)"},
+    {".vtt", "WebVTT（*.vtt）(*.vtt)"},
+    {".txt", "TXT（*.txt）(*.txt)"},
+    {".lrc", "LRC（*.lrc）(*.lrc)"},
+};
+
+QByteArray codecNameFor(int index)
+{
+    switch (index) {
+    case 0:
+        return QByteArrayLiteral("GBK");
+    case 1:
+        return QByteArrayLiteral("GB18030");
+    case 2:
+        return QByteArrayLiteral("Big5");
+    default:
+        return QByteArrayLiteral("UTF-8");
+    }
+}
+
+bool writeFormat(int format, const QString &path, const QString &title, const QByteArray &codecName)
+{
+    switch (format) {
+    case Srt:
+        return exportSrtFile(g_srtEntries, path, codecName);
+    case Ass:
+        return writeAssFile(path, g_srtEntries, title) == 0;
+    case Vtt:
+        return writeVttFile(path, g_srtEntries) == 0;
+    case Txt:
+        return exportTxtFile(g_srtEntries, path, codecName);
+    default:
+        return exportLrcFile(g_srtEntries, path, codecName);
+    }
+}
+
+} // namespace
+
+SrtSaveWidget::SrtSaveWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::SrtSaveWidget)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Popup | Qt::Tool);
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(ui->pushButton_Save, &QPushButton::clicked, this, &SrtSaveWidget::slot_clickSaveButton);
+    connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &SrtSaveWidget::slot_clickCancelButton);
+    connect(ui->comboBox_fileformat, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SrtSaveWidget::slot_fileFormatComboboxIndexChanged);
+}
+
+SrtSaveWidget::~SrtSaveWidget()
+{
+    delete ui;
+}
+
+void SrtSaveWidget::slot_fileFormatComboboxIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    const bool choosable = index == Srt || index == Txt || index == Lrc;
+    ui->comboBox_codeformat->setCurrentIndex(choosable ? 0 : 3);
+    ui->comboBox_codeformat->setEnabled(choosable);
+}
+
+QString SrtSaveWidget::suggestedBase()
+{
+    QString source = g_exportSrtPath;
+    if (source.isEmpty())
+        source = g_mediaPath;
+    if (source.isEmpty())
+        source = g_textPath;
+    const QFileInfo info(source);
+    return QStringLiteral("%1/%2").arg(info.absolutePath(), info.baseName());
+}
+
+void SrtSaveWidget::slot_clickSaveButton()
+{
+    const int format = qBound(0, ui->comboBox_fileformat->currentIndex(), int(Lrc));
+    const FormatInfo &info = kFormats[format];
+    const QString extension = QString::fromLatin1(info.extension);
+    const QString suggested = suggestedBase() + extension;
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存字幕"), suggested,
+                                                QString::fromUtf8(info.filter));
+    if (path.isEmpty())
+        return;
+    if (path.size() <= 4 || !path.endsWith(extension))
+        path += extension;
+
+    if (!writeFormat(format, path, suggested, codecNameFor(ui->comboBox_codeformat->currentIndex()))) {
+        MsgBox box(this);
+        box.setFixedSize(350, 160);
+        box.setTitle(QStringLiteral("提示"));
+        box.setTipText(QStringLiteral("字幕导出失败！"));
+        box.setOkButtonText(QStringLiteral("好的"));
+        box.setCancelButtonHidden(true);
+        box.exec();
+        return;
+    }
+
+    if (format == Srt || format == Ass || format == Vtt)
+        g_exportSrtPath = path;
+    if (format == Srt) {
+        g_folderPath = QFileInfo(path).absolutePath();
+        setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
+    }
+    close();
+}
+
+void SrtSaveWidget::slot_clickCancelButton()
+{
+    qDebug() << "cancel";
+    close();
+}
