@@ -1,0 +1,449 @@
+#include "appstate.h"
+#include "dialoganswerer.h"
+#include "guitestsupport.h"
+#include "localcodec.h"
+#include "sharedcolors.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "srtlistwidget.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+SrtEntry makeEntry(int startMs, int endMs, const QString &text, const QColor &color = g_colorTagGray)
+{
+    SrtEntry entry;
+    entry.start = secondsToTime(startMs / 1000.0);
+    entry.end = secondsToTime(endMs / 1000.0);
+    entry.text = toLocalText(text);
+    entry.tagColor = color;
+    return entry;
+}
+
+SrtEntryList numberedEntries(int count)
+{
+    SrtEntryList list;
+    for (int i = 0; i < count; ++i)
+        list << makeEntry(i * 2000, i * 2000 + 1500, QStringLiteral("第%1行").arg(i + 1));
+    return list;
+}
+
+QTableWidget *tableOf(SrtListWidget &w)
+{
+    return w.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+}
+
+QWidget *dropAreaOf(SrtListWidget &w)
+{
+    return w.findChild<QWidget *>(QStringLiteral("dragwidget"));
+}
+
+QString conflictCount(SrtListWidget &w)
+{
+    return w.findChild<QLabel *>(QStringLiteral("label_ConflitNum"))->text();
+}
+
+QString writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(bytes);
+    return path;
+}
+
+QByteArray gbk(const QString &text)
+{
+    return QTextCodec::codecForName("GBK")->fromUnicode(text);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SrtEntryList)
+
+class TestSrtList final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void rebuild_data();
+    void rebuild();
+    void edit_data();
+    void edit();
+    void staleIndices_data();
+    void staleIndices();
+    void clickAndPlayState();
+    void overlap_data();
+    void overlap();
+    void loadFile_data();
+    void loadFile();
+};
+
+void TestSrtList::initTestCase()
+{
+    failOnConnectWarnings();
+    initTestFolders();
+    qRegisterMetaType<SrtEntryList>();
+}
+
+void TestSrtList::init()
+{
+    g_srtEntries.clear();
+    g_overlapPairs.clear();
+    g_projectSetting = _ProjectSetting();
+    setMediaOpened(false);
+    setPlayPaused(false);
+    setPlayMode(1);
+    g_textPath.clear();
+    g_textEncoding = 0;
+    g_scriptLineTooLong = false;
+}
+
+void TestSrtList::rebuild_data()
+{
+    QTest::addColumn<SrtEntryList>("entries");
+    QTest::addRow("empty list changes nothing") << SrtEntryList();
+    QTest::addRow("three lines") << SrtEntryList{makeEntry(0, 1500, QStringLiteral("第一句")),
+                                                 makeEntry(62500, 63000, QStringLiteral("second"), g_colorTagBlue),
+                                                 makeEntry(3600000, 3601001, QString(), g_colorTagGreen)};
+    QTest::addRow("markup stays text") << SrtEntryList{makeEntry(0, 1000, QStringLiteral("<b>粗</b> & <i>x</i>"))};
+    QTest::addRow("multi-line text") << SrtEntryList{makeEntry(0, 1000, QStringLiteral("one")),
+                                                     makeEntry(1000, 2000, QStringLiteral("上一行\n下一行"))};
+}
+
+void TestSrtList::rebuild()
+{
+    QFETCH(SrtEntryList, entries);
+    SrtListWidget w(nullptr);
+    QTableWidget *table = tableOf(w);
+    g_projectSetting.SrtListData = {SubtitleLine{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), {}}};
+    g_srtEntries = entries;
+    emit g_signalProxy->signal_StartEditSrt();
+
+    if (entries.isEmpty()) {
+        QVERIFY(table->isHidden());
+        QVERIFY(!dropAreaOf(w)->isHidden());
+        QCOMPARE(g_projectSetting.SrtListData.size(), 1);
+        return;
+    }
+    QVERIFY(!table->isHidden());
+    QVERIFY(dropAreaOf(w)->isHidden());
+    QCOMPARE(table->rowCount(), entries.size());
+    QCOMPARE(g_projectSetting.SrtListData.size(), entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        const SrtEntryText text = stdEntryToQtEntry(entries[i]);
+        QCOMPARE(table->item(i, 0)->text(), QString::number(i + 1));
+        QCOMPARE(table->item(i, 1)->text(), text.start);
+        QCOMPARE(table->item(i, 2)->text(), text.end);
+        QCOMPARE(table->item(i, 3)->text(), text.text);
+        QCOMPARE(table->item(i, 3)->foreground().color(), entries[i].tagColor);
+        QCOMPARE(table->item(i, 1)->textAlignment(), int(Qt::AlignCenter));
+        // The tooltip shows the text as it is, never as markup.
+        QTextDocument shown;
+        shown.setHtml(table->item(i, 3)->toolTip());
+        QCOMPARE(shown.toPlainText(), text.text);
+        const SubtitleLine &line = g_projectSetting.SrtListData[i];
+        QCOMPARE(line.begintime, text.start);
+        QCOMPARE(line.endtime, text.end);
+        QCOMPARE(line.text, text.text);
+        QCOMPARE(line.tagcolor, entries[i].tagColor);
+        if (text.text.contains(QLatin1Char('\n')))
+            QVERIFY(table->rowHeight(i) > table->rowHeight(0));
+    }
+    QCOMPARE(table->item(0, 1)->text().isEmpty(), false);
+    if (entries.size() == 3)
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("00:01:02,500"));
+}
+
+void TestSrtList::edit_data()
+{
+    QTest::addColumn<bool>("mediaOpen");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("startMs");
+    QTest::addColumn<int>("endMs");
+    QTest::addColumn<QString>("text");
+    // Milliseconds written as 5 mean 5 ms; the project keeps the typed text.
+    QTest::addRow("start time") << true << 1 << QStringLiteral("00:01:02,5") << 62005 << 3000
+                                << QStringLiteral("原文");
+    QTest::addRow("end time") << true << 2 << QStringLiteral(" 00:00:04,250 ") << 1000 << 4250
+                              << QStringLiteral("原文");
+    QTest::addRow("text trimmed") << true << 3 << QStringLiteral("  新的文本  ") << 1000 << 3000
+                                  << QStringLiteral("新的文本");
+    QTest::addRow("no media: nothing") << false << 1 << QStringLiteral("00:09:09,000") << 1000 << 3000
+                                       << QStringLiteral("原文");
+}
+
+void TestSrtList::edit()
+{
+    QFETCH(bool, mediaOpen);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(int, startMs);
+    QFETCH(int, endMs);
+    QFETCH(QString, text);
+
+    SrtListWidget w(nullptr);
+    g_srtEntries = {makeEntry(0, 500, QStringLiteral("前")), makeEntry(1000, 3000, QStringLiteral("原文"))};
+    g_srtEntries[1].index = 99;
+    g_srtEntries[1].secondIndex = 7;
+    g_srtEntries[1].tagColor = g_colorTagYellow;
+    w.slot_loadSrtData();
+    const SubtitleLine before = g_projectSetting.SrtListData[1];
+    setMediaOpened(mediaOpen);
+    QSignalSpy wave(g_signalProxy, &SignalProxy::signal_noticeUpdateWaveItem);
+
+    tableOf(w)->item(1, column)->setText(typed);
+
+    const SrtEntry &entry = g_srtEntries[1];
+    QCOMPARE(timeToMilliseconds(entry.start), qint64(startMs));
+    QCOMPARE(timeToMilliseconds(entry.end), qint64(endMs));
+    QCOMPARE(fromLocalText(entry.text), text);
+    QCOMPARE(entry.secondIndex, 7);
+    QCOMPARE(entry.tagColor, g_colorTagYellow);
+    const SubtitleLine &line = g_projectSetting.SrtListData[1];
+    if (!mediaOpen) {
+        QCOMPARE(entry.index, 99);
+        QCOMPARE(wave.count(), 0);
+        QCOMPARE(line.begintime, before.begintime);
+        return;
+    }
+    QCOMPARE(entry.index, 2);  // the row number shown
+    QCOMPARE(wave.count(), 1);
+    QCOMPARE(wave.at(0).at(0).toInt(), 1);
+    const QString typedTrimmed = typed.trimmed();
+    if (column == 1)
+        QCOMPARE(line.begintime, typedTrimmed);
+    if (column == 2)
+        QCOMPARE(line.endtime, typedTrimmed);
+    QCOMPARE(line.text, text);
+}
+
+void TestSrtList::staleIndices_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("index");
+    for (const char *op : {"click", "doubleClick", "refresh", "playState", "edit"}) {
+        QTest::addRow("%s on a row past the list", op) << QString::fromLatin1(op) << 3;
+        QTest::addRow("%s past the table", op) << QString::fromLatin1(op) << 12;
+    }
+}
+
+// The table still shows five rows while the list holds two.
+void TestSrtList::staleIndices()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, index);
+    SrtListWidget w(nullptr);
+    QTableWidget *table = tableOf(w);
+    g_srtEntries = numberedEntries(5);
+    w.slot_loadSrtData();
+    setMediaOpened(true);
+    w.slot_tablewidgetcellClicked(4, 0);
+    g_srtEntries.resize(2);
+    const SrtEntryList kept = g_srtEntries;
+    QSignalSpy seek(g_signalProxy, &SignalProxy::signal_SpinposChanged);
+    QSignalSpy space(g_signalProxy, &SignalProxy::signal_noticeSpaceButton);
+    QSignalSpy wave(g_signalProxy, &SignalProxy::signal_noticeUpdateWaveItem);
+
+    if (operation == QLatin1String("click"))
+        w.slot_tablewidgetcellClicked(index, 1);
+    else if (operation == QLatin1String("doubleClick"))
+        w.slot_cellDoubleClicked(index, 1);
+    else if (operation == QLatin1String("refresh"))
+        emit g_signalProxy->signal_noticeUpdateSrtlistWidgetItem(index);
+    else if (operation == QLatin1String("playState"))
+        emit g_signalProxy->signal_noticePlayState(index, 1.0, 0.0, 2.0);
+    else if (index < table->rowCount())
+        table->item(index, 3)->setText(QStringLiteral("改"));
+
+    QCOMPARE(seek.count(), 0);
+    QCOMPARE(space.count(), 0);
+    QCOMPARE(wave.count(), 0);
+    QCOMPARE(g_srtEntries.size(), 2);
+    QCOMPARE(g_srtEntries[1].text, kept[1].text);
+
+    // After a rebuild to two rows the remembered row 4 is gone; a click on a
+    // live row must still work.
+    w.slot_loadSrtData();
+    QCOMPARE(table->rowCount(), 2);
+    w.slot_tablewidgetcellClicked(1, 0);
+    QCOMPARE(seek.count(), 1);
+    QCOMPARE(table->item(1, 0)->background().color(), g_colorRowSelected);
+}
+
+void TestSrtList::clickAndPlayState()
+{
+    SrtListWidget w(nullptr);
+    QTableWidget *table = tableOf(w);
+    g_srtEntries = numberedEntries(6);
+    w.slot_loadSrtData();
+    QSignalSpy seek(g_signalProxy, &SignalProxy::signal_SpinposChanged);
+    QSignalSpy space(g_signalProxy, &SignalProxy::signal_noticeSpaceButton);
+
+    // No media: the row is tinted, nothing else happens.
+    w.slot_tablewidgetcellClicked(4, 2);
+    w.slot_cellDoubleClicked(4, 2);
+    QCOMPARE(table->item(4, 0)->background().color(), g_colorRowSelected);
+    QCOMPARE(seek.count() + space.count(), 0);
+
+    setMediaOpened(true);
+    setPlayPaused(true);
+    w.slot_tablewidgetcellClicked(2, 1);
+    QCOMPARE(seek.count(), 1);
+    QCOMPARE(seek.at(0).at(0).toDouble(), 4.0);
+    QCOMPARE(playMode(), 3);
+    QCOMPARE(table->item(4, 0)->background().color().alpha(), 0);
+    w.slot_cellDoubleClicked(2, 1);  // paused: no toggle
+    QCOMPARE(space.count(), 0);
+    setPlayPaused(false);
+    w.slot_cellDoubleClicked(2, 1);
+    QCOMPARE(space.count(), 1);
+
+    emit g_signalProxy->signal_noticePlayState(-1, 0, -1, -1);
+    QCOMPARE(table->item(2, 0)->background().color(), g_colorRowSelected);
+    emit g_signalProxy->signal_noticePlayState(5, 1100, 1000, 1150);
+    QCOMPARE(table->currentRow(), 5);
+    QCOMPARE(table->item(5, 3)->background().color(), g_colorRowSelected);
+    QCOMPARE(table->item(2, 0)->background().color().alpha(), 0);
+}
+
+void TestSrtList::overlap_data()
+{
+    QTest::addColumn<SrtEntryList>("entries");
+    QTest::addColumn<QString>("pairs");
+    QTest::addColumn<QString>("count");
+    QTest::addRow("touching lines") << SrtEntryList{makeEntry(1000, 2000, "a"), makeEntry(2000, 3000, "b")}
+                                    << QString() << QStringLiteral("0");
+    QTest::addRow("one millisecond over")
+        << SrtEntryList{makeEntry(1000, 2001, "a"), makeEntry(2000, 3000, "b", g_colorTagBlue)}
+        << QStringLiteral("0-1") << QStringLiteral("1");
+    QTest::addRow("chain of three")
+        << SrtEntryList{makeEntry(0, 1500, "a"), makeEntry(1000, 2500, "b"), makeEntry(2000, 3000, "c"),
+                        makeEntry(4000, 5000, "d", g_colorTagGreen)}
+        << QStringLiteral("0-1 1-2") << QStringLiteral("2");
+    // One line: the scan only empties the pairs; the count stays.
+    QTest::addRow("single line") << SrtEntryList{makeEntry(0, 5000, "a")} << QString() << QStringLiteral("7");
+}
+
+void TestSrtList::overlap()
+{
+    QFETCH(SrtEntryList, entries);
+    QFETCH(QString, pairs);
+    QFETCH(QString, count);
+    SrtListWidget w(nullptr);
+    QTableWidget *table = tableOf(w);
+    w.findChild<QLabel *>(QStringLiteral("label_ConflitNum"))->setText(QStringLiteral("7"));
+    g_overlapPairs = {qMakePair(5, 6)};
+    g_srtEntries = entries;
+    w.slot_loadSrtData();
+    setMediaOpened(true);
+    QSignalSpy wave(g_signalProxy, &SignalProxy::signal_noticeUpdateWaveItem);
+
+    emit g_signalProxy->signal_noticeUpdateSrtlistWidgetItem(0);
+
+    QStringList found;
+    for (const auto &pair : qAsConst(g_overlapPairs))
+        found << QStringLiteral("%1-%2").arg(pair.first).arg(pair.second);
+    QCOMPARE(found.join(QLatin1Char(' ')), pairs);
+    QCOMPARE(conflictCount(w), count);
+    for (int row = 0; row < entries.size(); ++row) {
+        const bool marked = pairs.contains(QString::number(row));
+        QCOMPARE(g_srtEntries[row].overlap, marked);
+        QCOMPARE(table->item(row, 3)->foreground().color(), marked ? g_colorTagRed : entries[row].tagColor);
+    }
+    // Painting the marks is no edit.
+    QCOMPARE(wave.count(), 0);
+}
+
+void TestSrtList::loadFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("tooLong");
+    QTest::addColumn<bool>("tableShown");
+    QTest::addColumn<QString>("message");
+
+    const QString srt = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n你好，世界\r\n\r\n"
+                                       "2\r\n00:00:03,000 --> 00:00:04,000\r\n第二句\r\n\r\n");
+    QTest::addRow("UTF-8 SubRip") << QStringLiteral("a.srt") << srt.toUtf8()
+                                  << QStringList{QStringLiteral("你好，世界"), QStringLiteral("第二句")} << 1
+                                  << false << true << QString();
+    QTest::addRow("GBK SubRip, capital suffix")
+        << QStringLiteral("b.SRT") << gbk(srt) << QStringList{QStringLiteral("你好，世界"), QStringLiteral("第二句")}
+        << 2 << false << true << QString();
+    QTest::addRow("GBK script") << QStringLiteral("c.txt") << gbk(QStringLiteral("第一行\r\n第二行\r\n第三行\r\n"))
+                                << QStringList{QStringLiteral("第一行"), QStringLiteral("第二行"),
+                                               QStringLiteral("第三行")}
+                                << 2 << false << true << QString();
+    QTest::addRow("30 characters with 5 blanks")
+        << QStringLiteral("d.txt") << QByteArray("abcde fghij klmno pqrst uvwxy\n")
+        << QStringList{QStringLiteral("abcde fghij klmno pqrst uvwxy")} << 1 << false << true << QString();
+    QTest::addRow("UTF-8 script, line too long")
+        << QStringLiteral("e.txt") << QStringLiteral("短句\nabcdefghijklmnopqrstuvwxyz\n").toUtf8() << QStringList()
+        << 1 << true << false << QString();
+    QTest::addRow("unsupported suffix") << QStringLiteral("f.ass") << QByteArray("[Script Info]\n")
+                                        << QStringList{QStringLiteral("旧的")} << 0 << false << false
+                                        << QStringLiteral("文本格式不支持！");
+}
+
+void TestSrtList::loadFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, texts);
+    QFETCH(int, encoding);
+    QFETCH(bool, tooLong);
+    QFETCH(bool, tableShown);
+    QFETCH(QString, message);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = writeFile(folder.path(), name, bytes);
+    QVERIFY(!path.isEmpty());
+    g_srtEntries = {makeEntry(0, 1000, QStringLiteral("旧的"))};
+    g_textPath = QStringLiteral("/old/path.srt");
+    SrtListWidget w(nullptr);
+    DialogAnswerer answerer;
+
+    emit g_signalProxy->signal_SelectTxtfile(path);
+
+    QCOMPARE(answerer.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QStringList loaded;
+    for (const SrtEntry &entry : qAsConst(g_srtEntries))
+        loaded << fromLocalText(entry.text);
+    QCOMPARE(loaded, texts);
+    QCOMPARE(g_scriptLineTooLong, tooLong);
+    QCOMPARE(!tableOf(w)->isHidden(), tableShown);
+    QCOMPARE(dropAreaOf(w)->isHidden(), tableShown);
+    if (!message.isEmpty()) {
+        QCOMPARE(g_textPath, QStringLiteral("/old/path.srt"));
+        return;
+    }
+    QCOMPARE(g_textEncoding, encoding);
+    if (encoding == 1)
+        QCOMPARE(g_textPath, QDir(g_tempWavFolder).filePath(name));
+    else
+        QCOMPARE(g_textPath, path);
+    if (tableShown) {
+        QCOMPARE(tableOf(w)->rowCount(), texts.size());
+        QCOMPARE(tableOf(w)->item(0, 3)->text(), texts.first());
+    }
+}
+
+QTEST_MAIN(TestSrtList)
+#include "test_srtlist.moc"
