@@ -1,0 +1,252 @@
+#include "appstate.h"
+#include "dialoganswerer.h"
+#include "guitestsupport.h"
+#include "localcodec.h"
+#include "settings.h"
+#include "srtentry.h"
+#include "srtsavewidget.h"
+#include "testenv.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+SrtEntry makeEntry(double start, double end, const QString &text)
+{
+    SrtEntry entry;
+    entry.start = secondsToTime(start);
+    entry.end = secondsToTime(end);
+    entry.text = toLocalText(text);
+    return entry;
+}
+
+QComboBox *combo(QWidget *w, const char *name)
+{
+    return w->findChild<QComboBox *>(QLatin1String(name));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString kFolderKey = QStringLiteral("/BaseSet/FolderPath");
+
+} // namespace
+
+class TestExport final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void encodingFollowsFormat();
+    void exportFile_data();
+    void exportFile();
+    void suggestedName_data();
+    void suggestedName();
+    void failedExport_data();
+    void failedExport();
+
+private:
+    QTemporaryDir m_root;
+    QString m_folder;  // non-ASCII output folder
+};
+
+void TestExport::initTestCase()
+{
+    failOnConnectWarnings();
+    initTestFolders();
+    QVERIFY(m_root.isValid());
+    m_folder = m_root.filePath(QStringLiteral("导出 文件夹"));
+    QVERIFY(QDir().mkpath(m_folder));
+}
+
+void TestExport::init()
+{
+    g_srtEntries = {makeEntry(1.0, 2.5, QStringLiteral("你好")), makeEntry(3.0, 4.0, QStringLiteral("世界"))};
+    g_exportSrtPath.clear();
+    g_mediaPath = m_folder + QStringLiteral("/lecture.part1.mp4");
+    g_textPath.clear();
+    g_folderPath = QStringLiteral("/initial");
+    setConfigValue(kFolderKey, g_folderPath);
+}
+
+void TestExport::encodingFollowsFormat()
+{
+    QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
+    QComboBox *format = combo(w, "comboBox_fileformat");
+    QComboBox *encoding = combo(w, "comboBox_codeformat");
+    QCOMPARE(format->count(), 5);
+    QCOMPARE(encoding->count(), 4);
+    QCOMPARE(format->currentIndex(), 0);
+    QCOMPARE(encoding->currentText(), QStringLiteral("UTF-8"));
+    QVERIFY(encoding->isEnabled());
+    QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(w->windowModality(), Qt::ApplicationModal);
+    const struct { int format; QString encoding; bool enabled; } steps[] = {
+        {1, QStringLiteral("UTF-8"), false}, {0, QStringLiteral("GBK"), true}, {2, QStringLiteral("UTF-8"), false},
+        {4, QStringLiteral("GBK"), true},    {3, QStringLiteral("GBK"), true},
+    };
+    for (const auto &step : steps) {
+        format->setCurrentIndex(step.format);
+        QCOMPARE(encoding->currentText(), step.encoding);
+        QCOMPARE(encoding->isEnabled(), step.enabled);
+    }
+    w->close();
+    QTRY_VERIFY(w.isNull());
+}
+
+void TestExport::exportFile_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("marker");
+    QTest::addColumn<bool>("remembersPath");
+    QTest::addColumn<bool>("remembersFolder");
+    QTest::addRow("SubRip GBK") << 0 << 0 << "out" << "out.srt" << QByteArray("GBK")
+                                << QByteArray("00:00:01,000 --> 00:00:02,500\r\n") << true << true;
+    QTest::addRow("SubRip Big5, name kept") << 0 << 2 << "字幕.srt" << "字幕.srt" << QByteArray("Big5")
+                                            << QByteArray("2\r\n00:00:03,000") << true << true;
+    QTest::addRow("SubRip UTF-8, capital suffix") << 0 << 3 << "caps.SRT" << "caps.SRT.srt" << QByteArray("UTF-8")
+                                                  << QByteArray("-->") << true << true;
+    QTest::addRow("ASS always UTF-8") << 1 << -1 << "out" << "out.ass" << QByteArray("UTF-8")
+                                      << QByteArray("Dialogue: 0,0:00:01.00,0:00:02.50") << true << false;
+    QTest::addRow("WebVTT always UTF-8") << 2 << -1 << "out" << "out.vtt" << QByteArray("UTF-8")
+                                         << QByteArray("WEBVTT") << true << false;
+    QTest::addRow("text GB18030") << 3 << 1 << "out" << "out.txt" << QByteArray("GB18030") << QByteArray("\r\n")
+                                  << false << false;
+    QTest::addRow("LRC GBK") << 4 << 0 << "out" << "out.lrc" << QByteArray("GBK") << QByteArray("[00:01.00]")
+                             << false << false;
+}
+
+void TestExport::exportFile()
+{
+    QFETCH(int, format);
+    QFETCH(int, encoding);
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, marker);
+    QFETCH(bool, remembersPath);
+    QFETCH(bool, remembersFolder);
+
+    const QString target = m_folder + QLatin1Char('/') + written;
+    QFile::remove(target);
+    QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
+    w->show();
+    combo(w, "comboBox_fileformat")->setCurrentIndex(format);
+    if (encoding >= 0)
+        combo(w, "comboBox_codeformat")->setCurrentIndex(encoding);
+    DialogAnswerer answerer({m_folder + QLatin1Char('/') + answer});
+
+    w->slot_clickSaveButton();
+
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(answerer.fileDialogs.size(), 1);
+    QCOMPARE(answerer.fileDialogs[0].title, QStringLiteral("保存字幕"));
+    QVERIFY(answerer.messages.isEmpty());
+    const QByteArray bytes = readAll(target);
+    QTextCodec *textCodec = QTextCodec::codecForName(codec);
+    QVERIFY(bytes.contains(textCodec->fromUnicode(QStringLiteral("你好"))));
+    QVERIFY(bytes.contains(textCodec->fromUnicode(QStringLiteral("世界"))));
+    if (codec != "UTF-8")
+        QVERIFY(!bytes.contains(QStringLiteral("你好").toUtf8()));
+    QVERIFY2(bytes.contains(marker), bytes.constData());
+    QCOMPARE(g_exportSrtPath, remembersPath ? target : QString());
+    QCOMPARE(g_folderPath, remembersFolder ? m_folder : QStringLiteral("/initial"));
+    QCOMPARE(getConfigValue(kFolderKey), g_folderPath);
+}
+
+void TestExport::suggestedName_data()
+{
+    QTest::addColumn<QString>("exportPath");
+    QTest::addColumn<QString>("mediaPath");
+    QTest::addColumn<QString>("textPath");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("suggested");
+    QTest::addRow("export path, SubRip") << "w/a.b.srt" << "m/v.mp4" << "t/s.txt" << 0 << "w/a.srt";
+    QTest::addRow("export path, ASS") << "w/a.b.srt" << "m/v.mp4" << "t/s.txt" << 1 << "w/a.ass";
+    QTest::addRow("media path, LRC") << "" << "m/lecture.part1.mp4" << "t/s.txt" << 4 << "m/lecture.lrc";
+    QTest::addRow("script path, WebVTT") << "" << "" << "t/讲稿.txt" << 2 << "t/讲稿.vtt";
+}
+
+// Cancelling the save dialog leaves the export window open and changes nothing.
+void TestExport::suggestedName()
+{
+    QFETCH(QString, exportPath);
+    QFETCH(QString, mediaPath);
+    QFETCH(QString, textPath);
+    QFETCH(int, format);
+    QFETCH(QString, suggested);
+    for (const char *sub : {"w", "m", "t"})
+        QVERIFY(QDir().mkpath(m_root.filePath(QLatin1String(sub))));
+    const auto inRoot = [this](const QString &p) { return p.isEmpty() ? p : m_root.filePath(p); };
+    g_exportSrtPath = inRoot(exportPath);
+    g_mediaPath = inRoot(mediaPath);
+    g_textPath = inRoot(textPath);
+
+    QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
+    w->show();
+    combo(w, "comboBox_fileformat")->setCurrentIndex(format);
+    DialogAnswerer answerer;
+    w->slot_clickSaveButton();
+
+    QCOMPARE(answerer.fileDialogs.size(), 1);
+    QCOMPARE(answerer.fileDialogs[0].startFile, m_root.filePath(suggested));
+    QVERIFY(!w.isNull());
+    QVERIFY(w->isVisible());
+    QCOMPARE(combo(w, "comboBox_fileformat")->currentIndex(), format);
+    QCOMPARE(g_exportSrtPath, inRoot(exportPath));
+    QCOMPARE(g_folderPath, QStringLiteral("/initial"));
+    delete w.data();
+}
+
+void TestExport::failedExport_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("answer");
+    // The process may run as root: /proc refuses new files to everyone.
+    QTest::addRow("folder not writable") << 0 << "/proc/out";
+    QTest::addRow("path is a folder, SubRip") << 0 << "@/taken";
+    QTest::addRow("path is a folder, WebVTT") << 2 << "@/taken";
+    QTest::addRow("path is a folder, LRC") << 4 << "@/taken";
+}
+
+void TestExport::failedExport()
+{
+    QFETCH(int, format);
+    QFETCH(QString, answer);
+    answer.replace(QLatin1Char('@'), m_folder);
+    for (const char *ext : {".srt", ".vtt", ".lrc"})
+        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/taken") + QLatin1String(ext)));
+    g_exportSrtPath = m_folder + QStringLiteral("/before.srt");
+
+    QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
+    w->show();
+    combo(w, "comboBox_fileformat")->setCurrentIndex(format);
+    DialogAnswerer answerer({answer});
+    w->slot_clickSaveButton();
+
+    QCOMPARE(answerer.fileDialogs.size(), 1);
+    QCOMPARE(answerer.messages, QStringList{QStringLiteral("字幕导出失败！")});
+    QCOMPARE(answerer.titles, QStringList{QStringLiteral("提示")});
+    QCOMPARE(g_exportSrtPath, m_folder + QStringLiteral("/before.srt"));
+    QCOMPARE(g_folderPath, QStringLiteral("/initial"));
+    QCOMPARE(getConfigValue(kFolderKey), QStringLiteral("/initial"));
+    QVERIFY(!w.isNull());
+    delete w.data();
+}
+
+QTEST_MAIN(TestExport)
+#include "test_export.moc"
