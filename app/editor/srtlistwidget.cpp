@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QMutexLocker>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextCodec>
 #include <QTextDocument>
 
 namespace {
@@ -36,6 +38,62 @@ QTableWidgetItem *centredItem(const QString &text)
 QString plainToolTip(const QString &text)
 {
     return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+}
+
+// "hh:mm:ss,mmm" as timeToString writes it, without its temporary strings;
+// values outside the usual ranges go to timeToString.
+QString timeText(const SrtTime &time)
+{
+    if (time.hour < 0 || time.hour > 99 || time.minute < 0 || time.minute > 99 || time.second < 0
+        || time.second > 99 || time.millisecond < 0 || time.millisecond > 999)
+        return timeToString(time);
+    QString text(12, QLatin1Char(':'));
+    QChar *out = text.data();
+    const auto two = [](QChar *at, int value) {
+        at[0] = QLatin1Char(char('0' + value / 10));
+        at[1] = QLatin1Char(char('0' + value % 10));
+    };
+    two(out, time.hour);
+    two(out + 3, time.minute);
+    two(out + 6, time.second);
+    out[8] = QLatin1Char(',');
+    out[9] = QLatin1Char(char('0' + time.millisecond / 100));
+    two(out + 10, time.millisecond % 100);
+    return text;
+}
+
+// True when the text does not end inside a two-byte GBK character.
+bool endsOnCharacter(const QByteArray &local, bool *ascii)
+{
+    *ascii = true;
+    const int size = local.size();
+    int i = 0;
+    while (i < size) {
+        const auto byte = static_cast<unsigned char>(local[i]);
+        if (byte >= 0x81 && byte <= 0xFE) {
+            *ascii = false;
+            i += 2;
+        } else {
+            *ascii = *ascii && byte < 0x80;
+            ++i;
+        }
+    }
+    return i == size;
+}
+
+// Entry text for the table. The codec keeps its converter in one state
+// object across calls (the one-shot call builds a new converter every time);
+// a text that ends inside a character would leave bytes in that state, so it
+// takes the one-shot path. GUI thread only.
+QString entryText(const QByteArray &local)
+{
+    bool ascii = true;
+    if (!endsOnCharacter(local, &ascii))
+        return fromLocalText(local);
+    if (ascii)
+        return QString::fromLatin1(local);
+    static QTextCodec::ConverterState state;
+    return localCodec()->toUnicode(local.constData(), local.size(), &state);
 }
 
 void showNotice(QWidget *parent, const QString &text)
@@ -129,18 +187,27 @@ void SrtListWidget::showTable()
 
 // Builds the four cells of a row completely before they enter the table, so
 // the model reports each cell once.
-void SrtListWidget::setRowCells(int row, const SrtEntry &entry, bool withToolTip)
+SubtitleLine SrtListWidget::rowTexts(const SrtEntry &entry)
 {
-    const SrtEntryText text = stdEntryToQtEntry(entry);
+    SubtitleLine line;
+    line.begintime = timeText(entry.start);
+    line.endtime = timeText(entry.end);
+    line.text = entryText(entry.text);
+    line.tagcolor = entry.tagColor;
+    return line;
+}
+
+void SrtListWidget::setRowCells(int row, const SubtitleLine &text, bool withToolTip)
+{
     QTableWidget *table = ui->tableWidget;
     table->setItem(row, 0, centredItem(QString::number(row + 1)));
-    table->setItem(row, 1, centredItem(text.start));
-    table->setItem(row, 2, centredItem(text.end));
+    table->setItem(row, 1, centredItem(text.begintime));
+    table->setItem(row, 2, centredItem(text.endtime));
     auto *textItem = new QTableWidgetItem(text.text);
     textItem->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (withToolTip)
         textItem->setToolTip(plainToolTip(text.text));
-    textItem->setForeground(QBrush(entry.tagColor));
+    textItem->setForeground(QBrush(text.tagcolor));
     table->setItem(row, kTextColumn, textItem);
     if (text.text.contains(QLatin1Char('\n')))
         table->resizeRowToContents(row);
@@ -172,13 +239,17 @@ void SrtListWidget::slot_loadSrtData()
     const int count = g_srtEntries.size();
     lines.reserve(count);
     table->setRowCount(count);
-    for (int i = 0; i < count; ++i) {
-        const SrtEntry &entry = g_srtEntries.at(i);
-        SubtitleLine line = stdEntryToQtEntry2(entry);
-        line.tagcolor = entry.tagColor;
-        lines.append(line);
-        setRowCells(i, entry, true);
+    {
+        // One change report for the whole fill instead of one per cell.
+        const QSignalBlocker quiet(table->model());
+        for (int i = 0; i < count; ++i) {
+            lines.append(rowTexts(g_srtEntries.at(i)));
+            setRowCells(i, lines.last(), true);
+        }
     }
+    if (count > 0)
+        emit table->model()->dataChanged(table->model()->index(0, 0),
+                                         table->model()->index(count - 1, kColumnCount - 1));
     table->setUpdatesEnabled(true);
     connectEdits();
 }
@@ -188,15 +259,14 @@ void SrtListWidget::slot_noticeUpdateSrtlistWidgetItem(int i)
     if (!hasEntryRow(i))
         return;
     disconnectEdits();
-    const SrtEntry &entry = g_srtEntries.at(i);
+    const SubtitleLine text = rowTexts(g_srtEntries.at(i));
     if (i < g_projectSetting.SrtListData.size()) {
         SubtitleLine &line = g_projectSetting.SrtListData[i];
-        const SrtEntryText text = stdEntryToQtEntry(entry);
-        line.begintime = text.start;
-        line.endtime = text.end;
+        line.begintime = text.begintime;
+        line.endtime = text.endtime;
         line.text = text.text;
     }
-    setRowCells(i, entry, false);
+    setRowCells(i, text, false);
     if (i == m_highlightRow)
         tintCell(i, kTextColumn, true);
     connectEdits();

@@ -6,6 +6,7 @@
 
 class QTableWidgetItem;
 struct SrtEntry;
+struct SubtitleLine;
 
 namespace Ui {
 class SrtListWidget;
@@ -42,7 +43,8 @@ private:
     void connectEdits();
     void disconnectEdits();
     void showTable();
-    void setRowCells(int row, const SrtEntry &entry, bool withToolTip);
+    static SubtitleLine rowTexts(const SrtEntry &entry);
+    void setRowCells(int row, const SubtitleLine &text, bool withToolTip);
     void tintCell(int row, int column, bool on);
     bool hasEntryRow(int row) const;
 

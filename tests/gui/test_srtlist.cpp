@@ -119,6 +119,12 @@ void TestSrtList::rebuild_data()
                                                  makeEntry(62500, 63000, QStringLiteral("second"), g_colorTagBlue),
                                                  makeEntry(3600000, 3601001, QString(), g_colorTagGreen)};
     QTest::addRow("markup stays text") << SrtEntryList{makeEntry(0, 1000, QStringLiteral("<b>粗</b> & <i>x</i>"))};
+    SrtEntry cut = makeEntry(0, 1000, QString());
+    cut.text = QByteArray("\xC4\xE3\x81");  // ends inside a character
+    SrtEntry bad = makeEntry(1000, 2000, QString());
+    bad.text = QByteArray("\x81\x0A\xFF ok");
+    QTest::addRow("broken local text") << SrtEntryList{cut, makeEntry(1000, 2000, QStringLiteral("abc")), bad,
+                                                       makeEntry(3000, 4000, QStringLiteral("后面"))};
     QTest::addRow("multi-line text") << SrtEntryList{makeEntry(0, 1000, QStringLiteral("one")),
                                                      makeEntry(1000, 2000, QStringLiteral("上一行\n下一行"))};
 }

@@ -1,0 +1,121 @@
+// Subtitle table: loading a 10,000-line SubRip file into the table (and a
+// second rebuild) against a bare QTableWidget filled with the same 40,000
+// cell texts in one plain loop. Target: at most 1.5 times the bare fill.
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_srtlist
+
+#include "appstate.h"
+#include "localcodec.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "srtlistwidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int kLines = 10000;
+const int kRounds = 9;
+
+QByteArray makeSubRip()
+{
+    QByteArray out;
+    for (int i = 0; i < kLines; ++i) {
+        SrtEntry entry;
+        entry.start = secondsToTime(i * 2.0);
+        entry.end = secondsToTime(i * 2.0 + 1.5);
+        out += QByteArray::number(i + 1) + "\r\n";
+        out += (timeToString(entry.start) + QStringLiteral(" --> ") + timeToString(entry.end)).toLatin1() + "\r\n";
+        out += QStringLiteral("第%1句字幕，用来测量表格的速度").arg(i + 1).toUtf8() + "\r\n\r\n";
+    }
+    return out;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 1;
+    g_tempWavFolder = work.path();
+    const QString path = work.filePath(QStringLiteral("bench.srt"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(makeSubRip());
+    }
+
+    std::vector<double> loadTimes, rebuildTimes, bareTimes;
+    QStringList cells;
+    for (int round = 0; round < kRounds; ++round) {
+        {
+            SrtListWidget widget(nullptr);
+            widget.resize(700, 600);
+            widget.show();
+            QElapsedTimer timer;
+            timer.start();
+            emit g_signalProxy->signal_SelectTxtfile(path);
+            QApplication::processEvents();
+            loadTimes.push_back(msSince(timer));
+            timer.restart();
+            widget.slot_loadSrtData();
+            QApplication::processEvents();
+            rebuildTimes.push_back(msSince(timer));
+        }
+        if (cells.isEmpty()) {
+            for (const SrtEntry &entry : qAsConst(g_srtEntries)) {
+                const SrtEntryText text = stdEntryToQtEntry(entry);
+                cells << QString::number(cells.size() / 4 + 1) << text.start << text.end << text.text;
+            }
+        }
+        {
+            QTableWidget bare;
+            bare.setColumnCount(4);
+            bare.resize(700, 600);
+            bare.show();
+            QElapsedTimer timer;
+            timer.start();
+            bare.setUpdatesEnabled(false);
+            bare.setRowCount(kLines);
+            for (int i = 0; i < cells.size(); ++i)
+                bare.setItem(i / 4, i % 4, new QTableWidgetItem(cells.at(i)));
+            bare.setUpdatesEnabled(true);
+            QApplication::processEvents();
+            bareTimes.push_back(msSince(timer));
+        }
+    }
+    if (g_srtEntries.size() != kLines) {
+        std::printf("loaded %d lines, expected %d\n", int(g_srtEntries.size()), kLines);
+        return 1;
+    }
+    const double load = median(loadTimes);
+    const double rebuild = median(rebuildTimes);
+    const double bare = median(bareTimes);
+    std::printf("lines: %d, cells: %d, rounds: %d (medians)\n", kLines, kLines * 4, kRounds);
+    std::printf("load file + rebuild:  %8.1f ms  ratio %.2f\n", load, load / bare);
+    std::printf("rebuild only:         %8.1f ms  ratio %.2f\n", rebuild, rebuild / bare);
+    std::printf("bare QTableWidget:    %8.1f ms\n", bare);
+    std::printf("target: ratio <= 1.50: %s\n", load / bare <= 1.5 ? "met" : "MISSED");
+    return 0;
+}
