@@ -18,7 +18,7 @@ VideoWidget *MainContentWidget::videoWidget() const
     return ui->widget_video;
 }
 
-QWidget *MainContentWidget::srtListWidget() const
+SrtListWidget *MainContentWidget::srtListWidget() const
 {
     return ui->widget_srtlist;
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AudioWaveWidget;
+class SrtListWidget;
 class VideoWidget;
 
 namespace Ui {
@@ -19,8 +20,7 @@ public:
     ~MainContentWidget() override;
 
     VideoWidget *videoWidget() const;
-    // WIRE: promote "widget_srtlist" in maincontentwidget.ui to SrtListWidget (srtlistwidget.h).
-    QWidget *srtListWidget() const;
+    SrtListWidget *srtListWidget() const;
     AudioWaveWidget *audioWaveWidget() const;
 
 private:

@@ -7,6 +7,7 @@
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "srtsavewidget.h"
 #include "textencoding.h"
 #include "workerthreads.h"
 #include "xmloperate.h"
@@ -377,7 +378,8 @@ void MainTitleWidget::slot_clickExportsrtButton()
     if (g_taskRunning || !hasTimedEntry())
         return;
     ++m_exportRequests;
-    // WIRE: m_exportWindow = new SrtSaveWidget(nullptr); m_exportWindow->show();
+    m_exportWindow = new SrtSaveWidget(nullptr);
+    m_exportWindow->show();
 }
 
 void MainTitleWidget::slot_clickRepressButton()

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "signalproxy.h"
+#include "videoselectwidget.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -12,7 +13,8 @@ VideoWidget::VideoWidget(QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
-    // WIRE: VideoSelectWidget (the media drop zone) goes here above the file label.
+    m_selectWidget = new VideoSelectWidget(this);
+    layout->addWidget(m_selectWidget);
     m_fileLabel = new QLabel(this);
     m_fileLabel->setTextFormat(Qt::PlainText);
     m_fileLabel->setAlignment(Qt::AlignCenter);
@@ -32,6 +34,7 @@ QString VideoWidget::fileLabelText() const
 void VideoWidget::slot_SelectMediafile(QString strFile)
 {
     g_mediaPath = strFile;
+    m_selectWidget->hide();
     setMediaOpened(false);
     setPlayPaused(false);
     emit g_signalProxy->signal_startLoadwavfile(strFile);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class VideoSelectWidget;
 
 // The player panel, reduced to what the editing page relies on: it takes the
 // chosen media file, asks the waveform to load it and answers the project
@@ -24,5 +25,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    VideoSelectWidget *m_selectWidget = nullptr;
     QLabel *m_fileLabel = nullptr;
 };

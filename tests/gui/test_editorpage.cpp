@@ -312,6 +312,15 @@ void TestEditorPage::exportNeedsTimedLines()
     QTest::keyClick(&bar, Qt::Key_E, Qt::ControlModifier);
     bar.slot_clickExportsrtButton();
     QCOMPARE(bar.exportRequestCount(), opens ? 2 : 0);
+    // Export windows are application-modal: close them so the next row's keys arrive.
+    int windows = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->inherits("SrtSaveWidget") && w->isVisible()) {
+            ++windows;
+            w->close();
+        }
+    }
+    QCOMPARE(windows, opens ? 2 : 0);
 }
 
 void TestEditorPage::openMedia_data()
