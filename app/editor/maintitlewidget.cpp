@@ -270,9 +270,6 @@ void MainTitleWidget::openMediaFile(const QString &path)
         box.exec();
         return;
     }
-    // Other media: the opened project no longer describes what "save" writes.
-    if (path != g_mediaPath)
-        g_currentProjectPath.clear();
     emit g_signalProxy->signal_SelectMediafile(path);
 }
 

@@ -33,6 +33,10 @@ QString VideoWidget::fileLabelText() const
 
 void VideoWidget::slot_SelectMediafile(QString strFile)
 {
+    // Other media (title bar or drop zone): the opened project no longer
+    // describes what "save" would write.
+    if (strFile != g_mediaPath)
+        g_currentProjectPath.clear();
     g_mediaPath = strFile;
     m_selectWidget->hide();
     setMediaOpened(false);

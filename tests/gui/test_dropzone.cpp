@@ -7,6 +7,7 @@
 #include "signalproxy.h"
 #include "testenv.h"
 #include "videoselectwidget.h"
+#include "videowidget.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -46,6 +47,7 @@ private slots:
     void dragNeedsUriList();
     void drop_data();
     void drop();
+    void otherMediaForgetsProject();
     void clickToOpen_data();
     void clickToOpen();
 
@@ -129,6 +131,27 @@ void TestDropZone::drop()
     for (const QString &title : qAsConst(answerer.titles))
         QCOMPARE(title, QStringLiteral("提示"));
     QCOMPARE(g_folderPath, m_root.path());
+}
+
+void TestDropZone::otherMediaForgetsProject()
+{
+    VideoWidget player(nullptr);
+    VideoSelectWidget zone(nullptr);
+    auto dropFile = [&zone](const QString &path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&zone, &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&zone, &event);
+    };
+    g_mediaPath = QStringLiteral("/m/old.mp4");
+    g_currentProjectPath = QStringLiteral("/m/old.qvpro");
+    dropFile(QStringLiteral("/m/old.mp4"));
+    QCOMPARE(g_currentProjectPath, QStringLiteral("/m/old.qvpro"));
+    dropFile(QStringLiteral("/m/new.mp4"));
+    QCOMPARE(g_mediaPath, QStringLiteral("/m/new.mp4"));
+    QVERIFY(g_currentProjectPath.isEmpty());  // "save" must not overwrite the old project
 }
 
 void TestDropZone::clickToOpen_data()

@@ -7,6 +7,7 @@
 #include "mainwidget.h"
 #include "msgboxanswer.h"
 #include "qlightboxwidget.h"
+#include "videowidget.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtprogresswidget.h"
@@ -188,7 +189,7 @@ void TestEditorPage::jobGates()
     QCOMPARE(page.progressWidget()->tipText(), QString());
     QVERIFY(page.lightBoxCloseButton()->isHidden());
     QVERIFY(page.bottomToolWidget()->isHidden());
-    QVERIFY(finished.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() > 0, 20000);  // counted on the worker thread
     QCOMPARE(seen.recognition, recognition);
     QCOMPARE(seen.scriptPath, recognition ? QString() : text);
     QTRY_VERIFY(!page.lightBoxCloseButton()->isHidden());
@@ -341,6 +342,7 @@ void TestEditorPage::openMedia()
     QFETCH(QString, mediaBefore);
     QFETCH(bool, accepted);
     QFETCH(bool, keepsProject);
+    VideoWidget player(nullptr);
     MainTitleWidget bar(nullptr);
     QString caption, filter;
     bar.setFileChooser([&](QWidget *, MainTitleWidget::DialogKind, const QString &c, const QString &,

@@ -67,8 +67,8 @@ void TestMainRoad::alignScriptToMedia()
     page.show();
     emit g_signalProxy->signal_SelectMediafile(media);
     QCOMPARE(g_mediaPath, media);
-    // WIRE: emit signal_SelectTxtfile(script) once the subtitle table loads scripts.
-    g_textPath = script;
+    emit g_signalProxy->signal_SelectTxtfile(script);
+    QCOMPARE(g_srtEntries.size(), 3);
     QStringList hub;
     connect(g_signalProxy, &SignalProxy::signal_StartEditSrt, &page, [&]() { hub << "table"; });
     connect(g_signalProxy, &SignalProxy::signal_startLoadwavfile, &page, [&]() { hub << "wave"; });

@@ -87,7 +87,9 @@ void TestSrtThread::runJob(SrtProgressWidget &panel)
 {
     QSignalSpy finished(panel.srtThread(), &QThread::finished);
     panel.startTask();
-    QVERIFY(finished.wait(5000));
+    // The spy counts on the worker thread: the signal may come before any wait starts.
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 20000);
+    QCoreApplication::processEvents();  // the queued completion on the GUI thread
 }
 
 void TestSrtThread::percent_data()

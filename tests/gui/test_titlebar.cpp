@@ -241,6 +241,10 @@ void TestTitleBar::morePopupHidesAfterItsTime()
 {
     MoreOperate popup(nullptr);
     QCOMPARE(popup.size(), QSize(115, 121));
+    // Keep the pointer well away, so no enter or leave event cuts the wait short.
+    QCursor::setPos(5, 5);
+    popup.move(600, 400);
+    QCoreApplication::processEvents();
     QElapsedTimer shown;
     shown.start();
     popup.show();
