@@ -86,16 +86,21 @@ void MoreOperate::slot_timeout()
 
 void MoreOperate::enterEvent(QEvent *)
 {
+    m_pointerEntered = true;
     m_hideTimer->stop();
 }
 
+// Only a pointer that came in can leave: a stray leave right after showing
+// (the window system reporting where the pointer is not) must not hide it.
 void MoreOperate::leaveEvent(QEvent *)
 {
-    hide();
+    if (m_pointerEntered)
+        hide();
 }
 
 void MoreOperate::showEvent(QShowEvent *)
 {
+    m_pointerEntered = false;
     m_hideTimer->start(kHideDelayMs);
 }
 

@@ -40,5 +40,6 @@ protected:
 
 private:
     Ui::MoreOperate *ui;
+    bool m_pointerEntered = false;
     QTimer *m_hideTimer = nullptr;
 };

@@ -250,7 +250,8 @@ void TestTitleBar::morePopupHidesAfterItsTime()
     popup.show();
     QVERIFY(popup.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!popup.isVisible(), 5000);
-    QVERIFY(shown.elapsed() >= MoreOperate::kHideDelayMs - 20);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(shown.elapsed() >= MoreOperate::kHideDelayMs * 95 / 100 - 10, qPrintable(QString::number(shown.elapsed())));
 }
 
 void TestTitleBar::morePopupStaysWhilePointerOver()
