@@ -1,28 +1,314 @@
 #include "convertvideowidget.h"
+#include "ui_convertvideowidget.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "appstate.h"
+#include "cvtvideowrapper.h"
+#include "msgbox.h"
+#include "nofocusdelegate.h"
+#include "settings.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "usersession.h"
+#include "videoprobe.h"
+#include "xmloperate.h"
+
+#include <QColorDialog>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+const char kFolderKey[] = "/BaseSet/FolderPath";
+
+QString swatchStyle(const QColor &colour)
+{
+    return QStringLiteral("border: 1px solid #5f5f5f;margin: 1px;background-color:rgb(%1,%2,%3);")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue());
+}
+
+PresetValue builtInPreset(const QString &width, const QString &height, const QString &profile,
+                          const QString &level, const QString &audioRate, const QString &sampleRate,
+                          const QString &channels)
+{
+    PresetValue preset;
+    preset.setPresetName(QStringLiteral("高清"));
+    preset.setPresetType(0);
+    preset.setVideoWidth(width);
+    preset.setVideoHeight(height);
+    preset.setFrameRate(QStringLiteral("29.97"));
+    preset.setVideoRate(QStringLiteral("8000"));
+    preset.setVideoSet(profile);
+    preset.setVideoLevel(level);
+    preset.setAudioRate(audioRate);
+    preset.setAudioSampleRate(sampleRate);
+    preset.setAudioChannel(channels);
+    return preset;
+}
+
+QString chosenText(const QComboBox *box)
+{
+    return box->currentIndex() > 0 ? box->currentText() : QString();
+}
+
+} // namespace
 
 ConvertVideoWidget::ConvertVideoWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::ConvertVideoWidget)
 {
-    setObjectName(QStringLiteral("ConvertVideoWidget"));
-    auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("压制"), this);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: rgb(192, 192, 192); font-size: 16pt; font-family: \"微软雅黑\";"));
-    layout->addWidget(label);
+    ui->setupUi(this);
+    initDefaultPresets();
+    m_style = SubtitleStyle();
+    m_maximised = false;
+    ui->label_17->hide();
+    ui->comboBox_Level->hide();
+    ui->widget_4->refreshLoginState();
+    ui->toolButton_color->setStyleSheet(swatchStyle(Qt::white));
+    ui->toolButton_outlinecolor->setStyleSheet(swatchStyle(Qt::black));
+    XmlOperate().ReadPresetList(presetListFilePath(), g_presets);
+
+    auto *delegate = new NoFocusDelegate(this);
+    for (QComboBox *box : {ui->comboBox_Framerate, ui->comboBox_Videorate, ui->comboBox_Samplerate,
+                           ui->comboBox_audioBitrate, ui->comboBox_Setting, ui->comboBox_Level, ui->comboBox_font,
+                           ui->comboBox_fontsize, ui->comboBox_maiginv, ui->comboBox_videosize})
+        box->setItemDelegate(delegate);
+    ui->toolButton_Selectsrt->show();
+    ui->lineEdit_Srt->show();
+    fillOptionBoxes();
+
+    connect(ui->toolButton_Source, SIGNAL(clicked()), this, SLOT(slot_clickSourceButton()));
+    connect(ui->toolButton_Selectsrt, SIGNAL(clicked()), this, SLOT(slot_clickSelectsrtButton()));
+    connect(ui->toolButton_Destination, SIGNAL(clicked()), this, SLOT(slot_clickDestinationButton()));
+    connect(ui->toolButton_Start, SIGNAL(clicked()), this, SLOT(slot_clickStartButton()));
+    connect(ui->widget_4, SIGNAL(signal_Maxnormal(bool)), this, SLOT(slot_Maxnormal(bool)));
+    connect(ui->toolButton_color, SIGNAL(clicked()), this, SLOT(slot_clickSrtColorButton()));
+    connect(ui->toolButton_outlinecolor, SIGNAL(clicked()), this, SLOT(slot_clickSrtOutlineColorButton()));
+    slot_addSrtchboxtoggled(true);
+}
+
+ConvertVideoWidget::~ConvertVideoWidget()
+{
+    delete ui;
 }
 
 void ConvertVideoWidget::initDefaultPresets()
+{
+    g_presets.clear();
+    g_presets.append(builtInPreset(QStringLiteral("1920"), QStringLiteral("1080"), QStringLiteral("Baseline"),
+                                   QStringLiteral("3.1"), QStringLiteral("128"), QStringLiteral("16000"),
+                                   QStringLiteral("2")));
+    g_presets.append(builtInPreset(QStringLiteral("1280"), QStringLiteral("720"), QStringLiteral("Main"),
+                                   QStringLiteral("4.0"), QStringLiteral("192"), QStringLiteral("18000"),
+                                   QStringLiteral("1")));
+}
+
+void ConvertVideoWidget::fillOptionBoxes()
+{
+    const QStringList families = QFontDatabase().families();
+    for (const QString &family : families) {
+        ui->comboBox_font->addItem(family, QVariant());
+        if (family == QStringLiteral("微软雅黑"))
+            ui->comboBox_font->setCurrentIndex(ui->comboBox_font->count() - 1);
+    }
+}
+
+void ConvertVideoWidget::readOptions()
+{
+    m_style.bold = ui->checkBox_bold->isChecked();
+    m_style.italic = ui->checkBox_italic->isChecked();
+    m_style.underline = ui->checkBox_underline->isChecked();
+    m_style.fontSize = ui->comboBox_fontsize->currentText().toInt();
+    m_style.fontName = ui->comboBox_font->currentText();
+    m_style.marginV = ui->comboBox_maiginv->currentText().toInt();
+    m_style.outline = ui->comboBox_outline->currentText().toInt();
+}
+
+ConvertOptions ConvertVideoWidget::collectOptions() const
+{
+    static const char *const kProfiles[] = {"", "baseline", "main", "high"};
+    ConvertOptions options;
+    options.source = ui->lineEdit_Source->text();
+    options.subtitle = ui->lineEdit_Srt->text();
+    options.output = ui->lineEdit_Destination->text();
+    options.videoSize = chosenText(ui->comboBox_videosize);
+    options.videoRate = chosenText(ui->comboBox_Videorate);
+    options.frameRate = chosenText(ui->comboBox_Framerate);
+    options.audioRate = chosenText(ui->comboBox_audioBitrate);
+    options.sampleRate = chosenText(ui->comboBox_Samplerate);
+    const int profile = ui->comboBox_Setting->currentIndex();
+    if (profile > 0)
+        options.profile = QLatin1String(profile < 4 ? kProfiles[profile] : "baseline");
+    options.style = m_style;
+    return options;
+}
+
+void ConvertVideoWidget::showMessage(const QString &text)
+{
+    MsgBox box(this);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("提示"));
+    box.setTipText(text);
+    box.setCancelButtonHidden(true);
+    box.setOkButtonText(QStringLiteral("好的"));
+    box.exec();
+}
+
+QString ConvertVideoWidget::chooseFile(bool save, const QString &caption, const QString &filter)
+{
+    const QString folder = getConfigValue(QLatin1String(kFolderKey));
+    QString path;
+    if (save)
+        path = m_saveFileDialog ? m_saveFileDialog(this, caption, folder, filter)
+                                : QFileDialog::getSaveFileName(this, caption, folder, filter);
+    else
+        path = m_openFileDialog ? m_openFileDialog(this, caption, folder, filter)
+                                : QFileDialog::getOpenFileName(this, caption, folder, filter);
+    if (!path.isEmpty())
+        setConfigValue(QLatin1String(kFolderKey), QFileInfo(path).absolutePath());
+    return path;
+}
+
+void ConvertVideoWidget::slot_clickSourceButton()
+{
+    const QString path = chooseFile(false, QStringLiteral("选择视频文件"),
+                                    QStringLiteral("视频文件(*.avi *.mp4 *.mkv *.mpg *.mpeg *.wmv *.flv *.mov);;所有文件(*)"));
+    if (!path.isEmpty())
+        ui->lineEdit_Source->setText(path);
+}
+
+void ConvertVideoWidget::slot_clickSelectsrtButton()
+{
+    const QString path = chooseFile(false, QStringLiteral("选择字幕文件"), QStringLiteral("字幕文件(*.srt *.ass)"));
+    if (!path.isEmpty())
+        ui->lineEdit_Srt->setText(path);
+}
+
+void ConvertVideoWidget::slot_clickDestinationButton()
+{
+    const QString path = chooseFile(true, QStringLiteral("保存文件"), QStringLiteral("mp4文件(*.mp4)"));
+    if (!path.isEmpty())
+        ui->lineEdit_Destination->setText(path);
+}
+
+bool ConvertVideoWidget::pickColour(QWidget *swatch, QString &colour)
+{
+    const QColor chosen = m_colorDialog ? m_colorDialog() : QColorDialog::getColor(Qt::white, nullptr, QString());
+    if (!chosen.isValid())
+        return false;
+    swatch->setStyleSheet(swatchStyle(chosen));
+    colour = assColourText(chosen);
+    return true;
+}
+
+void ConvertVideoWidget::slot_clickSrtColorButton()
+{
+    pickColour(ui->toolButton_color, m_style.primaryColour);
+}
+
+void ConvertVideoWidget::slot_clickSrtOutlineColorButton()
+{
+    pickColour(ui->toolButton_outlinecolor, m_style.outlineColour);
+}
+
+void ConvertVideoWidget::slot_addSrtchboxtoggled(bool)
 {
 }
 
 void ConvertVideoWidget::loadCurrentProject()
 {
-    ++m_loadRequests;
+    if (g_exportSrtPath.isEmpty())
+        showMessage(QStringLiteral("当前工程字幕未保存或不存在，请先保存srt格式字幕文件再进行压制，或者自行手动添加现有字幕文件！"));
+    static const QStringList kVideoSuffixes{QStringLiteral("avi"), QStringLiteral("mp4"), QStringLiteral("mkv"),
+                                            QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("wmv"),
+                                            QStringLiteral("flv"), QStringLiteral("mov")};
+    if (kVideoSuffixes.contains(QFileInfo(g_mediaPath).suffix().toLower()))
+        ui->lineEdit_Source->setText(g_mediaPath);
+    if (QFileInfo(g_exportSrtPath).suffix().toLower() == QLatin1String("srt"))
+        ui->lineEdit_Srt->setText(g_exportSrtPath);
 }
 
 void ConvertVideoWidget::slot_clickStartButton()
 {
+    if (!UserSession::instance().isLogin()) {
+        emit g_signalProxy->signal_noticeShowLoginWidget();
+        return;
+    }
+    const QString source = ui->lineEdit_Source->text();
+    if (source.isEmpty()) {
+        showMessage(QStringLiteral("未添加视频文件，请添加！"));
+        return;
+    }
+    const QString output = ui->lineEdit_Destination->text();
+    if (output.isEmpty()) {
+        showMessage(QStringLiteral("未指定输出文件，请设置！"));
+        return;
+    }
+    if (!ui->lineEdit_Srt->text().isEmpty())
+        readOptions();
+
+    TaskItem task;
+    task.seq = g_videoTasks.size();
+    task.name = currentTimeStamp();
+    qDebug().noquote() << "conversion job" << task.name;
+    task.source = source;
+    task.subtitle = ui->lineEdit_Srt->text();
+    task.output = output;
+    task.type = 3;
+    task.progress = 0;
+    task.state = 0;
+    task.status = QStringLiteral("等待中...");
+    task.args = buildConvertArguments(collectOptions());
+
+    for (const BatchTask &row : qAsConst(g_batchTasks)) {
+        if (row.mediaPath == source) {
+            showMessage(QStringLiteral("视频文件任务已经存在，请删除后再添加!"));
+            return;
+        }
+    }
+
+    const VideoProbe probe = probeVideo(source);
+    if (!probe.readable) {
+        showMessage(QStringLiteral("无法读取视频文件，请检查文件是否存在或已损坏！"));
+        return;
+    }
+    if (!probe.hasVideo) {
+        showMessage(QStringLiteral("所选文件中没有视频画面，请选择视频文件！"));
+        return;
+    }
+
+    emit g_signalProxy->signal_clickTab(4, 0);
+    emit g_signalProxy->signal_addVideoTask(task);
+    CvtVideoWrapper *runner = CvtVideoWrapper::instance();
+    if (!runner->isRunning()) {
+        if (runner->start(source, task.args, task.name))
+            task.state = 1;
+    }
+    g_videoTasks.append(task);
+}
+
+void ConvertVideoWidget::slot_Maxnormal(bool)
+{
+    QWidget *mainWindow = window();
+    const QRect frame = mainWindow->geometry();
+    const QPoint centre(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+    QScreen *screen = QGuiApplication::screenAt(centre);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
+    if (m_maximised) {
+        mainWindow->move(area.x() + (area.width() - 1280) / 2, area.y() + (area.height() - 720) / 2);
+        mainWindow->resize(1280, 720);
+        m_maximised = false;
+    } else {
+        mainWindow->setGeometry(area);
+        if (mainWindow != this)
+            setGeometry(area.x(), area.y() - 1, area.width(), area.height());
+        m_maximised = true;
+    }
 }

@@ -1,23 +1,62 @@
 #pragma once
 
+#include "convertarguments.h"
+
+#include <QColor>
 #include <QWidget>
 
-// The video conversion page (page 3); for now its frame and the call the
-// main window makes on it.
+#include <functional>
+
+namespace Ui {
+class ConvertVideoWidget;
+}
+
+// Page 3: re-encodes one video to H.264 with ffmpeg, optionally burning a
+// subtitle file in; hands the job to the task page and the conversion runner.
 class ConvertVideoWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit ConvertVideoWidget(QWidget *parent = nullptr);
+    ~ConvertVideoWidget() override;
 
-    void initDefaultPresets();
+    // Prefills source and subtitle from the project open in the editor.
     void loadCurrentProject();
-    // How often loadCurrentProject ran; lets the frame be checked before the page exists.
-    int loadRequestCount() const { return m_loadRequests; }
+
+    // The file and colour dialogs, replaceable (e.g. in tests). File dialogs
+    // get (parent, caption, folder, filter).
+    using FileDialog = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+    using ColorDialog = std::function<QColor()>;
+    void setOpenFileDialog(FileDialog dialog) { m_openFileDialog = std::move(dialog); }
+    void setSaveFileDialog(FileDialog dialog) { m_saveFileDialog = std::move(dialog); }
+    void setColorDialog(ColorDialog dialog) { m_colorDialog = std::move(dialog); }
+
+    QString subtitleColour() const { return m_style.primaryColour; }
+    QString outlineColour() const { return m_style.outlineColour; }
 
 public slots:
+    void slot_Maxnormal(bool b);
+    void slot_clickSourceButton();
+    void slot_clickSelectsrtButton();
+    void slot_clickDestinationButton();
     void slot_clickStartButton();
+    void slot_addSrtchboxtoggled(bool b);
+    void slot_clickSrtColorButton();
+    void slot_clickSrtOutlineColorButton();
 
 private:
-    int m_loadRequests = 0;
+    void initDefaultPresets();
+    void fillOptionBoxes();
+    void readOptions();
+    ConvertOptions collectOptions() const;
+    void showMessage(const QString &text);
+    QString chooseFile(bool save, const QString &caption, const QString &filter);
+    bool pickColour(QWidget *swatch, QString &colour);
+
+    Ui::ConvertVideoWidget *ui;
+    bool m_maximised = false;
+    SubtitleStyle m_style;
+    FileDialog m_openFileDialog;
+    FileDialog m_saveFileDialog;
+    ColorDialog m_colorDialog;
 };

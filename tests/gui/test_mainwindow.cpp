@@ -1,3 +1,4 @@
+#include "appstate.h"
 #include "convertvideowidget.h"
 #include "cotentwidget.h"
 #include "guitestsupport.h"
@@ -7,6 +8,7 @@
 #include "subtitleprojectpage.h"
 #include "taskmanagewidget.h"
 
+#include <QLineEdit>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QtTest>
@@ -26,6 +28,10 @@ private slots:
 
 private:
     static int selectedTab(const CotentWidget &window);
+    static QString prefilledSource(const CotentWidget &window)
+    {
+        return window.convertVideoWidget()->findChild<QLineEdit *>(QStringLiteral("lineEdit_Source"))->text();
+    }
 };
 
 int TestMainWindow::selectedTab(const CotentWidget &window)
@@ -84,6 +90,9 @@ void TestMainWindow::switchPages()
     QFETCH(int, page);
     QFETCH(bool, toolBox);
     QFETCH(int, projectLoads);
+    // A saved project: prefilling fills the source without asking anything.
+    g_mediaPath = QStringLiteral("/media/clip.mp4");
+    g_exportSrtPath = QStringLiteral("/media/clip.srt");
     CotentWidget window(nullptr);
     window.show();
     emit g_signalProxy->signal_clickTab(2);
@@ -96,7 +105,7 @@ void TestMainWindow::switchPages()
     QCOMPARE(window.pageStack()->currentIndex(), page - 1);
     QCOMPARE(selectedTab(window), page);
     QCOMPARE(window.mainWidget()->bottomToolWidget()->isVisible(), toolBox);
-    QCOMPARE(window.convertVideoWidget()->loadRequestCount(), projectLoads);
+    QCOMPARE(prefilledSource(window), projectLoads ? g_mediaPath : QString());
 }
 
 void TestMainWindow::tabButtonsSwitchPages_data()
@@ -119,7 +128,7 @@ void TestMainWindow::tabButtonsSwitchPages()
     QTest::mouseClick(window.findChild<QToolButton *>(button), Qt::LeftButton);
     QCOMPARE(window.pageStack()->currentIndex(), page - 1);
     QCOMPARE(selectedTab(window), page);
-    QCOMPARE(window.convertVideoWidget()->loadRequestCount(), 0);
+    QCOMPARE(prefilledSource(window), QString());
 }
 
 void TestMainWindow::dragMovesWindowAndToolBox_data()

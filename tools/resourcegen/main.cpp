@@ -105,6 +105,9 @@ const ImageSpec kImages[] = {
     {"table/next", 15, 20, Glyph::ArrowDown, qRgb(150, 150, 150), kAccent, Variants::NormalPress, "", 0},
     {"table/ok_press", 15, 15, Glyph::Check, kButton, kButton, Variants::Single, "", 0},
     {"main/drag_left", 122, 93, Glyph::DropDocument, qRgb(150, 150, 150), kAccent, Variants::Single, "", 0},
+    // Conversion page: combo drop-down arrow and check-box tick.
+    {"arrow/arrow_normal", 12, 8, Glyph::ArrowDown, qRgb(200, 200, 200), kAccent, Variants::Single, "", 0},
+    {"main/ok_normal", 15, 15, Glyph::Check, kAccent, kAccent, Variants::Single, "", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";

@@ -1,0 +1,113 @@
+#include "convertarguments.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QString backslashEscaped(const QString &text, const QString &specials)
+{
+    QString result;
+    result.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || specials.contains(c))
+            result += QLatin1Char('\\');
+        result += c;
+    }
+    return result;
+}
+
+// A path that ffmpeg would read as an option is made a plain file name.
+QString fileArgument(const QString &path)
+{
+    return path.startsWith(QLatin1Char('-')) ? QStringLiteral("file:") + path : path;
+}
+
+// Style values are split on commas by the subtitles filter; a comma or a
+// line break in a font name would start a new style field.
+QString styleText(const QString &text)
+{
+    QString result = text;
+    result.remove(QRegularExpression(QStringLiteral("[,\\r\\n]")));
+    return result;
+}
+
+} // namespace
+
+QString escapeFilterOptionValue(const QString &value)
+{
+    return backslashEscaped(value, QStringLiteral("':="));
+}
+
+QString escapeFilterGraphText(const QString &text)
+{
+    return backslashEscaped(text, QStringLiteral("'[],;"));
+}
+
+QString subtitleFilterArgument(const QString &subtitlePath, const SubtitleStyle &style)
+{
+    // The subtitles filter reads SRT and ASS alike and takes the style overrides.
+    const QString force = QStringLiteral("FontName=%1,FontSize=%2,PrimaryColour=%3,Bold=%4,")
+                              .arg(styleText(style.fontName))
+                              .arg(style.fontSize)
+                              .arg(styleText(style.primaryColour))
+                              .arg(style.bold ? 1 : 0)
+        + QStringLiteral("Italic=%1,Underline=%2,Outline=0,Shadow=0,MarginV=%3,Outline=%4,OutlineColour=%5")
+              .arg(style.italic ? 1 : 0)
+              .arg(style.underline ? 1 : 0)
+              .arg(style.marginV)
+              .arg(style.outline)
+              .arg(styleText(style.outlineColour));
+    return escapeFilterGraphText(QStringLiteral("subtitles=") + escapeFilterOptionValue(subtitlePath)
+                                 + QStringLiteral(":force_style=") + escapeFilterOptionValue(force));
+}
+
+QString assColourText(const QColor &colour)
+{
+    return QStringLiteral("&H%1%2%3&")
+        .arg(colour.blue(), 2, 16, QLatin1Char('0'))
+        .arg(colour.green(), 2, 16, QLatin1Char('0'))
+        .arg(colour.red(), 2, 16, QLatin1Char('0'));
+}
+
+QStringList buildConvertArguments(const ConvertOptions &options)
+{
+    QStringList args{QStringLiteral("-y"), QStringLiteral("-i"), fileArgument(options.source)};
+    if (!options.videoSize.isEmpty()) {
+        QString size = options.videoSize;
+        size.replace(QLatin1Char('X'), QLatin1Char('*'));
+        size.remove(QRegularExpression(QStringLiteral("\\s")));
+        args << QStringLiteral("-s") << size;
+    }
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+         << QStringLiteral("slower") << QStringLiteral("-crf") << QStringLiteral("23");
+    if (!options.subtitle.isEmpty())
+        args << QStringLiteral("-vf") << subtitleFilterArgument(options.subtitle, options.style);
+    // The lists show kbit/s; ffmpeg reads a bare number as bit/s.
+    if (!options.videoRate.isEmpty())
+        args << QStringLiteral("-b") << options.videoRate + QLatin1Char('k');
+    if (!options.frameRate.isEmpty())
+        args << QStringLiteral("-r") << options.frameRate;
+    if (!options.audioRate.isEmpty())
+        args << QStringLiteral("-ab") << options.audioRate + QLatin1Char('k');
+    if (!options.sampleRate.isEmpty())
+        args << QStringLiteral("-ar") << options.sampleRate;
+    args << QStringLiteral("-ac") << QStringLiteral("1");
+    if (!options.profile.isEmpty())
+        args << QStringLiteral("-profile:v") << options.profile;
+    args << fileArgument(options.output);
+    return args;
+}
+
+int convertProgressPercent(const QString &output, int frameTotal)
+{
+    const QString text = output.simplified();
+    if (!text.startsWith(QLatin1String("frame=")))
+        return -1;
+    const int begin = 6;
+    const int fps = text.indexOf(QLatin1String("fps="), begin);
+    const int frame = text.mid(begin, fps < 0 ? -1 : fps - begin).trimmed().toInt();
+    if (frameTotal <= 0)
+        return 0;
+    const int percent = static_cast<int>(double(frame) / double(frameTotal) * 100.0);
+    return percent > 100 ? 99 : percent;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+// How a burnt-in subtitle looks (libass style overrides).
+struct SubtitleStyle
+{
+    QString fontName = QStringLiteral("Microsoft YaHei");
+    int fontSize = 16;
+    QString primaryColour = QStringLiteral("&Hffffff&");
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int marginV = 10;
+    int outline = 0;
+    QString outlineColour = QStringLiteral("&H000&");
+};
+
+// One conversion as the page's controls give it; an empty text keeps the
+// source's own setting.
+struct ConvertOptions
+{
+    QString source;
+    QString subtitle;  // empty: nothing burnt in
+    QString output;
+    QString videoSize;   // as the size list shows it, e.g. "720   X 576"
+    QString videoRate;   // kbit/s
+    QString frameRate;
+    QString audioRate;   // kbit/s
+    QString sampleRate;  // Hz
+    QString profile;     // "baseline", "main" or "high"
+    SubtitleStyle style;
+};
+
+// Escapes one option value of an ffmpeg filter (the level of "key=value:...").
+QString escapeFilterOptionValue(const QString &value);
+// Escapes a whole filter description so the filter graph parser leaves it in one piece.
+QString escapeFilterGraphText(const QString &text);
+// The "-vf" value that burns the subtitle file in with the given style.
+QString subtitleFilterArgument(const QString &subtitlePath, const SubtitleStyle &style);
+// "&H" + blue, green, red as two lowercase hex digits each + "&".
+QString assColourText(const QColor &colour);
+// The ffmpeg argument list (without the program name) of one conversion.
+QStringList buildConvertArguments(const ConvertOptions &options);
+// Percent of the frame counter in one chunk of ffmpeg's progress output;
+// -1 when the chunk is not a progress line.
+int convertProgressPercent(const QString &output, int frameTotal);

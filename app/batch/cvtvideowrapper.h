@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The program's single ffmpeg conversion runner. Runs one job at a time and
+// reports on the hub: signal_noticeVideoConvertProgress(id, percent) while
+// ffmpeg runs and 100 after a normal end; signal_noticefreshTasklist() after
+// it has changed rows of g_batchTasks (failure, stop). After a normal or
+// stopped end it starts the first conversion row (type 3) of g_batchTasks
+// whose `queued` is false. GUI thread only.
+class CvtVideoWrapper : public QObject
+{
+    Q_OBJECT
+public:
+    static CvtVideoWrapper *instance();
+
+    // Reads the source's frame count and starts ffmpeg with the arguments for
+    // the task row `id`. Refused (false) while a job runs; a source that
+    // cannot be read or ffmpeg that cannot start marks the row "操作失败".
+    bool start(const QString &source, const QStringList &arguments, const QString &id);
+    bool isRunning() const { return m_running; }
+    // Kills the running ffmpeg; the row is then marked stopped, or removed when remove is set.
+    void stop(bool remove);
+    QString taskId() const { return m_taskId; }
+    int frameTotal() const { return m_frameTotal; }
+
+private slots:
+    void slot_readResult();
+    void slot_processfinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void slot_processError(QProcess::ProcessError error);
+
+private:
+    CvtVideoWrapper();
+    void markFailed();
+    void startNextWaiting();
+
+    QProcess *m_process = nullptr;
+    bool m_removeOnStop = false;
+    bool m_stopRequested = false;
+    QString m_taskId;
+    int m_frameTotal = 0;
+    bool m_running = false;
+};

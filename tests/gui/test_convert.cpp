@@ -1,0 +1,593 @@
+#include "appstate.h"
+#include "convertarguments.h"
+#include "convertvideowidget.h"
+#include "cvtvideowrapper.h"
+#include "guitestsupport.h"
+#include "msgboxanswer.h"
+#include "platformpaths.h"
+#include "presetwidget.h"
+#include "settings.h"
+#include "signalproxy.h"
+#include "testenv.h"
+#include "usersession.h"
+#include "videoprobe.h"
+#include "xmloperate.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+bool runFfmpeg(const QStringList &args)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(ffmpegProgram(), QStringList{"-v", "error", "-y"} + args);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// One second of 25 fps test picture with a tone.
+bool makeClip(const QString &path)
+{
+    return runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                      "sine=f=440:d=1", "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+BatchTask conversionRow(const QString &id, const QString &source, const QStringList &args)
+{
+    BatchTask row;
+    row.id = id;
+    row.number = g_batchTasks.size() + 1;
+    row.mediaPath = source;
+    row.type = 3;
+    row.arguments = args;
+    row.statusText = QStringLiteral("未开始");
+    return row;
+}
+
+template <typename T>
+T *child(QWidget *page, const char *name)
+{
+    return page->findChild<T *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestConvert final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void probe_data();
+    void probe();
+    void burnsSubtitleIn();
+    void failedRunRefreshesTasks();
+    void waitingRowStartsAfterTheFirst();
+    void unstartableFfmpegFails();
+    void stopMarksOrRemovesTheRow_data();
+    void stopMarksOrRemovesTheRow();
+    void pageInitialState();
+    void presets();
+    void startGate_data();
+    void startGate();
+    void handOver_data();
+    void handOver();
+    void duplicateSourceRefused();
+    void loadCurrentProject_data();
+    void loadCurrentProject();
+    void chooseFiles();
+    void pickColours();
+    void presetRow_data();
+    void presetRow();
+
+private:
+    void waitIdle();
+    QString m_clip;
+    QString m_srt;
+};
+
+void TestConvert::initTestCase()
+{
+    failOnConnectWarnings();
+    initTestFolders();
+    m_clip = QDir::temp().filePath(QStringLiteral("clip 1.mp4"));
+    m_srt = QDir::temp().filePath(QStringLiteral("sub, 'a'.srt"));
+    QVERIFY(makeClip(m_clip));
+    QVERIFY(writeFile(m_srt, "1\n00:00:00,000 --> 00:00:00,800\nhello\n\n"));
+}
+
+void TestConvert::init()
+{
+    g_batchTasks.clear();
+    g_videoTasks.clear();
+    UserSession::instance().setLogin(true);
+    qunsetenv("QUVEXA_FFMPEG");
+}
+
+void TestConvert::cleanup()
+{
+    waitIdle();
+    qunsetenv("QUVEXA_FFMPEG");
+}
+
+void TestConvert::waitIdle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!CvtVideoWrapper::instance()->isRunning(), 60000);
+}
+
+void TestConvert::probe_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<bool>("hasVideo");
+    QTest::addColumn<int>("frames");
+    QTest::addRow("1 s at 25 fps") << "clip" << true << true << 25;
+    QTest::addRow("audio only") << "audio" << true << false << 0;
+    QTest::addRow("missing file") << "missing" << false << false << 0;
+    QTest::addRow("not media") << "text" << false << false << 0;
+}
+
+void TestConvert::probe()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    QFETCH(bool, hasVideo);
+    QFETCH(int, frames);
+    QString path = m_clip;
+    if (kind == QLatin1String("audio")) {
+        path = QDir::temp().filePath(QStringLiteral("tone.wav"));
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=d=0.5", path}));
+    } else if (kind == QLatin1String("missing")) {
+        path = QDir::temp().filePath(QStringLiteral("none.mp4"));
+    } else if (kind == QLatin1String("text")) {
+        path = QDir::temp().filePath(QStringLiteral("text.mp4"));
+        QVERIFY(writeFile(path, QByteArray(4000, 'x')));
+    }
+    const VideoProbe probe = probeVideo(path);
+    QCOMPARE(probe.readable, readable);
+    QCOMPARE(probe.hasVideo, hasVideo);
+    QCOMPARE(probe.frames, frames);
+}
+
+void TestConvert::burnsSubtitleIn()
+{
+    ConvertOptions options;
+    options.source = m_clip;
+    options.subtitle = m_srt;
+    options.output = QDir::temp().filePath(QStringLiteral("out: 'burnt'.mp4"));
+    options.videoSize = QStringLiteral("640   X 360");
+    const QStringList args = buildConvertArguments(options);
+    g_batchTasks << conversionRow(QStringLiteral("job1"), m_clip, args);
+    g_batchTasks[0].queued = true;
+    QSignalSpy progress(g_signalProxy, SIGNAL(signal_noticeVideoConvertProgress(QString, int)));
+    QSignalSpy refresh(g_signalProxy, SIGNAL(signal_noticefreshTasklist()));
+    CvtVideoWrapper *runner = CvtVideoWrapper::instance();
+    QVERIFY(runner->start(m_clip, args, QStringLiteral("job1")));
+    QVERIFY(runner->isRunning());
+    QCOMPARE(runner->frameTotal(), 25);
+    QVERIFY(!runner->start(m_clip, args, QStringLiteral("other")));
+    QCOMPARE(runner->taskId(), QStringLiteral("job1"));
+    waitIdle();
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toString(), QStringLiteral("job1"));
+    QCOMPARE(progress.last().at(1).toInt(), 100);
+    for (const QList<QVariant> &report : qAsConst(progress))
+        QVERIFY(report.at(1).toInt() >= 0 && report.at(1).toInt() <= 100);
+    QCOMPARE(refresh.count(), 0);
+    QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("转码完成"));
+    QVERIFY(g_batchTasks[0].queued);
+    const VideoProbe out = probeVideo(options.output);
+    QVERIFY(out.hasVideo);
+    QCOMPARE(out.frames, 25);
+}
+
+void TestConvert::failedRunRefreshesTasks()
+{
+    const QString output = QDir::temp().filePath(QStringLiteral("fail.mp4"));
+    const QStringList bad{"-y", "-i", m_clip, "-vf", "subtitles=/no/such/file.srt", output};
+    g_batchTasks << conversionRow(QStringLiteral("bad"), m_clip, bad);
+    g_batchTasks << conversionRow(QStringLiteral("waiting"), m_clip, {"-y", "-i", m_clip, output});
+    QSignalSpy refresh(g_signalProxy, SIGNAL(signal_noticefreshTasklist()));
+    QSignalSpy progress(g_signalProxy, SIGNAL(signal_noticeVideoConvertProgress(QString, int)));
+    QVERIFY(CvtVideoWrapper::instance()->start(m_clip, bad, QStringLiteral("bad")));
+    QTRY_COMPARE_WITH_TIMEOUT(refresh.count(), 1, 60000);
+    QVERIFY(!CvtVideoWrapper::instance()->isRunning());
+    QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("操作失败"));
+    QVERIFY(g_batchTasks[0].queued);
+    for (const QList<QVariant> &report : qAsConst(progress))
+        QVERIFY(report.at(1).toInt() < 100);
+    QVERIFY(!g_batchTasks[1].queued);  // a failure starts nothing further
+}
+
+void TestConvert::waitingRowStartsAfterTheFirst()
+{
+    const QStringList first{"-y", "-i", m_clip, "-c:v", "libx264", QDir::temp().filePath("first.mp4")};
+    const QStringList second{"-y", "-i", m_clip, "-c:v", "libx264", QDir::temp().filePath("second.mp4")};
+    g_batchTasks << conversionRow(QStringLiteral("first"), m_clip, first);
+    g_batchTasks << conversionRow(QStringLiteral("second"), m_clip, second);
+    QSignalSpy progress(g_signalProxy, SIGNAL(signal_noticeVideoConvertProgress(QString, int)));
+    QVERIFY(CvtVideoWrapper::instance()->start(m_clip, first, QStringLiteral("first")));
+    QTRY_VERIFY_WITH_TIMEOUT(g_batchTasks[1].statusText == QStringLiteral("转码完成"), 60000);
+    QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("转码完成"));
+    QStringList finished;
+    for (const QList<QVariant> &report : qAsConst(progress)) {
+        if (report.at(1).toInt() == 100 && !finished.contains(report.at(0).toString()))
+            finished << report.at(0).toString();
+    }
+    QCOMPARE(finished, (QStringList{"first", "second"}));
+    QVERIFY(QFile::exists(QDir::temp().filePath("second.mp4")));
+}
+
+void TestConvert::unstartableFfmpegFails()
+{
+    qputenv("QUVEXA_FFMPEG", QDir::temp().filePath(QStringLiteral("no-ffmpeg-here")).toLocal8Bit());
+    g_batchTasks << conversionRow(QStringLiteral("nostart"), m_clip, {"-i", m_clip, "x.mp4"});
+    QSignalSpy refresh(g_signalProxy, SIGNAL(signal_noticefreshTasklist()));
+    CvtVideoWrapper::instance()->start(m_clip, {"-i", m_clip, "x.mp4"}, QStringLiteral("nostart"));
+    QTRY_COMPARE(refresh.count(), 1);
+    QVERIFY(!CvtVideoWrapper::instance()->isRunning());
+    QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("操作失败"));
+}
+
+void TestConvert::stopMarksOrRemovesTheRow_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::addRow("keep") << false;
+    QTest::addRow("remove") << true;
+}
+
+void TestConvert::stopMarksOrRemovesTheRow()
+{
+    QFETCH(bool, remove);
+    // Reads the clip at real-time speed so it is still running when stopped.
+    const QStringList slow{"-y", "-re", "-stream_loop", "-1", "-i", m_clip, "-f", "null", "-"};
+    g_batchTasks << conversionRow(QStringLiteral("other"), QStringLiteral("/x.mp4"), {});
+    g_batchTasks[0].queued = true;
+    g_batchTasks << conversionRow(QStringLiteral("slow"), m_clip, slow);
+    g_batchTasks[1].number = 7;
+    QSignalSpy refresh(g_signalProxy, SIGNAL(signal_noticefreshTasklist()));
+    QVERIFY(CvtVideoWrapper::instance()->start(m_clip, slow, QStringLiteral("slow")));
+    g_batchTasks[1].queued = true;
+    CvtVideoWrapper::instance()->stop(remove);
+    QCOMPARE(refresh.count(), 1);
+    QVERIFY(!CvtVideoWrapper::instance()->isRunning());
+    QCOMPARE(g_batchTasks.size(), remove ? 1 : 2);
+    if (!remove) {
+        QCOMPARE(g_batchTasks[1].statusText, QStringLiteral("已停止..."));
+        QCOMPARE(g_batchTasks[1].number, 2);
+    }
+}
+
+void TestConvert::pageInitialState()
+{
+    ConvertVideoWidget page;
+    QVERIFY(child<QLabel>(&page, "label_17")->isHidden());
+    QVERIFY(child<QComboBox>(&page, "comboBox_Level")->isHidden());
+    const struct {
+        const char *name;
+        const char *text;
+    } initial[] = {{"comboBox_Framerate", "与源相同"}, {"comboBox_Videorate", "与源相同"},
+                   {"comboBox_Setting", "与源相同"},   {"comboBox_videosize", "与源相同"},
+                   {"comboBox_audioBitrate", "与源相同"}, {"comboBox_Samplerate", "与源相同"},
+                   {"comboBox_maiginv", "10"},         {"comboBox_outline", "0"},
+                   {"comboBox_fontsize", "16"},        {"comboBox_Level", "3.0"}};
+    for (const auto &row : initial)
+        QCOMPARE(child<QComboBox>(&page, row.name)->currentText(), QString::fromUtf8(row.text));
+    QCOMPARE(child<QComboBox>(&page, "comboBox_videosize")->itemText(4), QStringLiteral("720   X 576"));
+    QCOMPARE(child<QLabel>(&page, "label")->text(), QStringLiteral("*请使用utf-8编码格式的srt字幕文件\n"));
+    QCOMPARE(child<QComboBox>(&page, "comboBox_font")->count(), QFontDatabase().families().size());
+    for (const char *name : {"lineEdit_Source", "lineEdit_Srt", "lineEdit_Destination"})
+        QVERIFY(child<QLineEdit>(&page, name)->isReadOnly());
+    QCOMPARE(page.subtitleColour(), QStringLiteral("&Hffffff&"));
+    QCOMPARE(page.outlineColour(), QStringLiteral("&H000&"));
+}
+
+void TestConvert::presets()
+{
+    QFile::remove(presetListFilePath());
+    {
+        ConvertVideoWidget page;
+        QCOMPARE(g_presets.size(), 2);
+        QCOMPARE(g_presets[0].presetName(), QStringLiteral("高清"));
+        QCOMPARE(g_presets[0].presetType(), 0);
+        QCOMPARE(g_presets[0].videoWidth(), QStringLiteral("1920"));
+        QCOMPARE(g_presets[0].videoSet(), QStringLiteral("Baseline"));
+        QCOMPARE(g_presets[0].audioChannel(), QStringLiteral("2"));
+        QCOMPARE(g_presets[1].videoHeight(), QStringLiteral("720"));
+        QCOMPARE(g_presets[1].videoLevel(), QStringLiteral("4.0"));
+        QCOMPARE(g_presets[1].audioSampleRate(), QStringLiteral("18000"));
+        QCOMPARE(g_presets[1].audioChannel(), QStringLiteral("1"));
+    }
+    PresetValue mine;
+    mine.setPresetName(QStringLiteral("我的"));
+    mine.setVideoWidth(QStringLiteral("640"));
+    QVERIFY(XmlOperate().WritePresetList(presetListFilePath(), {mine}));
+    ConvertVideoWidget page;
+    QCOMPARE(g_presets.size(), 3);
+    QCOMPARE(g_presets[2].presetName(), QStringLiteral("我的"));
+    QCOMPARE(g_presets[2].presetType(), 1);
+    QVERIFY(writeFile(presetListFilePath(), "<PresetList><broken"));
+    ConvertVideoWidget second;
+    QCOMPARE(g_presets.size(), 2);
+}
+
+void TestConvert::startGate_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("messages");
+    const QString none = QDir::temp().filePath(QStringLiteral("none.mp4"));
+    QTest::addRow("logged out") << false << "" << "" << QStringList();
+    QTest::addRow("no paths") << true << "" << "" << QStringList{"未添加视频文件，请添加！"};
+    QTest::addRow("no output") << true << "src" << "" << QStringList{"未指定输出文件，请设置！"};
+    QTest::addRow("missing source") << true << none << "out"
+                                    << QStringList{"无法读取视频文件，请检查文件是否存在或已损坏！"};
+    QTest::addRow("audio source") << true << "audio" << "out"
+                                  << QStringList{"所选文件中没有视频画面，请选择视频文件！"};
+}
+
+void TestConvert::startGate()
+{
+    QFETCH(bool, login);
+    QFETCH(QString, source);
+    QFETCH(QString, output);
+    QFETCH(QStringList, messages);
+    if (source == QLatin1String("audio")) {
+        source = QDir::temp().filePath(QStringLiteral("tone.wav"));
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=d=0.5", source}));
+    }
+    UserSession::instance().setLogin(login);
+    ConvertVideoWidget page;
+    child<QLineEdit>(&page, "lineEdit_Source")->setText(source);
+    child<QLineEdit>(&page, "lineEdit_Destination")->setText(output);
+    QSignalSpy loginRequests(g_signalProxy, SIGNAL(signal_noticeShowLoginWidget()));
+    QSignalSpy added(g_signalProxy, SIGNAL(signal_addVideoTask(TaskItem)));
+    QSignalSpy tabs(g_signalProxy, SIGNAL(signal_clickTab(int, int)));
+    MsgBoxAnswer answer;
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Start"), Qt::LeftButton);
+    QCOMPARE(loginRequests.count(), login ? 0 : 1);
+    QCOMPARE(answer.texts, messages);
+    for (const QString &title : qAsConst(answer.titles))
+        QCOMPARE(title, QStringLiteral("提示"));
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(tabs.count(), 0);
+    QVERIFY(g_videoTasks.isEmpty());
+}
+
+void TestConvert::handOver_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("subtitle");
+    QTest::addRow("idle runner, subtitle") << false << true;
+    QTest::addRow("idle runner, no subtitle") << false << false;
+    QTest::addRow("busy runner") << true << true;
+}
+
+void TestConvert::handOver()
+{
+    QFETCH(bool, busy);
+    QFETCH(bool, subtitle);
+    CvtVideoWrapper *runner = CvtVideoWrapper::instance();
+    const QStringList slow{"-y", "-re", "-stream_loop", "-1", "-i", m_clip, "-f", "null", "-"};
+    if (busy) {
+        g_batchTasks << conversionRow(QStringLiteral("busy"), QStringLiteral("/busy.mp4"), slow);
+        g_batchTasks[0].queued = true;
+        QVERIFY(runner->start(m_clip, slow, QStringLiteral("busy")));
+    }
+    // Stands in for the task table: each job becomes a waiting row.
+    QMetaObject::Connection table = connect(g_signalProxy, &SignalProxy::signal_addVideoTask, this,
+                                            [](const TaskItem &item) {
+                                                g_batchTasks << conversionRow(item.name, item.source, item.args);
+                                            });
+    ConvertVideoWidget page;
+    const QString output = QDir::temp().filePath(QStringLiteral("page out.mp4"));
+    child<QLineEdit>(&page, "lineEdit_Source")->setText(m_clip);
+    if (subtitle)
+        child<QLineEdit>(&page, "lineEdit_Srt")->setText(m_srt);
+    child<QLineEdit>(&page, "lineEdit_Destination")->setText(output);
+    child<QCheckBox>(&page, "checkBox_bold")->setChecked(true);
+    child<QComboBox>(&page, "comboBox_maiginv")->setCurrentIndex(0);
+    child<QComboBox>(&page, "comboBox_Setting")->setCurrentIndex(2);
+    QSignalSpy added(g_signalProxy, SIGNAL(signal_addVideoTask(TaskItem)));
+    QSignalSpy tabs(g_signalProxy, SIGNAL(signal_clickTab(int, int)));
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Start"), Qt::LeftButton);
+    disconnect(table);
+    QCOMPARE(tabs.count(), 1);
+    QCOMPARE(tabs.first(), (QList<QVariant>{4, 0}));
+    QCOMPARE(added.count(), 1);
+    const TaskItem item = added.first().first().value<TaskItem>();
+    QCOMPARE(item.type, 3);
+    QCOMPARE(item.seq, 0);
+    QCOMPARE(item.state, 0);
+    QCOMPARE(item.status, QStringLiteral("等待中..."));
+    QCOMPARE(item.source, m_clip);
+    QCOMPARE(item.output, output);
+    QCOMPARE(item.args.mid(0, 3), (QStringList{"-y", "-i", m_clip}));
+    QCOMPARE(item.args.last(), output);
+    QVERIFY(item.args.contains(QStringLiteral("main")));
+    QCOMPARE(item.args.contains(QStringLiteral("-vf")), subtitle);
+    if (subtitle) {
+        const QString filter = item.args.at(item.args.indexOf(QStringLiteral("-vf")) + 1);
+        QVERIFY(filter.contains(QStringLiteral("Bold\\\\=1")));
+        QVERIFY(filter.contains(QStringLiteral("MarginV\\\\=4\\,")));
+    }
+    QCOMPARE(g_videoTasks.size(), 1);
+    QCOMPARE(g_videoTasks[0].state, busy ? 0 : 1);
+    QCOMPARE(runner->taskId(), busy ? QStringLiteral("busy") : item.name);
+    if (busy)
+        runner->stop(false);  // the page's job then starts as the waiting row
+    QTRY_VERIFY_WITH_TIMEOUT(g_batchTasks.last().statusText == QStringLiteral("转码完成"), 60000);
+    QVERIFY(QFile::exists(output));
+    QVERIFY(QFile::remove(output));
+}
+
+void TestConvert::duplicateSourceRefused()
+{
+    g_batchTasks << conversionRow(QStringLiteral("old"), m_clip, {});
+    g_batchTasks[0].type = 0;
+    ConvertVideoWidget page;
+    child<QLineEdit>(&page, "lineEdit_Source")->setText(m_clip);
+    child<QLineEdit>(&page, "lineEdit_Destination")->setText(QStringLiteral("/tmp/x.mp4"));
+    QSignalSpy added(g_signalProxy, SIGNAL(signal_addVideoTask(TaskItem)));
+    MsgBoxAnswer answer;
+    page.slot_clickStartButton();
+    QCOMPARE(answer.texts, QStringList{QStringLiteral("视频文件任务已经存在，请删除后再添加!")});
+    QCOMPARE(added.count(), 0);
+    QVERIFY(g_videoTasks.isEmpty());
+    QVERIFY(!CvtVideoWrapper::instance()->isRunning());
+}
+
+void TestConvert::loadCurrentProject_data()
+{
+    QTest::addColumn<QString>("media");
+    QTest::addColumn<QString>("srt");
+    QTest::addColumn<bool>("message");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addRow("saved project") << "/m/a.MP4" << "/m/a.srt" << false << "/m/a.MP4" << "/m/a.srt";
+    QTest::addRow("nothing saved") << "/m/a.mkv" << "" << true << "/m/a.mkv" << "kept.srt";
+    QTest::addRow("audio media, ass export") << "/m/a.wav" << "/m/a.ass" << false << "kept.mp4" << "kept.srt";
+}
+
+void TestConvert::loadCurrentProject()
+{
+    QFETCH(QString, media);
+    QFETCH(QString, srt);
+    QFETCH(bool, message);
+    QFETCH(QString, source);
+    QFETCH(QString, subtitle);
+    ConvertVideoWidget page;
+    child<QLineEdit>(&page, "lineEdit_Source")->setText(QStringLiteral("kept.mp4"));
+    child<QLineEdit>(&page, "lineEdit_Srt")->setText(QStringLiteral("kept.srt"));
+    child<QLineEdit>(&page, "lineEdit_Destination")->setText(QStringLiteral("out.mp4"));
+    g_mediaPath = media;
+    g_exportSrtPath = srt;
+    MsgBoxAnswer answer;
+    page.loadCurrentProject();
+    QCOMPARE(answer.texts,
+             message ? QStringList{QStringLiteral("当前工程字幕未保存或不存在，请先保存srt格式字幕文件再进行压制，"
+                                                  "或者自行手动添加现有字幕文件！")}
+                     : QStringList());
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Source")->text(), source);
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Srt")->text(), subtitle);
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Destination")->text(), QStringLiteral("out.mp4"));
+}
+
+void TestConvert::chooseFiles()
+{
+    ConvertVideoWidget page;
+    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), QStringLiteral("/start"));
+    QStringList folders;
+    QStringList filters;
+    QString answer = QStringLiteral("/videos/a b.mp4");
+    auto dialog = [&](QWidget *, const QString &, const QString &folder, const QString &filter) {
+        folders << folder;
+        filters << filter;
+        return answer;
+    };
+    page.setOpenFileDialog(dialog);
+    page.setSaveFileDialog(dialog);
+    page.slot_clickSourceButton();
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Source")->text(), answer);
+    QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/FolderPath")), QStringLiteral("/videos"));
+    answer = QStringLiteral("/subs/a.srt");
+    page.slot_clickSelectsrtButton();
+    answer = QStringLiteral("/out/a.mp4");
+    page.slot_clickDestinationButton();
+    answer.clear();
+    page.slot_clickSourceButton();
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Srt")->text(), QStringLiteral("/subs/a.srt"));
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Destination")->text(), QStringLiteral("/out/a.mp4"));
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Source")->text(), QStringLiteral("/videos/a b.mp4"));
+    QCOMPARE(folders, (QStringList{"/start", "/videos", "/subs", "/out"}));
+    QVERIFY(filters[0].contains(QStringLiteral("*.avi *.mp4")));
+    QCOMPARE(filters[1], QStringLiteral("字幕文件(*.srt *.ass)"));
+    QCOMPARE(filters[2], QStringLiteral("mp4文件(*.mp4)"));
+}
+
+void TestConvert::pickColours()
+{
+    ConvertVideoWidget page;
+    QColor next(16, 8, 255);
+    page.setColorDialog([&] { return next; });
+    page.slot_clickSrtColorButton();
+    QCOMPARE(page.subtitleColour(), QStringLiteral("&Hff0810&"));
+    QCOMPARE(child<QToolButton>(&page, "toolButton_color")->styleSheet(),
+             QStringLiteral("border: 1px solid #5f5f5f;margin: 1px;background-color:rgb(16,8,255);"));
+    next = QColor();  // cancelled
+    page.slot_clickSrtOutlineColorButton();
+    QCOMPARE(page.outlineColour(), QStringLiteral("&H000&"));
+    next = QColor(255, 0, 0);
+    page.slot_clickSrtOutlineColorButton();
+    QCOMPARE(page.outlineColour(), QStringLiteral("&H0000ff&"));
+    QCOMPARE(page.subtitleColour(), QStringLiteral("&Hff0810&"));
+}
+
+void TestConvert::presetRow_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("index");
+    QTest::addRow("built in, index never set") << 0 << -1;
+    QTest::addRow("user preset") << 1 << 5;
+}
+
+void TestConvert::presetRow()
+{
+    QFETCH(int, type);
+    QFETCH(int, index);
+    QWidget holder;
+    auto *row = new PresetWidget(&holder);
+    holder.resize(520, 40);
+    PresetValue preset;
+    preset.setPresetName(QStringLiteral("高清"));
+    preset.setPresetType(type);
+    row->setPreset(preset);
+    if (index >= 0)
+        row->setIndex(index);
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    QCOMPARE(child<QLabel>(row, "label_Presetname")->text(), QStringLiteral("高清"));
+    auto *remove = child<QToolButton>(row, "toolButton_Delete");
+    QCOMPARE(remove->isVisible(), type == 1);
+    QCOMPARE(child<QLabel>(row, "label_Space")->isVisible(), type != 1);
+    QSignalSpy copy(g_signalProxy, SIGNAL(signal_noticeCopyPresetvalue(int)));
+    QSignalSpy removed(g_signalProxy, SIGNAL(signal_noticeDeletePresetvalue(int)));
+    QSignalSpy select(g_signalProxy, SIGNAL(signal_noticeSelectPresetValue(int)));
+    QTest::mouseClick(child<QToolButton>(row, "toolButton_Copy"), Qt::LeftButton);
+    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(5, 5));
+    if (type == 1)
+        QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(copy.count(), 1);
+    QCOMPARE(copy.first().first().toInt(), index);
+    QCOMPARE(select.count(), 1);
+    QCOMPARE(select.first().first().toInt(), index);
+    QCOMPARE(removed.count(), type == 1 ? 1 : 0);
+    // Selected rows paint the selection colour, others the row colour.
+    row->setColor(QColor(10, 20, 30));
+    row->setSelected(false);
+    QCOMPARE(row->grab().toImage().pixelColor(2, 2), QColor(10, 20, 30));
+    row->setSelected(true);
+    QCOMPARE(row->grab().toImage().pixelColor(2, 2), QColor(55, 94, 148));
+}
+
+QTEST_MAIN(TestConvert)
+#include "test_convert.moc"

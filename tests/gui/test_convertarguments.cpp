@@ -1,0 +1,260 @@
+#include "convertarguments.h"
+#include "platformpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Runs ffmpeg on one generated frame through the given "-vf" value.
+bool filterRuns(const QString &filter, QString *log)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(ffmpegProgram(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                    QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("testsrc=size=160x120:rate=5:duration=1"), QStringLiteral("-vf"),
+                                    filter, QStringLiteral("-frames:v"), QStringLiteral("2"), QStringLiteral("-f"),
+                                    QStringLiteral("null"), QStringLiteral("-")});
+    const bool finished = process.waitForFinished(60000);
+    *log = QString::fromUtf8(process.readAll());
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Undoes ffmpeg's two levels of filter escaping: the filter name, then each
+// ':'-separated option as the filter receives it.
+QStringList filterParts(const QString &text)
+{
+    QString graph;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size())
+            ++i;
+        else if (QStringLiteral("[],;'").contains(text[i]))
+            return {QStringLiteral("unescaped special character")};
+        graph += text[i];
+    }
+    const int eq = graph.indexOf(QLatin1Char('='));
+    QStringList parts{graph.left(eq)};
+    QString part;
+    for (int i = eq + 1; i < graph.size(); ++i) {
+        if (graph[i] == QLatin1Char('\\') && i + 1 < graph.size()) {
+            part += graph[++i];
+        } else if (graph[i] == QLatin1Char(':')) {
+            parts << part;
+            part.clear();
+        } else {
+            part += graph[i];
+        }
+    }
+    return parts << part;
+}
+
+const QString kSrt = QStringLiteral("1\n00:00:00,000 --> 00:00:01,000\nhello\n\n");
+
+} // namespace
+
+class TestConvertArguments final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void argumentList_data();
+    void argumentList();
+    void styleFields_data();
+    void styleFields();
+    void subtitlePathReachesFfmpeg_data();
+    void subtitlePathReachesFfmpeg();
+    void colourText_data();
+    void colourText();
+    void progressPercent_data();
+    void progressPercent();
+};
+
+void TestConvertArguments::argumentList_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("videoRate");
+    QTest::addColumn<QString>("frameRate");
+    QTest::addColumn<QString>("audioRate");
+    QTest::addColumn<QString>("sampleRate");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("expected");  // "<vf>" stands for the filter value
+    const QStringList x264{"-c:v", "libx264", "-preset", "slower", "-crf", "23"};
+    QTest::addRow("all from the source") << "" << "" << "" << "" << "" << "" << "" << "/o/out.mp4"
+                                         << (QStringList{"-y", "-i", "/v/in.mp4"} + x264
+                                             + QStringList{"-ac", "1", "/o/out.mp4"});
+    QTest::addRow("every option") << "720   X 576" << "8000" << "29.97" << "128" << "16000" << "high" << ""
+                                  << "/o/out.mp4"
+                                  << (QStringList{"-y", "-i", "/v/in.mp4", "-s", "720*576"} + x264
+                                      + QStringList{"-b", "8000k", "-r", "29.97", "-ab", "128k", "-ar", "16000",
+                                                    "-ac", "1", "-profile:v", "high", "/o/out.mp4"});
+    QTest::addRow("subtitle before the rates") << "1920 X 1080" << "600" << "" << "" << "" << "" << "/s/a.srt"
+                                               << "/o/out.mp4"
+                                               << (QStringList{"-y", "-i", "/v/in.mp4", "-s", "1920*1080"} + x264
+                                                   + QStringList{"-vf", "<vf>", "-b", "600k", "-ac", "1",
+                                                                 "/o/out.mp4"});
+    QTest::addRow("output that looks like an option") << "" << "" << "" << "" << "" << "" << "" << "-f"
+                                                      << (QStringList{"-y", "-i", "/v/in.mp4"} + x264
+                                                          + QStringList{"-ac", "1", "file:-f"});
+}
+
+void TestConvertArguments::argumentList()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, videoRate);
+    QFETCH(QString, frameRate);
+    QFETCH(QString, audioRate);
+    QFETCH(QString, sampleRate);
+    QFETCH(QString, profile);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, output);
+    QFETCH(QStringList, expected);
+    ConvertOptions options;
+    options.source = QStringLiteral("/v/in.mp4");
+    options.subtitle = subtitle;
+    options.output = output;
+    options.videoSize = size;
+    options.videoRate = videoRate;
+    options.frameRate = frameRate;
+    options.audioRate = audioRate;
+    options.sampleRate = sampleRate;
+    options.profile = profile;
+    const int vf = expected.indexOf(QStringLiteral("<vf>"));
+    if (vf >= 0)
+        expected[vf] = subtitleFilterArgument(subtitle, options.style);
+    QCOMPARE(buildConvertArguments(options), expected);
+}
+
+void TestConvertArguments::styleFields_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<int>("outline");
+    QTest::addColumn<QString>("outlineColour");
+    QTest::addColumn<QString>("expected");
+    const QString tail = QStringLiteral("Italic=0,Underline=0,Outline=0,Shadow=0,");
+    QTest::addRow("defaults") << "Microsoft YaHei" << 16 << "&Hffffff&" << false << 10 << 0 << "&H000&"
+                              << "FontName=Microsoft YaHei,FontSize=16,PrimaryColour=&Hffffff&,Bold=0," + tail
+            + "MarginV=10,Outline=0,OutlineColour=&H000&";
+    QTest::addRow("bold, red, wide outline, CJK font")
+        << "微软雅黑" << 24 << "&H0000ff&" << true << 40 << 3 << "&Hff0810&"
+        << "FontName=微软雅黑,FontSize=24,PrimaryColour=&H0000ff&,Bold=1," + tail
+            + "MarginV=40,Outline=3,OutlineColour=&Hff0810&";
+    QTest::addRow("font name cannot add style fields")
+        << "Evil,MarginV=999':x" << 16 << "&Hffffff&" << false << 10 << 0 << "&H000&"
+        << "FontName=EvilMarginV=999':x,FontSize=16,PrimaryColour=&Hffffff&,Bold=0," + tail
+            + "MarginV=10,Outline=0,OutlineColour=&H000&";
+}
+
+void TestConvertArguments::styleFields()
+{
+    QFETCH(QString, font);
+    QFETCH(int, size);
+    QFETCH(QString, colour);
+    QFETCH(bool, bold);
+    QFETCH(int, margin);
+    QFETCH(int, outline);
+    QFETCH(QString, outlineColour);
+    QFETCH(QString, expected);
+    SubtitleStyle style;
+    style.fontName = font;
+    style.fontSize = size;
+    style.primaryColour = colour;
+    style.bold = bold;
+    style.marginV = margin;
+    style.outline = outline;
+    style.outlineColour = outlineColour;
+    const QStringList parts = filterParts(subtitleFilterArgument(QStringLiteral("/s/a.srt:x"), style));
+    QCOMPARE(parts, (QStringList{"subtitles", "/s/a.srt:x", "force_style=" + expected}));
+    // ffmpeg accepts every style it is given.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.srt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kSrt.toUtf8());
+    file.close();
+    QString log;
+    QVERIFY2(filterRuns(subtitleFilterArgument(path, style), &log), qPrintable(log));
+}
+
+void TestConvertArguments::subtitlePathReachesFfmpeg_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("plain") << "a.srt";
+    QTest::addRow("spaces and quotes") << "my 'x' \"y\".srt";
+    QTest::addRow("colon, equals, semicolon") << "a:b=c;d.srt";
+    QTest::addRow("comma and brackets") << "a,b[0]out].srt";
+    QTest::addRow("filter injection") << "x.srt',drawbox=c=red[v];[v]null,subtitles='y.srt";
+    QTest::addRow("backslashes") << "a\\b\\\\c.srt";
+    QTest::addRow("non-ASCII") << "字幕 ä.srt";
+    QTest::addRow("ass suffix") << "b.ass";
+    QTest::addRow("capital suffix") << "C.SRT";
+}
+
+void TestConvertArguments::subtitlePathReachesFfmpeg()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub:dir,1")));
+    const QString path = dir.path() + QStringLiteral("/sub:dir,1/") + name;
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(kSrt.toUtf8());
+    file.close();
+    QString log;
+    QVERIFY2(filterRuns(subtitleFilterArgument(path, SubtitleStyle()), &log), qPrintable(log));
+    // A file that does not exist under that exact name fails: the path arrived unchanged.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!filterRuns(subtitleFilterArgument(path, SubtitleStyle()), &log));
+}
+
+void TestConvertArguments::colourText_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("red") << QColor(255, 0, 0) << "&H0000ff&";
+    QTest::addRow("small components") << QColor(16, 8, 255) << "&Hff0810&";
+    QTest::addRow("white") << QColor(Qt::white) << "&Hffffff&";
+    QTest::addRow("black") << QColor(Qt::black) << "&H000000&";
+}
+
+void TestConvertArguments::colourText()
+{
+    QFETCH(QColor, colour);
+    QFETCH(QString, expected);
+    QCOMPARE(assColourText(colour), expected);
+}
+
+void TestConvertArguments::progressPercent_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("expected");
+    QTest::addRow("half") << "frame= 1500 fps= 30 q=28.0 size= 2048kB time=00:01:00.00" << 3000 << 50;
+    QTest::addRow("all") << "frame=3000 fps=30" << 3000 << 100;
+    QTest::addRow("beyond the total") << "frame= 3100 fps=30" << 3000 << 99;
+    QTest::addRow("rounds down") << "  frame=\r  2 fps=1\n" << 3 << 66;
+    QTest::addRow("no fps, not a number") << "frame= 12 q=1" << 100 << 0;
+    QTest::addRow("unknown total") << "frame= 12 fps=3" << 0 << 0;
+    QTest::addRow("banner") << "ffmpeg version 5.1 frame= 12 fps=3" << 100 << -1;
+    QTest::addRow("stream information") << "Stream #0:0: Video: h264" << 100 << -1;
+}
+
+void TestConvertArguments::progressPercent()
+{
+    QFETCH(QString, output);
+    QFETCH(int, total);
+    QFETCH(int, expected);
+    QCOMPARE(convertProgressPercent(output, total), expected);
+}
+
+QTEST_GUILESS_MAIN(TestConvertArguments)
+#include "test_convertarguments.moc"
