@@ -97,6 +97,11 @@ ConvertVideoWidget::~ConvertVideoWidget()
     delete ui;
 }
 
+QString ConvertVideoWidget::escapeSubtitlePath(const QString &path)
+{
+    return escapeFilterGraphText(escapeFilterOptionValue(path));
+}
+
 void ConvertVideoWidget::initDefaultPresets()
 {
     g_presets.clear();

@@ -20,6 +20,8 @@ public:
     explicit ConvertVideoWidget(QWidget *parent = nullptr);
     ~ConvertVideoWidget() override;
 
+    // The subtitle path as it stands inside the "-vf" value (both ffmpeg escaping levels).
+    static QString escapeSubtitlePath(const QString &path);
     // Prefills source and subtitle from the project open in the editor.
     void loadCurrentProject();
 

@@ -427,6 +427,7 @@ void TestConvert::handOver()
     QCOMPARE(item.args.contains(QStringLiteral("-vf")), subtitle);
     if (subtitle) {
         const QString filter = item.args.at(item.args.indexOf(QStringLiteral("-vf")) + 1);
+        QVERIFY(filter.startsWith("subtitles=" + ConvertVideoWidget::escapeSubtitlePath(m_srt) + ":"));
         QVERIFY(filter.contains(QStringLiteral("Bold\\\\=1")));
         QVERIFY(filter.contains(QStringLiteral("MarginV\\\\=4\\,")));
     }
