@@ -76,7 +76,9 @@ void CvtVideoWrapper::stop(bool remove)
         return;
     m_removeOnStop = remove;
     m_stopRequested = true;
-    m_process->close();
+    // Not close(): the end handler may already have started the next job on this process.
+    m_process->kill();
+    m_process->waitForFinished(10000);
 }
 
 void CvtVideoWrapper::slot_readResult()

@@ -439,6 +439,7 @@ void TestConvert::handOver()
     QTRY_VERIFY_WITH_TIMEOUT(g_batchTasks.last().statusText == QStringLiteral("转码完成"), 60000);
     QVERIFY(QFile::exists(output));
     QVERIFY(QFile::remove(output));
+    QCOMPARE(countWarnings("QIODevice::read"), 0);
 }
 
 void TestConvert::duplicateSourceRefused()
