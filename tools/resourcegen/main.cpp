@@ -105,6 +105,15 @@ const ImageSpec kImages[] = {
     {"table/next", 15, 20, Glyph::ArrowDown, qRgb(150, 150, 150), kAccent, Variants::NormalPress, "", 0},
     {"table/ok_press", 15, 15, Glyph::Check, kButton, kButton, Variants::Single, "", 0},
     {"main/drag_left", 122, 93, Glyph::DropDocument, qRgb(150, 150, 150), kAccent, Variants::Single, "", 0},
+    // Subtitle table row pop-up (colour tags) and the line split dialog.
+    {"popmenu/gray", 20, 20, Glyph::Square, qRgb(102, 102, 102), qRgb(60, 60, 60), Variants::NormalHover, "", 0},
+    {"popmenu/red", 20, 20, Glyph::Square, qRgb(212, 49, 49), qRgb(150, 20, 20), Variants::NormalHover, "", 0},
+    {"popmenu/yellow", 20, 20, Glyph::Square, qRgb(255, 153, 7), qRgb(190, 110, 0), Variants::NormalHover, "", 0},
+    {"popmenu/green", 20, 20, Glyph::Square, qRgb(0, 158, 17), qRgb(0, 100, 10), Variants::NormalHover, "", 0},
+    {"popmenu/blue", 20, 20, Glyph::Square, qRgb(42, 120, 228), qRgb(20, 70, 160), Variants::NormalHover, "", 0},
+    {"button/cancel", 137, 44, Glyph::ButtonPlate, kListButton, qRgb(180, 180, 180), Variants::NormalPress, "取消", 0},
+    {"button/split", 137, 46, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalPress, "切分", 0},
+    {"slider/slider_button", 32, 32, Glyph::Check, kAccent, kAccent, Variants::Single, "", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
