@@ -71,18 +71,23 @@ void SrtPopWidget::slot_timeout()
 
 void SrtPopWidget::enterEvent(QEvent *event)
 {
+    m_pointerEntered = true;
     m_hideTimer->stop();
     QWidget::enterEvent(event);
 }
 
+// Only a pointer that came in can leave: a stray leave right after showing
+// (the window system reporting where the pointer is not) must not hide it.
 void SrtPopWidget::leaveEvent(QEvent *event)
 {
-    hide();
+    if (m_pointerEntered)
+        hide();
     QWidget::leaveEvent(event);
 }
 
 void SrtPopWidget::showEvent(QShowEvent *event)
 {
+    m_pointerEntered = false;
     m_hideTimer->start(1000);
     QWidget::showEvent(event);
 }

@@ -39,5 +39,6 @@ protected:
 private:
     Ui::SrtPopWidget *ui;
     int m_row = -1;
+    bool m_pointerEntered = false;
     QTimer *m_hideTimer = nullptr;
 };

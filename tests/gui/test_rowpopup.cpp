@@ -317,6 +317,9 @@ void TestRowPopup::popupHides()
 
     rightClickCell(tableOf(w), 1, 3);
     QVERIFY(pop->isVisible());
+    QEvent strayLeave(QEvent::Leave);
+    QCoreApplication::sendEvent(pop, &strayLeave);
+    QVERIFY(pop->isVisible());
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(pop, &enter);
     QTest::qWait(1500);
