@@ -6,13 +6,17 @@
 #include "localcodec.h"
 #include "msgbox.h"
 #include "overlapcheck.h"
+#include "rowcommands.h"
 #include "sharedcolors.h"
 #include "signalproxy.h"
+#include "splittimewidget.h"
 #include "srtentry.h"
+#include "srtpopwidget.h"
 #include "subtitleformats.h"
 #include "textencoding.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -116,8 +120,10 @@ SrtListWidget::SrtListWidget(QWidget *parent)
     ui->setupUi(this);
     connect(g_signalProxy, &SignalProxy::signal_SelectTxtfile, this, &SrtListWidget::slot_SelectTxtfile);
     // WIRE: signal_NoticeProcessOverlay, signal_NoticeMarginTimeAdjustment, the
-    // overlap buttons, the split dialog and the write-back thread come with
-    // the overlap tools, row commands and write-back.
+    // overlap buttons and the write-back thread come with the overlap tools
+    // and write-back.
+    m_splitWidget = new SplitTimeWidget(nullptr);
+    connect(m_splitWidget, &SplitTimeWidget::signal_noticeUpdate, this, &SrtListWidget::slot_noticeUpdate);
     initTable();
     ui->tableWidget->setShowGrid(false);
     ui->tableWidget->hide();
@@ -125,6 +131,8 @@ SrtListWidget::SrtListWidget(QWidget *parent)
 
 SrtListWidget::~SrtListWidget()
 {
+    delete m_popWidget;
+    delete m_splitWidget;
     delete ui;
 }
 
@@ -151,7 +159,11 @@ void SrtListWidget::initTable()
     table->verticalScrollBar()->setStyleSheet(scrollStyle.arg(QStringLiteral("width: 16px;")));
     table->horizontalScrollBar()->setStyleSheet(scrollStyle.arg(QStringLiteral("height: 16px;")));
     table->setContextMenuPolicy(Qt::CustomContextMenu);
-    // WIRE: customContextMenuRequested -> slot_rightMenu comes with the row pop-up.
+    connect(table, &QTableWidget::customContextMenuRequested, this, &SrtListWidget::slot_rightMenu);
+    m_popWidget = new SrtPopWidget(nullptr);
+    m_popWidget->resize(50, 200);
+    connect(m_popWidget, &SrtPopWidget::signal_noticeColorTag, this, &SrtListWidget::slot_noticeColorTag);
+    connect(m_popWidget, &SrtPopWidget::signal_noticeCommand, this, &SrtListWidget::slot_noticeCommand);
     connect(table, &QTableWidget::cellClicked, this, &SrtListWidget::slot_tablewidgetcellClicked);
     connect(table, &QTableWidget::cellDoubleClicked, this, &SrtListWidget::slot_cellDoubleClicked);
     connect(g_signalProxy, &SignalProxy::signal_StartEditSrt, this, &SrtListWidget::slot_loadSrtData);
@@ -428,4 +440,83 @@ void SrtListWidget::slot_noticeUpdate()
 
 void SrtListWidget::slot_timerout()
 {
+}
+
+void SrtListWidget::slot_rightMenu(QPoint p)
+{
+    QTableWidget *table = ui->tableWidget;
+    const QTableWidgetItem *item = table->itemAt(p);
+    if (!item || !hasEntryRow(item->row()))
+        return;
+    const QPoint global = QCursor::pos();
+    clearRowHighlight();
+    const int row = item->row();
+    const int column = item->column();
+    m_menuRow = row;
+    disconnectEdits();
+    if (QTableWidgetItem *text = table->item(row, kTextColumn))
+        text->setSelected(false);
+    for (int c = 0; c < kColumnCount; ++c)
+        tintCell(row, c, true);
+    connectEdits();
+    if (column != kTextColumn)
+        return;
+    m_popWidget->setRow(row);
+    m_popWidget->move(global);
+    m_popWidget->show();
+}
+
+void SrtListWidget::slot_noticeColorTag(int iRow, QColor color)
+{
+    if (!hasEntryRow(iRow))
+        return;
+    {
+        QMutexLocker locker(&g_srtEntriesMutex);
+        setEntryColor(g_srtEntries, iRow, color);
+    }
+    if (iRow < g_projectSetting.SrtListData.size())
+        g_projectSetting.SrtListData[iRow].tagcolor = color;
+    // Runs the edit path of the row, as any change of its cells does.
+    if (QTableWidgetItem *item = ui->tableWidget->item(iRow, kTextColumn))
+        item->setForeground(QBrush(color));
+}
+
+void SrtListWidget::slot_noticeCommand(int iRow, QString str)
+{
+    if (!hasEntryRow(iRow))
+        return;
+    if (str == QLatin1String("split")) {
+        m_splitWidget->setEntry(iRow);
+        m_splitWidget->show();
+        return;
+    }
+    bool changed = false;
+    {
+        QMutexLocker locker(&g_srtEntriesMutex);
+        if (str == QLatin1String("mergeprev"))
+            changed = mergeWithNext(g_srtEntries, iRow - 1);
+        else if (str == QLatin1String("mergenext"))
+            changed = mergeWithNext(g_srtEntries, iRow);
+        else if (str == QLatin1String("delete"))
+            changed = removeEntry(g_srtEntries, iRow);
+        else if (str == QLatin1String("insertlinebefore"))
+            changed = insertEntryBefore(g_srtEntries, iRow);
+        else if (str == QLatin1String("insertlineafter"))
+            changed = insertEntryAfter(g_srtEntries, iRow);
+    }
+    if (!changed)
+        return;
+    if (g_srtEntries.isEmpty()) {
+        // The rebuild keeps the rows of an empty list; the deleted line must
+        // not stay in the table nor be saved with the project.
+        disconnectEdits();
+        ui->tableWidget->setRowCount(0);
+        connectEdits();
+        g_projectSetting.SrtListData.clear();
+        m_highlightRow = -1;
+        m_menuRow = -1;
+        m_clickedRow = -1;
+    }
+    slot_loadSrtData();
+    emit g_signalProxy->signal_updateTimeBlock();
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QColor>
 #include <QPair>
+#include <QPoint>
 #include <QVector>
 #include <QWidget>
 
 class QTableWidgetItem;
+class SplitTimeWidget;
+class SrtPopWidget;
 struct SrtEntry;
 struct SubtitleLine;
 
@@ -26,6 +30,9 @@ public:
     // g_overlapPairs), shows their count and paints their text cells red.
     void checkOverlap(QVector<QPair<int, int>> &pairs);
 
+    SrtPopWidget *popWidget() const { return m_popWidget; }
+    SplitTimeWidget *splitWidget() const { return m_splitWidget; }
+
 public slots:
     void slot_loadSrtData();
     void slot_noticeUpdateSrtlistWidgetItem(int i);
@@ -36,6 +43,9 @@ public slots:
     void slot_SelectTxtfile(QString strFile);
     void slot_noticeUpdate();
     void slot_timerout();
+    void slot_rightMenu(QPoint p);
+    void slot_noticeColorTag(int iRow, QColor color);
+    void slot_noticeCommand(int iRow, QString str);
 
 private:
     void initTable();
@@ -53,4 +63,6 @@ private:
     int m_highlightRow = -1;
     int m_clickedRow = -1;
     int m_menuRow = -1;
+    SrtPopWidget *m_popWidget = nullptr;
+    SplitTimeWidget *m_splitWidget = nullptr;
 };

@@ -108,6 +108,21 @@ const ImageSpec kImages[] = {
     // Conversion page: combo drop-down arrow and check-box tick.
     {"arrow/arrow_normal", 12, 8, Glyph::ArrowDown, qRgb(200, 200, 200), kAccent, Variants::Single, "", 0},
     {"main/ok_normal", 15, 15, Glyph::Check, kAccent, kAccent, Variants::Single, "", 0},
+    // Subtitle table row pop-up (colour tags: outline, filled when checked) and
+    // the line split dialog.
+    {"popmenu/gray_normal", 20, 20, Glyph::Square, qRgb(102, 102, 102), qRgb(102, 102, 102), Variants::Single, "", 0},
+    {"popmenu/gray_hover", 20, 20, Glyph::ButtonPlate, qRgb(102, 102, 102), qRgb(102, 102, 102), Variants::Single, "", 0},
+    {"popmenu/red_normal", 20, 20, Glyph::Square, qRgb(212, 49, 49), qRgb(212, 49, 49), Variants::Single, "", 0},
+    {"popmenu/red_hover", 20, 20, Glyph::ButtonPlate, qRgb(212, 49, 49), qRgb(212, 49, 49), Variants::Single, "", 0},
+    {"popmenu/yellow_normal", 20, 20, Glyph::Square, qRgb(255, 153, 7), qRgb(255, 153, 7), Variants::Single, "", 0},
+    {"popmenu/yellow_hover", 20, 20, Glyph::ButtonPlate, qRgb(255, 153, 7), qRgb(255, 153, 7), Variants::Single, "", 0},
+    {"popmenu/green_normal", 20, 20, Glyph::Square, qRgb(0, 158, 17), qRgb(0, 158, 17), Variants::Single, "", 0},
+    {"popmenu/green_hover", 20, 20, Glyph::ButtonPlate, qRgb(0, 158, 17), qRgb(0, 158, 17), Variants::Single, "", 0},
+    {"popmenu/blue_normal", 20, 20, Glyph::Square, qRgb(42, 120, 228), qRgb(42, 120, 228), Variants::Single, "", 0},
+    {"popmenu/blue_hover", 20, 20, Glyph::ButtonPlate, qRgb(42, 120, 228), qRgb(42, 120, 228), Variants::Single, "", 0},
+    {"button/cancel", 137, 44, Glyph::ButtonPlate, qRgb(160, 160, 160), qRgb(120, 120, 120), Variants::NormalPress, "取消", 0},
+    {"button/split", 137, 46, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalPress, "切分", 0},
+    {"slider/slider_button", 32, 32, Glyph::Pill, kAccent, kAccent, Variants::Single, "", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
@@ -382,6 +397,16 @@ QImage drawImage(const ImageSpec &spec, QRgb color)
     const QString caption = QString::fromUtf8(spec.caption);
     if (spec.glyph == Glyph::Steps) {
         drawSteps(p, spec, QColor(color));
+        return image;
+    }
+    if (spec.glyph == Glyph::ButtonPlate && !caption.isEmpty()) {
+        // Push button: the caption in white across the plate.
+        drawGlyph(p, glyphBox, spec.glyph, QColor(color), spec.level);
+        QFont font(QString::fromLatin1(kCjkFamily));
+        font.setPixelSize(16);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(glyphBox.adjusted(0, 0, 0, -3), Qt::AlignCenter, caption);
         return image;
     }
     if (!caption.isEmpty() && spec.width * 2 >= spec.height * 5) {
