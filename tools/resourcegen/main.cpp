@@ -25,6 +25,7 @@ enum class Glyph {
     Steps,       // numbered circles joined by arrows; caption holds the steps, '|'-separated
     WordMark, Check,
     ArrowUp, ArrowDown,
+    Knob,        // round slider handle: white disc in a coloured ring
 };
 
 enum class Variants {
@@ -105,6 +106,10 @@ const ImageSpec kImages[] = {
     {"table/next", 15, 20, Glyph::ArrowDown, qRgb(150, 150, 150), kAccent, Variants::NormalPress, "", 0},
     {"table/ok_press", 15, 15, Glyph::Check, kButton, kButton, Variants::Single, "", 0},
     {"main/drag_left", 122, 93, Glyph::DropDocument, qRgb(150, 150, 150), kAccent, Variants::Single, "", 0},
+    // Player panel: pause and mute looks, the position slider's handle.
+    {"main/pause_normal", 32, 32, Glyph::Pause, kIcon, kAccent, Variants::Single, "", 0},
+    {"main/mute_normal", 32, 32, Glyph::SpeakerMuted, kIcon, kAccent, Variants::Single, "", 0},
+    {"slider/progress", 32, 32, Glyph::Knob, kAccent, qRgb(120, 200, 255), Variants::NormalHover, "", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
@@ -153,6 +158,13 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
                                  QPointF(c.x() - r * 0.7, c.y() + r)}));
         break;
     }
+    case Glyph::Knob:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(c, s * 0.3, s * 0.3);
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, s * 0.17, s * 0.17);
+        break;
     case Glyph::Pause:
         p.setPen(Qt::NoPen);
         p.setBrush(color);
