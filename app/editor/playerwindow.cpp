@@ -18,7 +18,7 @@ PlayerWindow::PlayerWindow(QWidget *parent)
     m_fileButton = new QToolButton(this);
     m_fileButton->setObjectName(QStringLiteral("toolButton_File"));
     m_fileButton->setFixedHeight(20);
-    m_fileButton->setStyleSheet(QStringLiteral("background:transparent;color:#9a9a9a;"));
+    m_fileButton->setStyleSheet(QStringLiteral("background:transparent;color:#9a9a9a;border:none;"));
     m_fileButton->setIcon(QIcon(QStringLiteral(":/image/main/opendir_normal.png")));
     m_fileButton->setIconSize(QSize(18, 18));
     m_fileButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
