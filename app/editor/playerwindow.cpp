@@ -1,12 +1,11 @@
 #include "playerwindow.h"
 
 #include "mediaplayer.h"
+#include "showinfolder.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 PlayerWindow::PlayerWindow(QWidget *parent)
@@ -96,8 +95,5 @@ void PlayerWindow::slot_openFilePath()
 {
     QString path = m_path;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QFileInfo info(path);
-    if (!info.exists())
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    showInFolder(path);
 }

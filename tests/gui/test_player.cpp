@@ -7,6 +7,7 @@
 #include "myslider.h"
 #include "playerwindow.h"
 #include "qtmediaplayer.h"
+#include "showinfolder.h"
 #include "signalproxy.h"
 #include "speedlabel.h"
 #include "speedtipwidget.h"
@@ -100,6 +101,7 @@ private slots:
     void unplayableMediaKeepsPageUsable();
     void missingRendererIsReported();
     void realPlayerSmoke();
+    void showInFolderNeedsTheFile();
 
 private:
     std::unique_ptr<VideoWidget> m_panel;
@@ -630,6 +632,13 @@ void TestPlayer::realPlayerSmoke()
     QTRY_VERIFY_WITH_TIMEOUT(real->position() > 0 || !answer.texts.isEmpty(), 10000);
     panel.slot_stopVideo();
     QVERIFY(!isMediaOpened());
+}
+
+void TestPlayer::showInFolderNeedsTheFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(!showInFolder(dir.filePath(QStringLiteral("gone.mp4"))));
+    QVERIFY(!showInFolder(QString()));
 }
 
 QTEST_MAIN(TestPlayer)
