@@ -1,69 +1,348 @@
 #include "videowidget.h"
+#include "ui_videowidget.h"
 
 #include "appstate.h"
+#include "localcodec.h"
+#include "mediaplayer.h"
+#include "msgbox.h"
 #include "signalproxy.h"
-#include "videoselectwidget.h"
+#include "speedtipwidget.h"
+#include "srtentry.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QShortcut>
+#include <QThread>
+
+namespace {
+const char kPlayImage[] = "border-image: url(:/image/main/play_normal.png)";
+const char kPauseImage[] = "border-image: url(:/image/main/pause_normal.png)";
+} // namespace
 
 VideoWidget::VideoWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::VideoWidget)
 {
-    auto *layout = new QVBoxLayout(this);
-    m_selectWidget = new VideoSelectWidget(this);
-    layout->addWidget(m_selectWidget);
-    m_fileLabel = new QLabel(this);
-    m_fileLabel->setTextFormat(Qt::PlainText);
-    m_fileLabel->setAlignment(Qt::AlignCenter);
-    m_fileLabel->setStyleSheet(QStringLiteral("color: rgb(150, 150, 150); font-size: 14px; font-family: \"微软雅黑\";"));
-    layout->addWidget(m_fileLabel);
+    setMediaOpened(false);
+    ui->setupUi(this);
+    m_speedTip = new SpeedTipWidget(nullptr);
+    m_speedTip->hide();
+    m_unit = 1000;
 
+    connect(ui->toolButton_PlaySwitch, &QToolButton::clicked, this, &VideoWidget::slot_clickPlaySwitchButton);
+    connect(ui->toolButton_PlaySpeed, &QToolButton::clicked, this, &VideoWidget::slot_clickPlaySpeedButton);
+    connect(ui->toolButton_MuteSwitch, &QToolButton::clicked, this, &VideoWidget::slot_clickMuteSwitchButton);
+    connect(ui->toolButton_Volume, &QToolButton::clicked, this, &VideoWidget::slot_clickVolumeButton);
+    connect(g_signalProxy, &SignalProxy::signal_SpeedSelect, this, &VideoWidget::slot_SpeedSelect);
+    connect(ui->horizontalSlider, &QSlider::sliderPressed, this, QOverload<>::of(&VideoWidget::seekBySlider));
+    connect(ui->horizontalSlider, &QSlider::sliderMoved, this, &VideoWidget::slot_SliderMoved);
+    connect(ui->horizontalSlider, &MySlider::signal_click, this, &VideoWidget::slot_Sliderclicked);
     connect(g_signalProxy, &SignalProxy::signal_SelectMediafile, this, &VideoWidget::slot_SelectMediafile);
+    connect(g_signalProxy, &SignalProxy::signal_SpinposChanged, this, &VideoWidget::slot_SpinposChanged);
+    connect(g_signalProxy, &SignalProxy::signal_noticeSpaceButton, this, &VideoWidget::slot_noticeSpaceButton);
+    connect(g_signalProxy, &SignalProxy::signal_NoticePausePos, this, &VideoWidget::slot_NoticePausePos);
     connect(g_signalProxy, &SignalProxy::signal_stopVideo, this, &VideoWidget::slot_stopVideo);
+
+    ui->play_window->hide();
+    ui->toolButton_Volume->setStyleSheet(QStringLiteral("border-image:url(:/image/main/volume_3.png)"));
+    g_volumeLevel = 64;
+    connect(ui->toolButton_Volume, &CustomToolButton::signal_setvolume, this,
+            &VideoWidget::slot_noticePlayvolumeChanged);
+
+    auto *space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    space->setContext(Qt::WindowShortcut);
+    connect(space, &QShortcut::activated, this, &VideoWidget::slot_clickPlaySwitchButton);
+
     connect(g_signalProxy, &SignalProxy::signal_loadProject, this, &VideoWidget::slot_noticeloadproject);
+    MediaPlayer *p = player();
+    connect(p, &MediaPlayer::positionChanged, this, QOverload<qlonglong>::of(&VideoWidget::updateSlider));
+    connect(p, &MediaPlayer::started, this, QOverload<>::of(&VideoWidget::updateSlider));
+    connect(p, &MediaPlayer::stopped, this, &VideoWidget::slot_playstoped);
+    connect(p, &MediaPlayer::notifyIntervalChanged, this, &VideoWidget::updateSliderUnit);
+    connect(p, &MediaPlayer::seekFinished, this, &VideoWidget::slot_seekfinished);
+    // Queued: a failure reported inside play() is handled after the press.
+    connect(p, &MediaPlayer::errorOccurred, this, &VideoWidget::slot_playError, Qt::QueuedConnection);
 }
 
-QString VideoWidget::fileLabelText() const
+VideoWidget::~VideoWidget()
 {
-    return m_fileLabel->text();
+    delete m_speedTip;
+    delete ui;
+}
+
+void VideoWidget::showPlayWindow()
+{
+    ui->fwidget->hide();
+    ui->play_window->show();
+}
+
+PlayerWindow *VideoWidget::playerWindow() const
+{
+    return ui->play_window;
+}
+
+SpeedTipWidget *VideoWidget::speedTipWidget() const
+{
+    return m_speedTip;
+}
+
+int VideoWidget::sliderUnit() const
+{
+    return m_unit;
+}
+
+bool VideoWidget::isMuted() const
+{
+    return m_mute;
+}
+
+MediaPlayer *VideoWidget::player() const
+{
+    return ui->play_window->player();
+}
+
+void VideoWidget::slot_clickPlaySwitchButton()
+{
+    if (g_mediaPath.isEmpty())
+        return;
+    if (!isMediaOpened()) {
+        showPlayWindow();
+        g_projectSetting.TimeScaleValue = g_zoomFactor;
+        ui->play_window->play(g_mediaPath);
+        player()->setNotifyInterval(100);
+        setPlayPaused(false);
+        setMediaOpened(true);
+        setPlayMode(-1);
+        ui->horizontalSlider->setValue(0);
+        ui->toolButton_PlaySwitch->setStyleSheet(QLatin1String(kPauseImage));
+        emit g_signalProxy->signal_StartEditSrt();
+        emit g_signalProxy->signal_drawTimeblock();
+        return;
+    }
+    ui->play_window->togglePause();
+    setPlayPaused(!isPlayPaused());
+    if (isPlayPaused()) {
+        ui->toolButton_PlaySwitch->setStyleSheet(QLatin1String(kPlayImage));
+    } else {
+        setPlayMode(-1);
+        ui->toolButton_PlaySwitch->setStyleSheet(QLatin1String(kPauseImage));
+    }
+}
+
+void VideoWidget::slot_noticeSpaceButton()
+{
+    slot_clickPlaySwitchButton();
+}
+
+void VideoWidget::updateSliderUnit()
+{
+    // A zero interval would divide by zero below: keep the last good unit.
+    const int interval = player()->notifyInterval();
+    if (interval > 0)
+        m_unit = interval;
+    updateSlider();
+}
+
+void VideoWidget::updateSlider()
+{
+    updateSlider(player()->position());
+}
+
+void VideoWidget::updateSlider(qlonglong value)
+{
+    if (isPlayPaused())
+        return;
+    const qint64 duration = player()->duration();
+    const double t = value / 1000.0;
+    const double total = duration / 1000.0;
+    ui->label_Time1->setText(secondsToString(t));
+    ui->label_Time2->setText(secondsToString(total));
+    ui->horizontalSlider->setRange(0, int(duration / m_unit));
+    ui->horizontalSlider->setValue(int(value / m_unit));
+    slot_CallBackPlayPos(t, total);
+}
+
+void VideoWidget::slot_seekfinished(qlonglong t)
+{
+    ui->label_Time1->setText(secondsToString(t / 1000.0));
+    ui->horizontalSlider->setValue(int(t / m_unit));
+    slot_CallBackPlayPos(t / 1000.0, player()->duration() / 1000.0);
+}
+
+void VideoWidget::slot_CallBackPlayPos(double t, double)
+{
+    int index = -1;
+    double start = 0;
+    double end = 0;
+    QString text;
+    for (int i = 0; i < g_srtEntries.size(); ++i) {
+        const SrtEntry &entry = g_srtEntries.at(i);
+        start = timeToSeconds(entry.start);
+        end = timeToSeconds(entry.end);
+        if (start <= t && t <= end) {
+            index = i;
+            text = fromLocalText(entry.text);
+            break;
+        }
+    }
+    const double scale = 100 * g_zoomFactor;
+    if (index >= 0)
+        emit g_signalProxy->signal_noticePlayState(index, t * scale, start * scale, end * scale);
+    else
+        emit g_signalProxy->signal_noticePlayState(-1, t * scale, -1.0, -1.0);
+    const QFontMetrics metrics(ui->label_Srt->font());
+    ui->label_Srt->setText(metrics.elidedText(text, Qt::ElideMiddle, ui->label_Srt->width()));
+}
+
+void VideoWidget::slot_SliderMoved(int i)
+{
+    seekBySlider(i);
+}
+
+void VideoWidget::seekBySlider(int value)
+{
+    if (player()->isPlaying())
+        player()->seek(qint64(value * m_unit));
+}
+
+void VideoWidget::seekBySlider()
+{
+    seekBySlider(ui->horizontalSlider->value());
+}
+
+void VideoWidget::slot_Sliderclicked(int i)
+{
+    if (isPlayPaused())
+        setPlayMode(1);
+    ui->horizontalSlider->setValue(i);
+    seekBySlider(i);
+}
+
+void VideoWidget::slot_SpinposChanged(double d)
+{
+    player()->seek(qint64(d * 1000));
+}
+
+void VideoWidget::slot_NoticePausePos(double t, double dTotal)
+{
+    ui->label_Time1->setText(secondsToString(t));
+    ui->label_Time2->setText(secondsToString(dTotal));
+    // A zero total would make the share infinite or undefined: show the start.
+    const int percent = dTotal > 0 ? int((t / dTotal + 0.005) * 100) : ui->horizontalSlider->minimum();
+    ui->horizontalSlider->setValue(percent);
 }
 
 void VideoWidget::slot_SelectMediafile(QString strFile)
 {
-    // Other media (title bar or drop zone): the opened project no longer
-    // describes what "save" would write.
+    showPlayWindow();
+    // Other media: the opened project no longer describes what "save" writes.
     if (strFile != g_mediaPath)
         g_currentProjectPath.clear();
     g_mediaPath = strFile;
-    m_selectWidget->hide();
-    setMediaOpened(false);
+    if (isMediaOpened()) {
+        player()->stop();
+        setMediaOpened(false);
+    }
     setPlayPaused(false);
+    QCoreApplication::processEvents();
     emit g_signalProxy->signal_startLoadwavfile(strFile);
-    m_fileLabel->setText(QFileInfo(strFile).fileName());
-}
-
-void VideoWidget::slot_stopVideo()
-{
-    setPlayMode(-1);
-    setPlayPaused(false);
-    setMediaOpened(false);
+    ui->play_window->setFile(strFile);
 }
 
 void VideoWidget::slot_noticeloadproject()
 {
-    m_fileLabel->setText(QFileInfo(g_mediaPath).fileName());
-    emit g_signalProxy->signal_startLoadwavfile(g_mediaPath);
+    slot_SelectMediafile(g_mediaPath);
+    setPlayPaused(false);
+    setMediaOpened(false);
     g_mediaDuration = g_projectSetting.TotalTime;
+    slot_clickPlaySwitchButton();
+    QThread::msleep(100);
+    emit g_signalProxy->signal_NoticePausePos(g_projectSetting.CurrentPlayPos, g_mediaDuration);
     emit g_signalProxy->signal_noticeShowLoadProjectLayer(false);
+}
+
+void VideoWidget::slot_playstoped()
+{
+    setMediaOpened(false);
+    setPlayPaused(false);
+    setPlayMode(-1);
+    ui->horizontalSlider->setValue(0);
+    ui->label_Time1->setText(secondsToString(0.0));
+    ui->label_Time2->setText(secondsToString(0.0));
+    ui->toolButton_PlaySwitch->setStyleSheet(QLatin1String(kPlayImage));
+}
+
+void VideoWidget::slot_stopVideo()
+{
+    ui->play_window->stop();
+    slot_playstoped();
+}
+
+void VideoWidget::slot_playError(const QString &reason)
+{
+    qWarning() << "media cannot be played:" << reason;
+    ui->play_window->stop();
+    slot_playstoped();
+    if (m_showingError)
+        return;
+    m_showingError = true;
+    MsgBox box(this);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("提示"));
+    box.setTipText(QStringLiteral("无法播放媒体文件：%1").arg(QFileInfo(g_mediaPath).fileName()));
+    box.setOkButtonText(QStringLiteral("好的"));
+    box.setCancelButtonHidden(true);
+    box.exec();
+    m_showingError = false;
+}
+
+void VideoWidget::slot_clickPlaySpeedButton()
+{
+    const QPoint p = mapToGlobal(ui->toolButton_PlaySpeed->pos());
+    m_speedTip->move(p.x() - m_speedTip->width() / 2 + 16, p.y() - m_speedTip->height());
+    m_speedTip->show();
+}
+
+void VideoWidget::slot_SpeedSelect(double d)
+{
+    QString text = QString::number(d, 'g', 6).trimmed();
+    if (text == QLatin1String("1") || text == QLatin1String("2"))
+        text += QLatin1Char('X');
+    ui->toolButton_PlaySpeed->setText(text);
+    if (player())
+        player()->setSpeed(d);
+}
+
+void VideoWidget::slot_clickMuteSwitchButton()
+{
+    m_mute = !m_mute;
+    if (MediaPlayer *audio = ui->play_window->audio())
+        audio->setMute(m_mute);
+    ui->toolButton_MuteSwitch->setStyleSheet(m_mute ? QStringLiteral("border-image: url(:/image/main/mute_normal.png)")
+                                                    : QStringLiteral("border-image: url(:/image/main/unmute_normal.png)"));
+}
+
+void VideoWidget::slot_clickVolumeButton()
+{
+    qDebug() << "click volume button";
+}
+
+void VideoWidget::slot_noticePlayvolumeChanged(double d)
+{
+    if (m_mute)
+        slot_clickMuteSwitchButton();
+    if (MediaPlayer *audio = ui->play_window->audio())
+        audio->setVolume(2.0 * d);
 }
 
 void VideoWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(51, 51, 51));
+    painter.drawRect(rect());
     painter.end();
     QWidget::paintEvent(event);
 }

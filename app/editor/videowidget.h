@@ -2,29 +2,66 @@
 
 #include <QWidget>
 
-class QLabel;
-class VideoSelectWidget;
+class MediaPlayer;
+class PlayerWindow;
+class SpeedTipWidget;
 
-// The player panel, reduced to what the editing page relies on: it takes the
-// chosen media file, asks the waveform to load it and answers the project
-// load and stop notices. The real player replaces it.
+namespace Ui {
+class VideoWidget;
+}
+
+// The player panel of the editing page: drop zone or video, the text of the
+// line at the play position and the transport bar. Keeps the table and the
+// waveform in step with playback through the hub.
 class VideoWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit VideoWidget(QWidget *parent = nullptr);
+    ~VideoWidget() override;
 
-    QString fileLabelText() const;
+    void showPlayWindow();
+    PlayerWindow *playerWindow() const;
+    SpeedTipWidget *speedTipWidget() const;
+    int sliderUnit() const;
+    bool isMuted() const;
 
 public slots:
+    void slot_clickPlaySwitchButton();
+    void slot_clickPlaySpeedButton();
+    void slot_clickMuteSwitchButton();
+    void slot_clickVolumeButton();
+    void slot_SpeedSelect(double d);
+    void slot_SliderMoved(int i);
+    void slot_Sliderclicked(int i);
+    void seekBySlider(int value);
+    void seekBySlider();
+    void slot_CallBackPlayPos(double t, double duration);
     void slot_SelectMediafile(QString strFile);
-    void slot_stopVideo();
     void slot_noticeloadproject();
+    void slot_noticeSpaceButton();
+    void slot_SpinposChanged(double d);
+    void slot_NoticePausePos(double t, double dTotal);
+    void slot_noticePlayvolumeChanged(double d);
+    void slot_playstoped();
+    void slot_seekfinished(qlonglong t);
+    void slot_stopVideo();
+    void slot_playError(const QString &reason);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
+private slots:
+    void updateSlider(qlonglong value);
+    void updateSlider();
+    void updateSliderUnit();
+
 private:
-    VideoSelectWidget *m_selectWidget = nullptr;
-    QLabel *m_fileLabel = nullptr;
+    MediaPlayer *player() const;
+
+    Ui::VideoWidget *ui;
+    bool m_mute = false;
+    SpeedTipWidget *m_speedTip = nullptr;
+    int m_unit = 1000;
+    bool m_showingError = false;
 };

@@ -25,6 +25,7 @@ enum class Glyph {
     Steps,       // numbered circles joined by arrows; caption holds the steps, '|'-separated
     WordMark, Check,
     ArrowUp, ArrowDown,
+    Knob,        // round slider handle: white disc in a coloured ring
 };
 
 enum class Variants {
@@ -123,6 +124,10 @@ const ImageSpec kImages[] = {
     {"button/cancel", 137, 44, Glyph::ButtonPlate, qRgb(160, 160, 160), qRgb(120, 120, 120), Variants::NormalPress, "取消", 0},
     {"button/split", 137, 46, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalPress, "切分", 0},
     {"slider/slider_button", 32, 32, Glyph::Pill, kAccent, kAccent, Variants::Single, "", 0},
+    // Player panel: pause and mute looks, the position slider's handle.
+    {"main/pause_normal", 32, 32, Glyph::Pause, kIcon, kAccent, Variants::Single, "", 0},
+    {"main/mute_normal", 32, 32, Glyph::SpeakerMuted, kIcon, kAccent, Variants::Single, "", 0},
+    {"slider/progress", 32, 32, Glyph::Knob, kAccent, qRgb(120, 200, 255), Variants::NormalHover, "", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
@@ -171,6 +176,13 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
                                  QPointF(c.x() - r * 0.7, c.y() + r)}));
         break;
     }
+    case Glyph::Knob:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(c, s * 0.3, s * 0.3);
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, s * 0.17, s * 0.17);
+        break;
     case Glyph::Pause:
         p.setPen(Qt::NoPen);
         p.setBrush(color);
