@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+namespace Ui {
+class HistoryWidget;
+}
+
+// The usage history window: one row per recorded use, media and text file.
+class HistoryWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit HistoryWidget(QWidget *parent = nullptr);
+    ~HistoryWidget() override;
+
+    void initTable();
+    // Fetches the history and puts its rows above those already shown.
+    void loadHistory();
+
+public slots:
+    void slot_clickConfirmButton();
+    void slot_clickCancelButton();
+
+private:
+    Ui::HistoryWidget *ui;
+};
