@@ -54,11 +54,12 @@ void ExchangeIvCodeWidget::slot_NetAccessFinished(QNetworkReply *reply)
     // A dialog closed before the answer shows nothing.
     if (!isVisible())
         return;
+    const QByteArray body = reply->read(m_maxReplyBytes + 1);
     QString text;
-    if (reply->error() != QNetworkReply::NoError)
+    if (reply->error() != QNetworkReply::NoError || body.size() > m_maxReplyBytes)
         text = QStringLiteral("兑换失败!!!");
     else
-        text = QString::fromUtf8(reply->readAll());
+        text = QString::fromUtf8(body);
     close();
     auto *tip = new ExchangeTipWidget(nullptr);
     tip->setTipText(text);
