@@ -67,9 +67,12 @@ void ConsumeRecordWidget::slot_clickLookupButton()
         showFailure(error);
         return;
     }
-    const QVector<ConsumeRecord> records = parseCostLog(body);
+    fillTable(parseCostLog(body));
+}
+
+void ConsumeRecordWidget::fillTable(const QVector<ConsumeRecord> &records)
+{
     ui->tableWidget->setRowCount(records.size());
-    // Newest last in the body, first in the table.
     for (int i = 0; i < records.size(); ++i) {
         const ConsumeRecord &record = records.at(records.size() - 1 - i);
         setRecordRow(ui->tableWidget, i, {record.time, record.type, record.amount, record.duration});

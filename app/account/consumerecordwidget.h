@@ -1,5 +1,7 @@
 #pragma once
 
+#include "accountrecords.h"
+
 #include <QWidget>
 
 namespace Ui {
@@ -17,6 +19,8 @@ public:
 
     void showBalance();
     void initTable();
+    // Shows the records newest first: the last one goes into row 0.
+    void fillTable(const QVector<ConsumeRecord> &records);
 
 public slots:
     void slot_clickLookupButton();

@@ -42,7 +42,11 @@ void HistoryWidget::loadHistory()
         box.exec();
         return;
     }
-    const QVector<UsageRecord> records = parseUsageHistory(body);
+    insertRecords(parseUsageHistory(body));
+}
+
+void HistoryWidget::insertRecords(const QVector<UsageRecord> &records)
+{
     for (int row = 0; row < records.size(); ++row) {
         const UsageRecord &r = records.at(row);
         ui->tableWidget->insertRow(row);

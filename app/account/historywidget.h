@@ -1,5 +1,7 @@
 #pragma once
 
+#include "accountrecords.h"
+
 #include <QWidget>
 
 namespace Ui {
@@ -17,6 +19,8 @@ public:
     void initTable();
     // Fetches the history and puts its rows above those already shown.
     void loadHistory();
+    // Inserts the records, in order, above the rows already shown.
+    void insertRecords(const QVector<UsageRecord> &records);
 
 public slots:
     void slot_clickConfirmButton();
