@@ -93,7 +93,7 @@ SubtitleProjectPage::SubtitleProjectPage(QWidget *parent)
 
 SubtitleProjectPage::~SubtitleProjectPage()
 {
-    // WIRE: account (delete the login, registration and password windows)
+    // WIRE: account (delete the login and registration windows)
     delete m_updatePwdWidget;
     delete m_consumeRecordWidget;
     delete m_downloader;
