@@ -1,5 +1,10 @@
+#include "accountrecords.h"
 #include "appstate.h"
+#include "consumerecordwidget.h"
 #include "cotentwidget.h"
+#include "exchangeivcodewidget.h"
+#include "exchangetipwidget.h"
+#include "historywidget.h"
 #include "infotipwidget.h"
 #include "mainwidget.h"
 #include "qlightboxwidget.h"
@@ -9,12 +14,14 @@
 #include "projectcontentwidget.h"
 #include "settings.h"
 #include "signalproxy.h"
+#include "updatepwdwidget.h"
 #include "workerthreads.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -57,6 +64,31 @@ void saveProjectPanelShots(const QString &folder)
     g_projectList = saved;
 }
 
+// The account windows with sample contents.
+void saveAccountShots(const QString &folder)
+{
+    UpdatePwdWidget password(nullptr);
+    password.grab().save(folder + QStringLiteral("/account-password.png"));
+
+    ConsumeRecordWidget record(nullptr);
+    record.findChild<QLineEdit *>(QStringLiteral("lineEdit_leftTime"))->setText(QStringLiteral("10小时30分"));
+    record.fillTable(parseCostLog(QStringLiteral("2026-12-01 10:00:00,+,25,36000\n"
+                                                 "2026-12-02 14:31:07,-,0,125\n"
+                                                 "2026-12-03 09:12:45,*,0,1800\n")));
+    record.grab().save(folder + QStringLiteral("/account-record.png"));
+
+    HistoryWidget history(nullptr);
+    history.insertRecords(parseUsageHistory(QStringLiteral(
+        "2026-12-02 14:31:07,demo,1,讲座.txt,2048,讲座第一节.mp4,73400320,3605\n")));
+    history.grab().save(folder + QStringLiteral("/account-history.png"));
+
+    ExchangeIvCodeWidget exchange(nullptr);
+    exchange.grab().save(folder + QStringLiteral("/account-exchange.png"));
+    ExchangeTipWidget tip(nullptr);
+    tip.setTipText(QStringLiteral("兑换成功！\n您已获得30分钟使用时长"));
+    tip.grab().save(folder + QStringLiteral("/account-exchange-tip.png"));
+}
+
 // QUVEXA_SCREENSHOT_DIR: save each page, a message box and a tip, then quit.
 void takeScreenshots(CotentWidget *window, const QString &folder)
 {
@@ -77,6 +109,7 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
     editor->lightBox()->hide();
     emit g_signalProxy->signal_clickTab(1, 0);
     saveProjectPanelShots(folder);
+    saveAccountShots(folder);
 
     auto *box = new MsgBox(window);
     box->setFixedSize(562, 170);

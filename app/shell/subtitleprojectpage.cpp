@@ -2,6 +2,8 @@
 #include "ui_subtitleprojectpage.h"
 
 #include "appstate.h"
+#include "consumerecordwidget.h"
+#include "exchangeivcodewidget.h"
 #include "filedownloader.h"
 #include "moreoperate.h"
 #include "msgbox.h"
@@ -15,6 +17,7 @@
 #include "subtitleformats.h"
 #include "systemtipwidget.h"
 #include "updatecheck.h"
+#include "updatepwdwidget.h"
 #include "usersession.h"
 #include "xmloperate.h"
 
@@ -90,7 +93,9 @@ SubtitleProjectPage::SubtitleProjectPage(QWidget *parent)
 
 SubtitleProjectPage::~SubtitleProjectPage()
 {
-    // WIRE: account (delete the login, registration and password windows)
+    // WIRE: account (delete the login and registration windows)
+    delete m_updatePwdWidget;
+    delete m_consumeRecordWidget;
     delete m_downloader;
     delete m_checkTimer;
     delete ui;
@@ -214,17 +219,25 @@ void SubtitleProjectPage::slot_OpenMoreOperateWidget(QPoint p)
 
 void SubtitleProjectPage::slot_NoticeShowUpdatePwdWidget()
 {
-    // WIRE: account (delete m_updatePwdWidget; new UpdatePwdWidget(nullptr); show())
+    delete m_updatePwdWidget;
+    m_updatePwdWidget = new UpdatePwdWidget(nullptr);
+    m_updatePwdWidget->show();
 }
 
 void SubtitleProjectPage::slot_NoticeShowConsumeRecordWidget()
 {
-    // WIRE: account (delete m_consumeRecordWidget; new ConsumeRecordWidget(nullptr); showBalance(); modal; show())
+    delete m_consumeRecordWidget;
+    m_consumeRecordWidget = new ConsumeRecordWidget(nullptr);
+    m_consumeRecordWidget->showBalance();
+    m_consumeRecordWidget->setWindowModality(Qt::ApplicationModal);
+    m_consumeRecordWidget->show();
 }
 
 void SubtitleProjectPage::slot_NoticeShowExchangeIvCodeWidget()
 {
-    // WIRE: account (m_exchangeWidget = new ExchangeIvCodeWidget(nullptr); show())
+    // Deletes itself on close.
+    auto *exchange = new ExchangeIvCodeWidget(nullptr);
+    exchange->show();
 }
 
 void SubtitleProjectPage::updateScreenRect()

@@ -80,7 +80,6 @@ private:
     RegWidget *m_regWidget = nullptr;
     UpdatePwdWidget *m_updatePwdWidget = nullptr;
     ConsumeRecordWidget *m_consumeRecordWidget = nullptr;
-    ExchangeIvCodeWidget *m_exchangeWidget = nullptr;
     FileDownloader *m_downloader = nullptr;
     QTimer *m_checkTimer = nullptr;
     bool m_maximised = false;

@@ -1,0 +1,84 @@
+#include "updatepwdwidget.h"
+#include "ui_updatepwdwidget.h"
+
+#include "accountrequests.h"
+#include "appstate.h"
+#include "msgbox.h"
+#include "passwordstore.h"
+
+#include <QRegExpValidator>
+
+UpdatePwdWidget::UpdatePwdWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::UpdatePwdWidget)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    setWindowModality(Qt::ApplicationModal);
+
+    m_validator = new QRegExpValidator(QRegExp(QStringLiteral("^[A-Za-z0-9@_]+$")), this);
+    ui->lineEdit_OriginPwd->setValidator(m_validator);
+    ui->lineEdit_NewPwd->setValidator(m_validator);
+    ui->lineEdit_ConfirmPwd->setValidator(m_validator);
+
+    connect(ui->pushButton_Confirm, &QPushButton::clicked, this, &UpdatePwdWidget::slot_clickConfirmButton);
+    connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &UpdatePwdWidget::slot_clickCacelButton);
+}
+
+UpdatePwdWidget::~UpdatePwdWidget()
+{
+    delete ui;
+}
+
+void UpdatePwdWidget::showMessage(const QString &text)
+{
+    MsgBox box(this);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("提示"));
+    box.setTipText(text);
+    box.setCancelButtonHidden(true);
+    box.setOkButtonText(QStringLiteral("好的"));
+    box.exec();
+}
+
+void UpdatePwdWidget::slot_clickConfirmButton()
+{
+    const QString current = ui->lineEdit_OriginPwd->text().trimmed();
+    const QString newPassword = ui->lineEdit_NewPwd->text().trimmed();
+    const QString confirm = ui->lineEdit_ConfirmPwd->text().trimmed();
+    if (current.isEmpty()) {
+        showMessage(QStringLiteral("原密码不能为空！"));
+        return;
+    }
+    if (newPassword.isEmpty()) {
+        showMessage(QStringLiteral("新密码不能为空！"));
+        return;
+    }
+    if (confirm.isEmpty()) {
+        showMessage(QStringLiteral("确认密码不能为空！"));
+        return;
+    }
+    if (newPassword != confirm) {
+        showMessage(QStringLiteral("两次输入密码不一致！"));
+        return;
+    }
+
+    QString error;
+    if (changePassword(g_userName, current, confirm, error) < 0) {
+        showMessage(QStringLiteral("更新密码失败") + error);
+        return;
+    }
+    // A remembered password must follow the change, or the next automatic
+    // login fails; it goes to the protected store only.
+    if (g_isRememberPwd) {
+        g_userPwd = confirm;
+        passwordStore()->save(g_userName, confirm);
+    }
+    hide();
+    showMessage(QStringLiteral("更新密码成功！"));
+}
+
+void UpdatePwdWidget::slot_clickCacelButton()
+{
+    hide();
+}

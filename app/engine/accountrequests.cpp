@@ -1,0 +1,124 @@
+#include "accountrequests.h"
+
+#include "localcodec.h"
+#include "quvexasvc.h"
+#include "recognitionjob.h"
+#include "appstate.h"
+#include "usersession.h"
+
+#include <QDesktopServices>
+
+namespace {
+
+// Signature shared by the two list requests of the library.
+using ListRequest = int (*)(ServiceContext *, const char *, int, int, char **);
+
+// Runs one body-returning request; body gets a GBK-decoded copy.
+int bodyRequest(const QString &session, QString &body, QString &error,
+                int (*call)(ServiceContext *, const char *, char **, void *), void *data)
+{
+    const QByteArray sessionBytes = toLocalText(session);
+    errnum = 0;
+    ServiceContext *context = openServiceSession();
+    char *reply = nullptr;
+    if (!context || call(context, sessionBytes.constData(), &reply, data) < 0) {
+        error = serviceErrorText(errnum);
+        if (context)
+            subtitle_end(context);
+        return -1;
+    }
+    body = fromLocalText(QByteArray(reply ? reply : ""));
+    subtitle_end(context);
+    return 0;
+}
+
+struct Range
+{
+    ListRequest request;
+    int start;
+    int end;
+};
+
+int callRange(ServiceContext *context, const char *session, char **reply, void *data)
+{
+    const Range *range = static_cast<const Range *>(data);
+    return range->request(context, session, range->start, range->end, reply);
+}
+
+int callBalance(ServiceContext *context, const char *session, char **reply, void *)
+{
+    return subtitle_balance(context, session, reply);
+}
+
+} // namespace
+
+int queryBalance(const QString &session, int &seconds, QString &error)
+{
+    QString body;
+    if (bodyRequest(session, body, error, callBalance, nullptr) < 0)
+        return -1;
+    bool ok = false;
+    seconds = body.trimmed().toInt(&ok, 10);
+    if (!ok)
+        seconds = 0;
+    return 0;
+}
+
+int queryCostLog(const QString &session, int start, int end, QString &body, QString &error)
+{
+    Range range{subtitle_costlog, start, end};
+    return bodyRequest(session, body, error, callRange, &range);
+}
+
+int queryUsageHistory(const QString &session, int start, int end, QString &body, QString &error)
+{
+    Range range{subtitle_query, start, end};
+    return bodyRequest(session, body, error, callRange, &range);
+}
+
+int changePassword(const QString &user, const QString &current, const QString &newPassword,
+                   QString &error)
+{
+    const QByteArray userBytes = toLocalText(user);
+    const QByteArray currentBytes = toLocalText(current);
+    const QByteArray newBytes = toLocalText(newPassword);
+    errnum = 0;
+    ServiceContext *context = openServiceSession();
+    const int result = subtitle_update(context, userBytes.constData(), currentBytes.constData(),
+                                       newBytes.constData());
+    if (result < 0)
+        error = serviceErrorText(errnum);
+    if (context)
+        subtitle_end(context);
+    return result < 0 ? -1 : 0;
+}
+
+QUrl paymentAddress(const QString &session, const QString &user)
+{
+    const QByteArray sessionBytes = toLocalText(session);
+    const QByteArray userBytes = toLocalText(user);
+    char buffer[4096] = {};
+    if (subtitle_alipay(sessionBytes.constData(), userBytes.constData(), buffer) < 0)
+        return QUrl();
+    buffer[sizeof buffer - 1] = '\0';
+    return QUrl(QString::fromUtf8(buffer), QUrl::TolerantMode);
+}
+
+void openPaymentPage()
+{
+    const QUrl address = paymentAddress(UserSession::instance().session(), g_userName);
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(address);
+}
+
+QUrl redeemAddress(const QString &host, int port, const QString &user, const QString &code)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(host);
+    url.setPort(port);
+    url.setPath(QStringLiteral("/codeWebService/interfaceDoCharge.vantor"));
+    const QByteArray query = "id=" + QUrl::toPercentEncoding(user) + ',' + QUrl::toPercentEncoding(code);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url;
+}
