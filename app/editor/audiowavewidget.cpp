@@ -1,70 +1,157 @@
 #include "audiowavewidget.h"
+#include "ui_audiowavewidget.h"
 
 #include "appstate.h"
+#include "audioprepare.h"
+#include "audioscene.h"
+#include "myitem.h"
+#include "platformpaths.h"
 #include "signalproxy.h"
+#include "spinitem.h"
 #include "srtentry.h"
+#include "waveaxis.h"
 
+#include <QDebug>
+#include <QFileInfo>
 #include <QMutexLocker>
-#include <QPainter>
 
-namespace {
-
-QRectF blockOf(const SrtEntry &entry)
+QString waveWorkFolder()
 {
-    const double start = timeToSeconds(entry.start);
-    return QRectF(start, 0, timeToSeconds(entry.end) - start, 1);
+    const QString folder = privateTempFolderPath(QStringLiteral("Morvane"));
+    QString error;
+    if (!ensurePrivateFolder(folder, &error)) {
+        qWarning() << "waveform folder refused:" << error;
+        return QString();
+    }
+    return folder;
 }
-
-} // namespace
 
 AudioWaveWidget::AudioWaveWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::AudioWaveWidget)
 {
+    ui->setupUi(this);
+    m_scene = new AudioScene(ui->graphicsView);
+    g_waveTrackHeight = ui->graphicsView->height();
+    m_scene->setSceneRect(0, 0, 2000, g_waveTrackHeight);
+    addCursorItem();
+    ui->graphicsView->setScene(m_scene);
+    ui->graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->graphicsView->setCacheMode(QGraphicsView::CacheBackground);
+
     connect(g_signalProxy, &SignalProxy::signal_startLoadwavfile, this, &AudioWaveWidget::slot_loadWavfile);
-    connect(g_signalProxy, &SignalProxy::signal_drawTimeblock, this, &AudioWaveWidget::drawTimeblock);
-    connect(g_signalProxy, &SignalProxy::signal_updateTimeBlock, this, &AudioWaveWidget::slot_updateTimeBlock);
     connect(g_signalProxy, &SignalProxy::signal_noticeUpdateWaveItem, this,
             &AudioWaveWidget::slot_noticeUpdateWaveItem);
+    connect(g_signalProxy, &SignalProxy::signal_updateTimeBlock, this, &AudioWaveWidget::slot_updateTimeBlock);
+    connect(g_signalProxy, &SignalProxy::signal_drawTimeblock, this, &AudioWaveWidget::drawTimeblock);
+}
+
+AudioWaveWidget::~AudioWaveWidget()
+{
+    // The blocks go with the scene; the list must not keep them.
+    clearBlocks();
+    delete ui;
+}
+
+GraphicWidget *AudioWaveWidget::view() const
+{
+    return ui->graphicsView;
+}
+
+void AudioWaveWidget::addCursorItem()
+{
+    m_cursor = new SpinItem;
+    m_scene->setCursorItem(m_cursor);
+    m_scene->addItem(m_cursor);
+    m_cursor->setPos(0, WaveAxis::MarkerY);
+}
+
+void AudioWaveWidget::clearBlocks()
+{
+    for (MyItem *item : qAsConst(g_timeBlockItems)) {
+        if (item->scene() == m_scene)
+            delete item;
+    }
+    g_timeBlockItems.clear();
+}
+
+void AudioWaveWidget::newScene()
+{
+    clearBlocks();
+    m_cursor = nullptr;
+    AudioScene *old = m_scene;
+    m_scene = new AudioScene(ui->graphicsView);
+    g_waveTrackHeight = ui->graphicsView->height();
+    m_scene->setSceneRect(0, 0, ui->graphicsView->width(), ui->graphicsView->height());
+    ui->graphicsView->setScene(m_scene);
+    delete old;
 }
 
 void AudioWaveWidget::slot_loadWavfile(QString str)
 {
-    m_file = str;
-    drawTimeblock();
+    if (str.isEmpty() || !QFileInfo::exists(str))
+        return;
+    g_mediaPath = str;
+    newScene();
+
+    const QString folder = isWav16kMono(str) ? QString() : waveWorkFolder();
+    g_wavPath = isWav16kMono(str) ? str : (folder.isEmpty() ? QString() : wavForMedia(str, folder, true));
+    if (g_wavPath.isEmpty() || m_scene->loadWaveFile(g_wavPath) != 0)
+        qWarning() << "no waveform for" << str;
+
+    addCursorItem();
     emit g_signalProxy->signal_loadwavefileFinished();
 }
 
-void AudioWaveWidget::drawTimeblock()
+void AudioWaveWidget::addBlocks()
 {
-    slot_updateTimeBlock();
+    QMutexLocker lock(&g_srtEntriesMutex);
+    for (int j = 0; j < g_srtEntries.size(); ++j) {
+        auto *item = new MyItem(g_srtEntries.at(j));
+        item->setIndex(j);
+        m_scene->addItem(item);
+        g_timeBlockItems.append(item);
+    }
 }
 
 void AudioWaveWidget::slot_updateTimeBlock()
 {
-    QMutexLocker lock(&g_srtEntriesMutex);
-    m_blocks.clear();
-    for (const SrtEntry &entry : qAsConst(g_srtEntries))
-        m_blocks.append(blockOf(entry));
-    update();
+    clearBlocks();
+    addBlocks();
+}
+
+void AudioWaveWidget::drawTimeblock()
+{
+    clearBlocks();
+    m_scene->clear();
+    m_cursor = nullptr;
+    m_scene->setCursorItem(nullptr);
+    addBlocks();
+    addCursorItem();
 }
 
 void AudioWaveWidget::slot_noticeUpdateWaveItem(int i)
 {
     QMutexLocker lock(&g_srtEntriesMutex);
-    // A row number from before the list changed may point past either list.
-    if (i < 0 || i >= m_blocks.size() || i >= g_srtEntries.size())
+    if (i < 0 || i >= g_timeBlockItems.size() || i >= g_srtEntries.size())
         return;
-    m_blocks[i] = blockOf(g_srtEntries.at(i));
-    update();
+    g_timeBlockItems.at(i)->setFromEntry(g_srtEntries.at(i));
 }
 
-void AudioWaveWidget::paintEvent(QPaintEvent *)
+void AudioWaveWidget::updateWidget()
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(30, 30, 30));
-    const double scale = 100.0 * (g_zoomFactor > 0 ? g_zoomFactor : 1.0);
-    painter.setPen(QColor(71, 179, 249));
-    painter.setBrush(QColor(71, 179, 249, 90));
-    for (const QRectF &block : qAsConst(m_blocks))
-        painter.drawRect(QRectF(block.left() * scale, 20, block.width() * scale, height() - 40));
+    resize(width() + 1, height() + 1);
+    resize(width() - 1, height() - 1);
+}
+
+QVector<QRectF> AudioWaveWidget::timeBlocks() const
+{
+    QVector<QRectF> spans;
+    for (const MyItem *item : qAsConst(g_timeBlockItems)) {
+        SrtEntry entry;
+        item->toEntry(entry);
+        const double start = timeToSeconds(entry.start);
+        spans.append(QRectF(start, 0, timeToSeconds(entry.end) - start, 1));
+    }
+    return spans;
 }

@@ -4,28 +4,51 @@
 #include <QVector>
 #include <QWidget>
 
-// The waveform strip, reduced to what the editing page relies on: one time
-// block per subtitle line and the load notice. The real waveform replaces it.
+class AudioScene;
+class GraphicWidget;
+class SpinItem;
+
+namespace Ui {
+class AudioWaveWidget;
+}
+
+// The private folder "<temp>/Morvane-<uid>" that holds the waveform WAVs of
+// media files that are not 16 kHz mono WAVs themselves; created when missing.
+// Empty when it cannot be made private.
+QString waveWorkFolder();
+
+// The waveform strip of the editing page: a graphics view over an
+// AudioScene, loaded from a media file's WAV, with one time block per
+// subtitle line and the play-position marker.
 class AudioWaveWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit AudioWaveWidget(QWidget *parent = nullptr);
+    ~AudioWaveWidget() override;
 
-    QString loadedFile() const { return m_file; }
-    // Block i spans the line's start to end in seconds (left, width).
-    QVector<QRectF> timeBlocks() const { return m_blocks; }
+    void addCursorItem();
+
+    AudioScene *scene() const { return m_scene; }
+    SpinItem *cursorItem() const { return m_cursor; }
+    GraphicWidget *view() const;
+    // Each block's span in seconds (left: start, width: length), read back
+    // the way a drag writes it into its line.
+    QVector<QRectF> timeBlocks() const;
 
 public slots:
     void slot_loadWavfile(QString str);
-    void drawTimeblock();
-    void slot_updateTimeBlock();
     void slot_noticeUpdateWaveItem(int i);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    void slot_updateTimeBlock();
+    void drawTimeblock();
+    void updateWidget();
 
 private:
-    QString m_file;
-    QVector<QRectF> m_blocks;
+    void newScene();
+    void clearBlocks();
+    void addBlocks();
+
+    Ui::AudioWaveWidget *ui;
+    AudioScene *m_scene = nullptr;
+    SpinItem *m_cursor = nullptr;
 };

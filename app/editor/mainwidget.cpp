@@ -2,6 +2,7 @@
 #include "ui_mainwidget.h"
 
 #include "appstate.h"
+#include "bottomtoolwidget.h"
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "msgbox.h"
@@ -85,10 +86,7 @@ MainWidget::MainWidget(QWidget *parent)
             &MainWidget::slot_noticeGenerateSrtError);
     connect(g_signalProxy, &SignalProxy::signal_loadwavefileFinished, this, &MainWidget::updateWidget);
 
-    // WIRE: BottomToolWidget in place of this plain tool window.
-    m_bottomTool = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
-    m_bottomTool->setObjectName(QStringLiteral("BottomToolWidget"));
-    m_bottomTool->resize(300, 40);
+    m_bottomTool = new BottomToolWidget(this);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     m_bottomTool->move((screen.width() - width()) / 2 + 1280 - m_bottomTool->width() - 20,
                        (screen.height() - height()) / 2 + 720 - m_bottomTool->height() - 110);
@@ -124,6 +122,11 @@ MainWidget::MainWidget(QWidget *parent)
 MainWidget::~MainWidget()
 {
     delete ui;
+}
+
+QWidget *MainWidget::bottomToolWidget() const
+{
+    return m_bottomTool;
 }
 
 void MainWidget::showBottomTool(bool b)

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class BottomToolWidget;
 class MainContentWidget;
 class MainTitleWidget;
 class QLightBoxWidget;
@@ -27,7 +28,7 @@ public:
     void showBottomTool(bool b);
     void setSilbeWMove(int dx, int dy);
     // The floating tool window beside the main window.
-    QWidget *bottomToolWidget() const { return m_bottomTool; }
+    QWidget *bottomToolWidget() const;
 
     MainTitleWidget *titleWidget() const { return m_titleWidget; }
     MainContentWidget *contentWidget() const { return m_contentWidget; }
@@ -61,7 +62,7 @@ private:
     MainContentWidget *m_contentWidget = nullptr;
     QVBoxLayout *m_layout = nullptr;
     SrtProgressWidget *m_progressWidget = nullptr;
-    QWidget *m_bottomTool = nullptr;
+    BottomToolWidget *m_bottomTool = nullptr;
     QLightBoxWidget *m_lightBox = nullptr;
     QToolButton *m_closeButton = nullptr;
     bool m_maximised = false;

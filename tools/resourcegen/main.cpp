@@ -128,6 +128,10 @@ const ImageSpec kImages[] = {
     {"main/pause_normal", 32, 32, Glyph::Pause, kIcon, kAccent, Variants::Single, "", 0},
     {"main/mute_normal", 32, 32, Glyph::SpeakerMuted, kIcon, kAccent, Variants::Single, "", 0},
     {"slider/progress", 32, 32, Glyph::Knob, kAccent, qRgb(120, 200, 255), Variants::NormalHover, "", 0},
+    // Editing page: floating bottom tools (boundary shift, zoom in, zoom out).
+    {"bottom/switch", 27, 27, Glyph::Bars, kIcon, kAccent, Variants::NormalPress, "", 0},
+    {"bottom/zoomin", 27, 27, Glyph::Plus, kIcon, kAccent, Variants::NormalPress, "", 0},
+    {"bottom/zoomout", 27, 27, Glyph::Minus, kIcon, kAccent, Variants::NormalPress, "", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";

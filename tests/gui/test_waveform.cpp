@@ -1,0 +1,499 @@
+#include "appstate.h"
+#include "audioscene.h"
+#include "audiowavewidget.h"
+#include "graphicwidget.h"
+#include "guitestsupport.h"
+#include "myitem.h"
+#include "platformpaths.h"
+#include "signalproxy.h"
+#include "spinitem.h"
+#include "srtentry.h"
+#include "testenv.h"
+#include "testmedia.h"
+#include "waveaxis.h"
+#include "wavepeaks.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsSceneMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// A 16-bit PCM WAVE file with the given samples.
+bool writeWav(const QString &path, const QVector<qint16> &samples, int rate = 16000, int channels = 1)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 dataBytes = quint32(samples.size() * 2);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + dataBytes);
+    out.writeRawData("WAVE", 4);
+    out.writeRawData("fmt ", 4);
+    out << quint32(16) << quint16(1) << quint16(channels) << quint32(rate)
+        << quint32(rate * channels * 2) << quint16(channels * 2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << dataBytes;
+    for (qint16 s : samples)
+        out << s;
+    return out.status() == QDataStream::Ok;
+}
+
+// Block b of 160 samples holds -(b+1)*100 .. (b+1)*100 (one each), zeros else.
+QVector<qint16> blockSamples(int count)
+{
+    QVector<qint16> samples(count, 0);
+    for (int b = 0; b * 160 < count; ++b) {
+        samples[b * 160] = qint16(-(b + 1) * 100);
+        if (b * 160 + 7 < count)
+            samples[b * 160 + 7] = qint16((b + 1) * 100);
+    }
+    return samples;
+}
+
+void sendScenePress(QGraphicsScene *scene, const QPointF &p)
+{
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    press.setScenePos(p);
+    press.setButtonDownScenePos(Qt::LeftButton, p);
+    press.setButton(Qt::LeftButton);
+    press.setButtons(Qt::LeftButton);
+    QApplication::sendEvent(scene, &press);
+    QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+    release.setScenePos(p);
+    release.setButtonDownScenePos(Qt::LeftButton, p);
+    release.setButton(Qt::LeftButton);
+    QApplication::sendEvent(scene, &release);
+}
+
+} // namespace
+
+class TestWaveform final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void axis_data();
+    void axis();
+    void zoomBounds_data();
+    void zoomBounds();
+    void zoomSteps();
+    void sceneWidths_data();
+    void sceneWidths();
+    void peaksOfWav_data();
+    void peaksOfWav();
+    void loadWav();
+    void badWavGivesEmptyWave_data();
+    void badWavGivesEmptyWave();
+    void mediaConvertedOnceIntoPrivateFolder();
+    void markerFollowsPlayState_data();
+    void markerFollowsPlayState();
+    void viewScrollsToSpan();
+    void zoomKeepsMarkerTime_data();
+    void zoomKeepsMarkerTime();
+    void rulerSeek_data();
+    void rulerSeek();
+    void paintsAtEveryZoom_data();
+    void paintsAtEveryZoom();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestWaveform::initTestCase()
+{
+    failOnConnectWarnings();
+    initTestFolders();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestWaveform::init()
+{
+    g_zoomFactor = 1.0;
+    g_playMode = -1;
+    g_isPlayPaused = false;
+    g_srtEntries.clear();
+    g_waveSampleCount = 0;
+    g_mediaDuration = 0;
+}
+
+void TestWaveform::axis_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("x");
+    QTest::addRow("zoom 1, 1 s") << 1.0 << 1.0 << 100.0;
+    QTest::addRow("zoom 1, 10 s") << 1.0 << 10.0 << 1000.0;
+    QTest::addRow("zoom 0.25, 4 s") << 0.25 << 4.0 << 100.0;
+    QTest::addRow("zoom 2.5, 2 s") << 2.5 << 2.0 << 500.0;
+    QTest::addRow("zoom 0 held at 0.25") << 0.0 << 4.0 << 100.0;
+    QTest::addRow("zoom 9 held at 2.5") << 9.0 << 2.0 << 500.0;
+}
+
+void TestWaveform::axis()
+{
+    QFETCH(double, zoom);
+    QFETCH(double, seconds);
+    QFETCH(double, x);
+    QCOMPARE(secondsToSceneX(seconds, zoom), x);
+    QCOMPARE(sceneXToSeconds(x, zoom), seconds);
+    // One pixel covers 160 / zoom samples of the 16 kHz WAV.
+    QCOMPARE(sceneXToSeconds(1, zoom) * 16000, 160 / usableZoom(zoom));
+}
+
+void TestWaveform::zoomBounds_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("usable");
+    QTest::addColumn<int>("tick");
+    QTest::addRow("1") << 1.0 << 1.0 << 100;
+    QTest::addRow("0.25") << 0.25 << 0.25 << 25;
+    QTest::addRow("2.5") << 2.5 << 2.5 << 250;
+    QTest::addRow("1.05") << 1.05 << 1.05 << 105;
+    QTest::addRow("zero") << 0.0 << 0.25 << 25;
+    QTest::addRow("negative") << -3.0 << 0.25 << 25;
+    QTest::addRow("huge") << 1e9 << 2.5 << 250;
+    QTest::addRow("nan") << std::nan("") << 1.0 << 100;
+}
+
+void TestWaveform::zoomBounds()
+{
+    QFETCH(double, zoom);
+    QFETCH(double, usable);
+    QFETCH(int, tick);
+    QCOMPARE(usableZoom(zoom), usable);
+    QCOMPARE(rulerTick(zoom), tick);
+}
+
+void TestWaveform::zoomSteps()
+{
+    double zoom = 1.0;
+    for (int i = 0; i < 15; ++i)
+        zoom = zoomedOut(zoom);
+    QVERIFY(std::abs(zoom - 0.25) < 1e-9);
+    QCOMPARE(zoomedOut(zoom), 0.25);
+    QCOMPARE(zoomedOut(0.25), 0.25);
+
+    zoom = 1.0;
+    for (int i = 0; i < 30; ++i)
+        zoom = zoomedIn(zoom);
+    QVERIFY(zoom < 2.5);
+    QVERIFY(2.5 - zoom < 1e-9);
+    QCOMPARE(zoomedIn(zoom), 2.5);
+    QCOMPARE(zoomedIn(2.5), 2.5);
+    // A factor out of range steps from its bound.
+    QCOMPARE(zoomedIn(0.0), 0.3);
+}
+
+void TestWaveform::sceneWidths_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("view");
+    QTest::addColumn<double>("atLoad");
+    QTest::addColumn<double>("atZoomIn");
+    QTest::addColumn<int>("end");
+    QTest::addRow("10 s at 1") << qint64(160000) << 1.0 << 800 << 1000.0 << 1000.0 << 1000;
+    QTest::addRow("10 s, wider view") << qint64(160000) << 1.0 << 1200 << 1200.0 << 1000.0 << 1000;
+    QTest::addRow("10 s at 0.5") << qint64(160000) << 0.5 << 100 << 500.0 << 500.0 << 500;
+    QTest::addRow("partial pixel") << qint64(16100) << 2.0 << 10 << 200.0 << 201.25 << 201;
+    QTest::addRow("no audio") << qint64(0) << 1.0 << 640 << 640.0 << 0.0 << 0;
+}
+
+void TestWaveform::sceneWidths()
+{
+    QFETCH(qint64, count);
+    QFETCH(double, zoom);
+    QFETCH(int, view);
+    QFETCH(double, atLoad);
+    QFETCH(double, atZoomIn);
+    QFETCH(int, end);
+    QCOMPARE(sceneWidthAtLoad(count, zoom, view), atLoad);
+    QCOMPARE(sceneWidthAtZoomIn(count, zoom), atZoomIn);
+    QCOMPARE(audioEndX(count, zoom), end);
+}
+
+void TestWaveform::peaksOfWav_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("blocks");
+    QTest::addRow("one short block") << 5 << 1;
+    QTest::addRow("two whole blocks") << 320 << 2;
+    QTest::addRow("partial last block") << 400 << 3;
+    QTest::addRow("no samples") << 0 << 0;
+}
+
+void TestWaveform::peaksOfWav()
+{
+    QFETCH(int, count);
+    QFETCH(int, blocks);
+    const QString path = m_dir.filePath(QStringLiteral("peaks%1.wav").arg(count));
+    QVERIFY(writeWav(path, blockSamples(count)));
+    WavePeaks peaks;
+    QVERIFY(loadWavePeaks(path, &peaks));
+    QCOMPARE(peaks.sampleCount, qint64(count));
+    QCOMPARE(peaks.blocks.size(), blocks);
+    for (int b = 0; b < blocks; ++b) {
+        QCOMPARE(int(peaks.blocks.at(b).low), -(b + 1) * 100);
+        QCOMPARE(int(peaks.blocks.at(b).high), b * 160 + 7 < count ? (b + 1) * 100 : 0);
+    }
+}
+
+void TestWaveform::loadWav()
+{
+    const QString path = m_dir.filePath(QStringLiteral("talk.wav"));
+    QVERIFY(writeWav(path, blockSamples(32000)));
+    AudioWaveWidget wave(nullptr);
+    wave.resize(600, 182);
+    wave.show();
+    QSignalSpy finished(g_signalProxy, &SignalProxy::signal_loadwavefileFinished);
+    AudioScene *before = wave.scene();
+    emit g_signalProxy->signal_startLoadwavfile(path);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(wave.scene() != before);
+    QCOMPARE(g_mediaPath, path);
+    QCOMPARE(g_wavPath, path);  // a 16 kHz mono WAV is read as it is
+    QCOMPARE(g_waveSampleCount, 32000);
+    QCOMPARE(g_mediaDuration, 2.0);
+    QCOMPARE(wave.scene()->peaks().blocks.size(), 200);
+    QCOMPARE(g_waveTrackHeight, wave.view()->height());
+    // 200 px of audio is narrower than the view.
+    QCOMPARE(wave.scene()->sceneRect().width(), double(wave.view()->width()));
+    QVERIFY(wave.cursorItem());
+    QCOMPARE(wave.cursorItem()->scene(), wave.scene());
+    QCOMPARE(wave.cursorItem()->pos(), QPointF(0, 108));
+}
+
+void TestWaveform::badWavGivesEmptyWave_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addRow("garbage") << QByteArray("not a wave file at all, just text");
+    QTest::addRow("empty") << QByteArray();
+    QByteArray cut("RIFF\x24\x00\x00\x00WAVEfmt ", 16);
+    QTest::addRow("header cut short") << cut;
+}
+
+void TestWaveform::badWavGivesEmptyWave()
+{
+    QFETCH(QByteArray, content);
+    const QString path = m_dir.filePath(QStringLiteral("bad.wav"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.close();
+    g_waveSampleCount = 77;
+    g_mediaDuration = 5.5;
+    AudioWaveWidget wave(nullptr);
+    wave.show();
+    QSignalSpy finished(g_signalProxy, &SignalProxy::signal_loadwavefileFinished);
+    emit g_signalProxy->signal_startLoadwavfile(path);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(wave.scene()->peaks().isEmpty());
+    QCOMPARE(g_waveSampleCount, 77);
+    QCOMPARE(g_mediaDuration, 5.5);
+    QVERIFY(wave.cursorItem());
+    QVERIFY(!wave.grab().isNull());
+
+    // A missing file changes nothing at all.
+    AudioScene *scene = wave.scene();
+    emit g_signalProxy->signal_startLoadwavfile(m_dir.filePath(QStringLiteral("missing.mp4")));
+    emit g_signalProxy->signal_startLoadwavfile(QString());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(wave.scene(), scene);
+}
+
+void TestWaveform::mediaConvertedOnceIntoPrivateFolder()
+{
+    const QString media = m_dir.filePath(QStringLiteral("movie.mkv"));
+    QVERIFY(makeToneBurstMedia(media, 2));
+    AudioWaveWidget wave(nullptr);
+    wave.show();
+    emit g_signalProxy->signal_startLoadwavfile(media);
+    const QString folder = privateTempFolderPath(QStringLiteral("Morvane"));
+    QVERIFY2(g_wavPath.startsWith(folder + '/'), qPrintable(g_wavPath));
+    QVERIFY(QFileInfo(g_wavPath).fileName().startsWith(QStringLiteral("movie.mkv")));
+    QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    // Two bursts of 1.5 s at 16 kHz.
+    QVERIFY(std::abs(g_mediaDuration - 3.0) < 0.1);
+    QVERIFY(!wave.scene()->peaks().isEmpty());
+
+    // A second load reuses the WAV.
+    const QDateTime made = QFileInfo(g_wavPath).lastModified();
+    const QString first = g_wavPath;
+    QTest::qWait(20);
+    emit g_signalProxy->signal_startLoadwavfile(media);
+    QCOMPARE(g_wavPath, first);
+    QCOMPARE(QFileInfo(g_wavPath).lastModified(), made);
+}
+
+void TestWaveform::markerFollowsPlayState_data()
+{
+    QTest::addColumn<int>("playMode");
+    QTest::addColumn<double>("pos");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<double>("markerX");
+    QTest::addColumn<double>("spanStart");
+    QTest::addRow("inside a line") << -1 << 300.0 << 250.0 << 400.0 << 300.0 << 250.0;
+    QTest::addRow("between lines") << -1 << 120.0 << -1.0 << -1.0 << 120.0 << -1.0;
+    QTest::addRow("no position") << -1 << -1.0 << 250.0 << 400.0 << 0.0 << -1.0;
+    QTest::addRow("ruler seek while paused") << 2 << 300.0 << 250.0 << 400.0 << 0.0 << -1.0;
+    QTest::addRow("slider seek while paused") << 1 << 300.0 << 250.0 << 400.0 << 300.0 << 250.0;
+}
+
+void TestWaveform::markerFollowsPlayState()
+{
+    QFETCH(int, playMode);
+    QFETCH(double, pos);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(double, markerX);
+    QFETCH(double, spanStart);
+    AudioWaveWidget wave(nullptr);
+    g_playMode = playMode;
+    emit g_signalProxy->signal_noticePlayState(0, pos, start, end);
+    QCOMPARE(wave.cursorItem()->pos(), QPointF(markerX, 108));
+    QCOMPARE(wave.scene()->spanStart(), spanStart);
+}
+
+void TestWaveform::viewScrollsToSpan()
+{
+    AudioWaveWidget wave(nullptr);
+    wave.resize(800, 182);
+    wave.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wave));
+    wave.scene()->setSceneRect(0, 0, 5000, wave.scene()->sceneRect().height());
+    QScrollBar *bar = wave.view()->horizontalScrollBar();
+    bar->setValue(0);
+    const int w = wave.view()->width();
+    emit g_signalProxy->signal_noticePlayState(3, 950, w + 100, w + 200);
+    QCOMPARE(bar->value(), w + 80);
+    // Inside the visible range nothing scrolls.
+    emit g_signalProxy->signal_noticePlayState(4, w + 300, w + 250, w + 400);
+    QCOMPARE(bar->value(), w + 80);
+    // Without a line, the position leaving the view moves it.
+    emit g_signalProxy->signal_noticePlayState(-1, 40, -1, -1);
+    QCOMPARE(bar->value(), 20);
+}
+
+void TestWaveform::zoomKeepsMarkerTime_data()
+{
+    QTest::addColumn<bool>("zoomIn");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("markerX");
+    QTest::addRow("in") << true << 1.05 << 315.0;
+    QTest::addRow("out") << false << 0.95 << 285.0;
+}
+
+void TestWaveform::zoomKeepsMarkerTime()
+{
+    QFETCH(bool, zoomIn);
+    QFETCH(double, zoom);
+    QFETCH(double, markerX);
+    AudioWaveWidget wave(nullptr);
+    SrtEntry entry;
+    entry.start = secondsToTime(1.0);
+    entry.end = secondsToTime(2.0);
+    g_srtEntries = {entry};
+    emit g_signalProxy->signal_updateTimeBlock();
+    wave.cursorItem()->setPos(300, 108);
+    if (zoomIn)
+        emit g_signalProxy->signal_NoticeZoomIn();
+    else
+        emit g_signalProxy->signal_NoticeZoomOut();
+    QVERIFY(std::abs(g_zoomFactor - zoom) < 1e-12);
+    QCOMPARE(g_projectSetting.TimeScaleValue, g_zoomFactor);
+    QVERIFY(std::abs(wave.cursorItem()->pos().x() - markerX) < 1e-9);
+    QCOMPARE(g_timeBlockItems.size(), 1);
+    QVERIFY(std::abs(g_timeBlockItems.at(0)->pos().x() - 100 * zoom) < 0.001);
+    QVERIFY(std::abs(g_timeBlockItems.at(0)->rect().width() - 100 * zoom) < 0.001);
+}
+
+void TestWaveform::rulerSeek_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QPointF>("press");
+    QTest::addColumn<bool>("seeks");
+    QTest::addColumn<double>("markerX");
+    QTest::addColumn<int>("playMode");
+    QTest::addRow("in the ruler") << false << QPointF(150, 10) << true << 150.0 << -1;
+    QTest::addRow("paused") << true << QPointF(150, 10) << true << 150.0 << 2;
+    QTest::addRow("past the audio") << false << QPointF(1900, 10) << true << 200.0 << -1;
+    QTest::addRow("left of the scene") << false << QPointF(-40, 10) << true << 0.0 << -1;
+    QTest::addRow("under the ruler") << true << QPointF(150, 30) << false << 0.0 << -1;
+}
+
+void TestWaveform::rulerSeek()
+{
+    QFETCH(bool, paused);
+    QFETCH(QPointF, press);
+    QFETCH(bool, seeks);
+    QFETCH(double, markerX);
+    QFETCH(int, playMode);
+    const QString path = m_dir.filePath(QStringLiteral("seek.wav"));
+    QVERIFY(writeWav(path, blockSamples(32000)));
+    AudioWaveWidget wave(nullptr);
+    emit g_signalProxy->signal_startLoadwavfile(path);
+    g_isPlayPaused = paused;
+    QSignalSpy seek(g_signalProxy, &SignalProxy::signal_SpinposChanged);
+    sendScenePress(wave.scene(), press);
+    QCOMPARE(seek.size(), seeks ? 1 : 0);
+    QCOMPARE(wave.cursorItem()->pos().x(), markerX);
+    QCOMPARE(g_playMode, playMode);
+    if (seeks)
+        QCOMPARE(seek.at(0).at(0).toDouble(), markerX / 100);
+}
+
+void TestWaveform::paintsAtEveryZoom_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addRow("0.25") << 0.25;
+    QTest::addRow("0.3") << 0.3;
+    QTest::addRow("1") << 1.0;
+    QTest::addRow("2.5") << 2.5;
+}
+
+void TestWaveform::paintsAtEveryZoom()
+{
+    QFETCH(double, zoom);
+    g_zoomFactor = zoom;
+    const QString path = m_dir.filePath(QStringLiteral("paint.wav"));
+    QVector<qint16> samples(16000 * 3 + 37);
+    for (int i = 0; i < samples.size(); ++i)
+        samples[i] = qint16(20000 * std::sin(i * 0.05));
+    QVERIFY(writeWav(path, samples));
+    AudioWaveWidget wave(nullptr);
+    wave.resize(900, 182);
+    wave.show();
+    emit g_signalProxy->signal_startLoadwavfile(path);
+    SrtEntry entry;
+    entry.start = secondsToTime(0.5);
+    entry.end = secondsToTime(1.5);
+    entry.text = "line";
+    g_srtEntries = {entry};
+    emit g_signalProxy->signal_drawTimeblock();
+    emit g_signalProxy->signal_noticePlayState(0, 100 * zoom, 50 * zoom, 150 * zoom);
+    const QImage image = wave.grab().toImage();
+    QVERIFY(!image.isNull());
+    // The ruler band is slate; the waveform shows bright columns at mid height.
+    const int mid = 30 + 5 + (wave.scene()->sceneRect().height() - 52) / 2;
+    QCOMPARE(image.pixelColor(3, 3).rgb(), QColor(55, 90, 119).rgb());
+    bool bright = false;
+    for (int x = 0; x < 30 * zoom && !bright; ++x)
+        bright = image.pixelColor(x, mid).lightness() > 150;
+    QVERIFY(bright);
+}
+
+QTEST_MAIN(TestWaveform)
+#include "test_waveform.moc"
