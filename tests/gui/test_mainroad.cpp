@@ -95,6 +95,9 @@ void TestMainRoad::alignScriptToMedia()
         QVERIFY2(start < 2.0 * i + 1.0 && end > 2.0 * i, qPrintable(QString::number(i)));
         previousEnd = end;
     }
+    // A reload of the waveform drops the blocks; the first play draws them again.
+    QCOMPARE(page.contentWidget()->audioWaveWidget()->timeBlocks().size(), 0);
+    emit g_signalProxy->signal_drawTimeblock();
     QCOMPARE(page.contentWidget()->audioWaveWidget()->timeBlocks().size(), 3);
 
     const QString srt = m_dir.filePath("talk.srt");
