@@ -94,8 +94,14 @@ void AudioWaveWidget::slot_loadWavfile(QString str)
     g_mediaPath = str;
     newScene();
 
-    const QString folder = isWav16kMono(str) ? QString() : waveWorkFolder();
-    g_wavPath = isWav16kMono(str) ? str : (folder.isEmpty() ? QString() : wavForMedia(str, folder, true));
+    // A 16 kHz mono WAV is read as it is; anything else is converted once
+    // into the private waveform folder and reused from there.
+    if (isWav16kMono(str)) {
+        g_wavPath = str;
+    } else {
+        const QString folder = waveWorkFolder();
+        g_wavPath = folder.isEmpty() ? QString() : wavForMedia(str, folder, true);
+    }
     if (g_wavPath.isEmpty() || m_scene->loadWaveFile(g_wavPath) != 0)
         qWarning() << "no waveform for" << str;
 
@@ -123,9 +129,9 @@ void AudioWaveWidget::slot_updateTimeBlock()
 void AudioWaveWidget::drawTimeblock()
 {
     clearBlocks();
-    m_scene->clear();
-    m_cursor = nullptr;
     m_scene->setCursorItem(nullptr);
+    m_cursor = nullptr;
+    m_scene->clear();
     addBlocks();
     addCursorItem();
 }
