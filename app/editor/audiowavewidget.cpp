@@ -4,6 +4,7 @@
 #include "appstate.h"
 #include "audioprepare.h"
 #include "audioscene.h"
+#include "graphicwidget.h"
 #include "myitem.h"
 #include "platformpaths.h"
 #include "signalproxy.h"
@@ -38,6 +39,9 @@ AudioWaveWidget::AudioWaveWidget(QWidget *parent)
     ui->graphicsView->setScene(m_scene);
     ui->graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->graphicsView->setCacheMode(QGraphicsView::CacheBackground);
+    // Scene x 0 (the start of the audio) at the view's left edge.
+    ui->graphicsView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui->graphicsView->centerOn(0, 0);
 
     connect(g_signalProxy, &SignalProxy::signal_startLoadwavfile, this, &AudioWaveWidget::slot_loadWavfile);
     connect(g_signalProxy, &SignalProxy::signal_noticeUpdateWaveItem, this,
@@ -84,6 +88,7 @@ void AudioWaveWidget::newScene()
     g_waveTrackHeight = ui->graphicsView->height();
     m_scene->setSceneRect(0, 0, ui->graphicsView->width(), ui->graphicsView->height());
     ui->graphicsView->setScene(m_scene);
+    ui->graphicsView->centerOn(0, 0);
     delete old;
 }
 
