@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "audioscene.h"
 #include "audiowavewidget.h"
+#include "graphicwidget.h"
 #include "guitestsupport.h"
 #include "localcodec.h"
 #include "myitem.h"
@@ -82,6 +83,7 @@ private slots:
     void dragWritesEntryAndRefreshesRow_data();
     void dragWritesEntryAndRefreshesRow();
     void staleIndexMovesWithoutWriting();
+    void dragThroughTheView();
     void rebuildAndSingleUpdates_data();
     void rebuildAndSingleUpdates();
     void markerBox();
@@ -328,6 +330,29 @@ void TestTimeBlocks::staleIndexMovesWithoutWriting()
     QVERIFY(near(item->pos().x(), x + 40));
     QCOMPARE(rows.size(), 0);
     QCOMPARE(g_srtEntries.size(), 1);
+}
+
+void TestTimeBlocks::dragThroughTheView()
+{
+    AudioWaveWidget wave(nullptr);
+    wave.resize(800, 182);
+    wave.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wave));
+    g_srtEntries = {makeEntry(1.0, 3.5)};
+    emit g_signalProxy->signal_drawTimeblock();
+    QSignalSpy rows(g_signalProxy, &SignalProxy::signal_noticeUpdateSrtlistWidgetItem);
+    QWidget *viewport = wave.view()->viewport();
+    const QPoint from = wave.view()->mapFromScene(QPointF(220, 60));
+    QTest::mouseMove(viewport, from - QPoint(2, 0));
+    QTest::mouseMove(viewport, from);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(50, 0), viewport->mapToGlobal(from + QPoint(50, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(50, 0));
+    QCOMPARE(timeToString(g_srtEntries.at(0).start), QStringLiteral("00:00:01,500"));
+    QCOMPARE(timeToString(g_srtEntries.at(0).end), QStringLiteral("00:00:04,000"));
+    QCOMPARE(rows.size(), 1);
 }
 
 void TestTimeBlocks::rebuildAndSingleUpdates_data()

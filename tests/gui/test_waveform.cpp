@@ -104,6 +104,7 @@ private slots:
     void zoomKeepsMarkerTime();
     void rulerSeek_data();
     void rulerSeek();
+    void rulerDragFollowsPointer();
     void paintsAtEveryZoom_data();
     void paintsAtEveryZoom();
 
@@ -453,6 +454,31 @@ void TestWaveform::rulerSeek()
     QCOMPARE(g_playMode, playMode);
     if (seeks)
         QCOMPARE(seek.at(0).at(0).toDouble(), markerX / 100);
+}
+
+void TestWaveform::rulerDragFollowsPointer()
+{
+    const QString path = m_dir.filePath(QStringLiteral("seek.wav"));
+    QVERIFY(writeWav(path, blockSamples(32000)));
+    AudioWaveWidget wave(nullptr);
+    emit g_signalProxy->signal_startLoadwavfile(path);
+    QSignalSpy seek(g_signalProxy, &SignalProxy::signal_SpinposChanged);
+    auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setScenePos(p);
+        event.setButtonDownScenePos(Qt::LeftButton, QPointF(50, 10));
+        event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+        event.setButtons(buttons);
+        QApplication::sendEvent(wave.scene(), &event);
+    };
+    send(QEvent::GraphicsSceneMousePress, QPointF(50, 10), Qt::LeftButton);
+    send(QEvent::GraphicsSceneMouseMove, QPointF(120, 90), Qt::LeftButton);  // below the ruler: still seeks
+    QCOMPARE(wave.cursorItem()->pos().x(), 120.0);
+    send(QEvent::GraphicsSceneMouseRelease, QPointF(120, 90), Qt::NoButton);
+    send(QEvent::GraphicsSceneMouseMove, QPointF(160, 10), Qt::NoButton);  // after release: nothing
+    QCOMPARE(wave.cursorItem()->pos().x(), 120.0);
+    QCOMPARE(seek.size(), 2);
+    QCOMPARE(seek.at(1).at(0).toDouble(), 1.2);
 }
 
 void TestWaveform::paintsAtEveryZoom_data()
