@@ -48,10 +48,12 @@ LoginWidget::~LoginWidget()
     delete ui;
 }
 
+// Without a password store the password is not remembered: automatic login
+// then waits for the user instead of greeting every start with a message.
 void LoginWidget::initAutoLogin()
 {
     fillRemembered();
-    if (g_isAutoLogin)
+    if (g_isAutoLogin && !g_userName.trimmed().isEmpty() && !g_userPwd.trimmed().isEmpty())
         slot_clickLoginButton();
 }
 

@@ -314,6 +314,7 @@ void TestLogin::initAutoLogin_data()
     QTest::addRow("automatic") << true << true << QStringLiteral("secret") << true << QStringList();
     QTest::addRow("automatic, refused") << true << true << QStringLiteral("wrong") << false
                                         << QStringList{QStringLiteral("登录失败：")};
+    QTest::addRow("automatic, no stored password") << true << true << QString() << false << QStringList();
     QTest::addRow("remembered only") << true << false << QStringLiteral("secret") << false << QStringList();
     QTest::addRow("nothing remembered") << false << false << QStringLiteral("secret") << false << QStringList();
 }
