@@ -6,6 +6,10 @@
 #include "exchangetipwidget.h"
 #include "historywidget.h"
 #include "infotipwidget.h"
+#include "loginwidget.h"
+#include "persontipwidget.h"
+#include "regwidget.h"
+#include "subtitleprojectpage.h"
 #include "mainwidget.h"
 #include "qlightboxwidget.h"
 #include "srtprogresswidget.h"
@@ -89,6 +93,32 @@ void saveAccountShots(const QString &folder)
     tip.grab().save(folder + QStringLiteral("/account-exchange-tip.png"));
 }
 
+// The login dialog, the registration form and the account pop-up (shown
+// without asking the service for the balance).
+void saveLoginShots(CotentWidget *window, const QString &folder)
+{
+    SubtitleProjectPage *page = window->projectPage();
+    const QPoint centre = window->geometry().center();
+    LoginWidget *login = page->loginWidget();
+    login->fillRemembered();
+    login->move(centre - QPoint(155, 75));
+    login->show();
+    RegWidget *reg = page->regWidget();
+    reg->move(centre + QPoint(200, -107));
+    reg->show();
+    PersonTipWidget *tip = page->personTip();
+    tip->move(window->mapToGlobal(QPoint(window->width() - 260, 43)));
+    tip->show();
+    QApplication::processEvents();
+    login->grab().save(folder + QStringLiteral("/login.png"));
+    reg->grab().save(folder + QStringLiteral("/register.png"));
+    tip->grab().save(folder + QStringLiteral("/persontip.png"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen-account.png"));
+    login->hide();
+    reg->hide();
+    tip->hide();
+}
+
 // QUVEXA_SCREENSHOT_DIR: save each page, a message box and a tip, then quit.
 void takeScreenshots(CotentWidget *window, const QString &folder)
 {
@@ -110,6 +140,7 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
     emit g_signalProxy->signal_clickTab(1, 0);
     saveProjectPanelShots(folder);
     saveAccountShots(folder);
+    saveLoginShots(window, folder);
 
     auto *box = new MsgBox(window);
     box->setFixedSize(562, 170);

@@ -5,12 +5,13 @@
 #include "consumerecordwidget.h"
 #include "exchangeivcodewidget.h"
 #include "filedownloader.h"
+#include "loginwidget.h"
 #include "moreoperate.h"
 #include "msgbox.h"
-#include "passwordstore.h"
+#include "persontipwidget.h"
 #include "projectcontentwidget.h"
 #include "projecttitlewidget.h"
-#include "recognitionjob.h"
+#include "regwidget.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
@@ -72,13 +73,14 @@ SubtitleProjectPage::SubtitleProjectPage(QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     setLayout(m_layout);
 
-    // WIRE: account (m_personTip = new PersonTipWidget(nullptr); hidden)
+    m_personTip = new PersonTipWidget(nullptr);
+    m_personTip->hide();
     m_moreOperate = new MoreOperate(nullptr);
     m_moreOperate->hide();
 
-    // WIRE: account (m_loginWidget = new LoginWidget(nullptr); m_loginWidget->initAutoLogin() replaces autoLogin())
-    autoLogin();
-    // WIRE: account (m_regWidget = new RegWidget(nullptr))
+    m_loginWidget = new LoginWidget(nullptr);
+    m_loginWidget->initAutoLogin();
+    m_regWidget = new RegWidget(nullptr);
 
     connectHub();
 
@@ -93,7 +95,9 @@ SubtitleProjectPage::SubtitleProjectPage(QWidget *parent)
 
 SubtitleProjectPage::~SubtitleProjectPage()
 {
-    // WIRE: account (delete the login and registration windows)
+    delete m_loginWidget;
+    delete m_regWidget;
+    delete m_personTip;
     delete m_updatePwdWidget;
     delete m_consumeRecordWidget;
     delete m_downloader;
@@ -121,30 +125,6 @@ void SubtitleProjectPage::connectHub()
             &SubtitleProjectPage::slot_NoticeShowConsumeRecordWidget);
     connect(g_signalProxy, &SignalProxy::signal_NoticeShowExchangeIvCodeWidget, this,
             &SubtitleProjectPage::slot_NoticeShowExchangeIvCodeWidget);
-}
-
-// Logs in with the remembered name and password when automatic login is set;
-// runs on the GUI thread while the page is built.
-void SubtitleProjectPage::autoLogin()
-{
-    if (!g_isAutoLogin)
-        return;
-    const QString user = g_userName.trimmed();
-    const QString password = g_userPwd.trimmed();
-    if (user.isEmpty() || password.isEmpty())
-        return;
-    QString message;
-    if (userLogin(user, password, message) != 0) {
-        showNotice(message);
-        return;
-    }
-    UserSession::instance().setLogin(true);
-    UserSession::instance().setSession(message);
-    g_userName = user;
-    setConfigValue(QStringLiteral("/BaseSet/UserName"), user);
-    g_userPwd = password;
-    passwordStore()->save(user, password);
-    emit g_signalProxy->signal_LoginSuccess(user);
 }
 
 bool SubtitleProjectPage::systemTipWanted()
@@ -196,7 +176,8 @@ void SubtitleProjectPage::slot_Maxnormal(bool)
 
 void SubtitleProjectPage::slot_noticeShowLoginWidget()
 {
-    // WIRE: account (m_loginWidget->fillRemembered(); m_loginWidget->show())
+    m_loginWidget->fillRemembered();
+    m_loginWidget->show();
 }
 
 void SubtitleProjectPage::slot_noticeShowRegWidget()
@@ -206,8 +187,10 @@ void SubtitleProjectPage::slot_noticeShowRegWidget()
 
 void SubtitleProjectPage::slot_OpenPersonInfoWidget(QPoint p)
 {
-    Q_UNUSED(p)
-    // WIRE: account (move m_personTip to popupPosition(m_personTip, p), application-modal, refresh(), show())
+    m_personTip->move(popupPosition(m_personTip, p));
+    m_personTip->setWindowModality(Qt::ApplicationModal);
+    m_personTip->refresh();
+    m_personTip->show();
 }
 
 void SubtitleProjectPage::slot_OpenMoreOperateWidget(QPoint p)

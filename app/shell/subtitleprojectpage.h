@@ -39,6 +39,9 @@ public:
     ProjectTitleWidget *titleWidget() const { return m_titleWidget; }
     MoreOperate *moreOperate() const { return m_moreOperate; }
     SystemTipWidget *systemTip() const { return m_systemTip; }
+    LoginWidget *loginWidget() const { return m_loginWidget; }
+    RegWidget *regWidget() const { return m_regWidget; }
+    PersonTipWidget *personTip() const { return m_personTip; }
     FileDownloader *downloader() const { return m_downloader; }
 
     // The setting "/BaseSet/ShowSystemTip" asks for the tip (an empty value
@@ -63,7 +66,6 @@ public slots:
     void slot_showSystemtipW();
 
 private:
-    void autoLogin();
     void connectHub();
     void nudgeParentSize();
     void updateScreenRect();

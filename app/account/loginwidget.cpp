@@ -1,0 +1,165 @@
+#include "loginwidget.h"
+#include "ui_loginwidget.h"
+
+#include "appstate.h"
+#include "msgbox.h"
+#include "passwordstore.h"
+#include "recognitionjob.h"
+#include "settings.h"
+#include "signalproxy.h"
+#include "usersession.h"
+
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+const QString kUserNameKey = QStringLiteral("/BaseSet/UserName");
+const QString kRememberKey = QStringLiteral("/BaseSet/IsRememberPwd");
+const QString kAutoLoginKey = QStringLiteral("/BaseSet/IsAutoLogin");
+
+QString flagText(bool on)
+{
+    return QString::number(on ? 1 : 0);
+}
+
+} // namespace
+
+LoginWidget::LoginWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::LoginWidget)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    setWindowModality(Qt::ApplicationModal);
+
+    m_userNameValidator = new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^[A-Za-z0-9@_]+$")), this);
+    ui->lineEdit_UserName->setValidator(m_userNameValidator);
+
+    connect(ui->pushButton_Login, &QPushButton::clicked, this, &LoginWidget::slot_clickLoginButton);
+    connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &LoginWidget::slot_clickCancelButton);
+    connect(ui->checkBox_RememberPwd, &QCheckBox::toggled, this, &LoginWidget::slot_RememberPwdCheckState);
+    connect(ui->checkBox_AutoLogin, &QCheckBox::toggled, this, &LoginWidget::slot_AutoLoginCheckState);
+}
+
+LoginWidget::~LoginWidget()
+{
+    delete ui;
+}
+
+// Without a password store the password is not remembered: automatic login
+// then waits for the user instead of greeting every start with a message.
+void LoginWidget::initAutoLogin()
+{
+    fillRemembered();
+    if (g_isAutoLogin && !g_userName.trimmed().isEmpty() && !g_userPwd.trimmed().isEmpty())
+        slot_clickLoginButton();
+}
+
+void LoginWidget::fillRemembered()
+{
+    if (g_isAutoLogin || g_isRememberPwd) {
+        const bool autoLogin = g_isAutoLogin;
+        ui->lineEdit_UserName->setText(g_userName);
+        ui->lineEdit_UserPwd->setText(g_userPwd);
+        ui->checkBox_RememberPwd->setChecked(true);
+        ui->checkBox_AutoLogin->setChecked(autoLogin);
+    } else {
+        ui->lineEdit_UserName->clear();
+        ui->lineEdit_UserPwd->clear();
+        ui->checkBox_RememberPwd->setChecked(false);
+        ui->checkBox_AutoLogin->setChecked(false);
+    }
+}
+
+void LoginWidget::slot_clickLoginButton()
+{
+    const QString user = ui->lineEdit_UserName->text().trimmed();
+    const QString password = ui->lineEdit_UserPwd->text().trimmed();
+    if (user.isEmpty()) {
+        showMessage(QStringLiteral("用户名不能为空！"));
+        return;
+    }
+    if (password.isEmpty()) {
+        showMessage(QStringLiteral("密码不能为空！"));
+        return;
+    }
+
+    QString message;
+    if (userLogin(user, password, message) != 0) {
+        showMessage(message);
+        hide();
+        return;
+    }
+
+    UserSession::instance().setLogin(true);
+    UserSession::instance().setSession(message);
+    const QString previousUser = g_userName;
+    g_userName = user;
+    setConfigValue(kUserNameKey, g_userName);
+    g_userPwd = password;
+    if (!previousUser.isEmpty() && previousUser != user)
+        passwordStore()->remove(previousUser);
+    keepPassword(user, password);
+    emit g_signalProxy->signal_LoginSuccess(user);
+    hide();
+}
+
+void LoginWidget::slot_clickCancelButton()
+{
+    hide();
+}
+
+void LoginWidget::slot_RememberPwdCheckState(bool b)
+{
+    if (b) {
+        g_isRememberPwd = true;
+        setConfigValue(kRememberKey, flagText(true));
+        keepPassword(g_userName, g_userPwd);
+        return;
+    }
+    g_isRememberPwd = false;
+    ui->checkBox_AutoLogin->setChecked(false);
+    g_isAutoLogin = false;
+    setConfigValue(kAutoLoginKey, flagText(false));
+    setConfigValue(kRememberKey, flagText(false));
+    keepPassword(g_userName, g_userPwd);
+}
+
+void LoginWidget::slot_AutoLoginCheckState(bool b)
+{
+    if (!b) {
+        g_isAutoLogin = false;
+        setConfigValue(kAutoLoginKey, flagText(false));
+        return;
+    }
+    g_isAutoLogin = true;
+    ui->checkBox_RememberPwd->setChecked(true);
+    g_isRememberPwd = true;
+    setConfigValue(kAutoLoginKey, flagText(true));
+    setConfigValue(kRememberKey, flagText(true));
+}
+
+// The password stays in the protected store only while it is to be
+// remembered; otherwise any earlier copy is taken out.
+void LoginWidget::keepPassword(const QString &user, const QString &password)
+{
+    if (user.isEmpty())
+        return;
+    if (g_isRememberPwd && !password.isEmpty())
+        passwordStore()->save(user, password);
+    else if (!g_isRememberPwd)
+        passwordStore()->remove(user);
+}
+
+void LoginWidget::showMessage(const QString &text)
+{
+    MsgBox box(this);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("提示"));
+    box.setTipText(text);
+    box.setCancelButtonHidden(true);
+    box.setOkButtonText(QStringLiteral("好的"));
+    box.exec();
+}

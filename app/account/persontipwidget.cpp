@@ -1,0 +1,224 @@
+#include "persontipwidget.h"
+#include "ui_persontipwidget.h"
+
+#include "appstate.h"
+#include "localcodec.h"
+#include "msgbox.h"
+#include "pathmask.h"
+#include "quvexasvc.h"
+#include "recognitionjob.h"
+#include "settings.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "usersession.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr int kPaymentBufferSize = 4096;
+
+QPainterPath boxPath(int w, int h)
+{
+    QPainterPath box;
+    box.addRoundedRect(QRectF(0, 12, w, h - 12), 5, 5);
+    return box;
+}
+
+QPolygonF arrow(int w)
+{
+    const int half = w / 2;
+    return QPolygonF({QPointF(half - 12, 13), QPointF(half, 0), QPointF(half + 12, 13)});
+}
+
+// The balance body: whole seconds as decimal text; anything else is 0.
+int balanceSeconds(const QString &body)
+{
+    bool ok = false;
+    const int seconds = body.trimmed().toInt(&ok, 10);
+    return ok ? seconds : 0;
+}
+
+} // namespace
+
+PersonTipWidget::PersonTipWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::PersonTipWidget)
+    , m_hideTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    connect(m_hideTimer, &QTimer::timeout, this, &PersonTipWidget::slot_timeout);
+    connect(ui->toolButton_Charge, &QToolButton::clicked, this, &PersonTipWidget::slot_clickChargeButton);
+    connect(ui->label_LookConsumeRecord, &ClickLabel::signal_click, this,
+            &PersonTipWidget::slot_clickLookupConsumeLabel);
+    connect(ui->label_AlterPwd, &ClickLabel::signal_click, this, &PersonTipWidget::slot_clickAlterPwdLabel);
+    connect(ui->label_CancelAutoLogin, &ClickLabel::signal_click, this,
+            &PersonTipWidget::slot_clickCancelAutoLogin);
+    connect(ui->label_Loginout, &ClickLabel::signal_click, this, &PersonTipWidget::slot_clickLoginoutLabel);
+    connect(ui->label_InvitationCode, &ClickLabel::signal_click, this,
+            &PersonTipWidget::slot_clickInvitationCodeLabel);
+}
+
+PersonTipWidget::~PersonTipWidget()
+{
+    delete ui;
+}
+
+void PersonTipWidget::refresh()
+{
+    ui->label_CancelAutoLogin->setVisible(g_isAutoLogin);
+    refreshBalance();
+}
+
+void PersonTipWidget::refreshBalance()
+{
+    if (!UserSession::instance().isLogin()) {
+        emit g_signalProxy->signal_noticeShowLoginWidget();
+        return;
+    }
+    const QByteArray session = toLocalText(UserSession::instance().session());
+    ServiceContext *context = openServiceSession();
+    char *body = nullptr;
+    if (!context || subtitle_balance(context, session.constData(), &body) < 0) {
+        const QString reason = fromLocalText(QByteArray(subtitle_strerror(static_cast<unsigned>(errnum))));
+        if (context)
+            subtitle_end(context);
+        showFailure(QStringLiteral("查询失败：") + reason);
+        return;
+    }
+    const QString text = fromLocalText(QByteArray(body ? body : ""));
+    subtitle_end(context);
+
+    QString duration;
+    formatDuration(balanceSeconds(text), duration);
+    ui->label_LeftTime->setText(duration);
+}
+
+void PersonTipWidget::slot_timeout()
+{
+    hide();
+}
+
+void PersonTipWidget::slot_clickChargeButton()
+{
+    if (!UserSession::instance().isLogin()) {
+        emit g_signalProxy->signal_noticeShowLoginWidget();
+        return;
+    }
+    const QByteArray session = toLocalText(UserSession::instance().session());
+    const QByteArray user = toLocalText(g_userName);
+    QByteArray address(kPaymentBufferSize, '\0');
+    subtitle_alipay(session.constData(), user.constData(), address.data());
+    hide();
+    const QString text = QString::fromUtf8(address.constData());
+    if (!text.isEmpty())
+        QDesktopServices::openUrl(QUrl(text, QUrl::TolerantMode));
+}
+
+void PersonTipWidget::slot_clickLookupConsumeLabel()
+{
+    qDebug() << "click lookup";
+    if (!UserSession::instance().isLogin()) {
+        emit g_signalProxy->signal_noticeShowLoginWidget();
+        return;
+    }
+    emit g_signalProxy->signal_NoticeShowConsumeRecordWidget();
+    hide();
+}
+
+void PersonTipWidget::slot_clickAlterPwdLabel()
+{
+    if (!UserSession::instance().isLogin()) {
+        emit g_signalProxy->signal_noticeShowLoginWidget();
+        return;
+    }
+    qDebug() << "click alter pwd label";
+    emit g_signalProxy->signal_NoticeShowUpdatePwdWidget();
+    hide();
+}
+
+void PersonTipWidget::slot_clickCancelAutoLogin()
+{
+    if (!g_isAutoLogin)
+        return;
+    g_isAutoLogin = false;
+    setConfigValue(QStringLiteral("/BaseSet/IsAutoLogin"), QStringLiteral("0"));
+    hide();
+}
+
+// The local logout happens whatever the service answers.
+void PersonTipWidget::slot_clickLoginoutLabel()
+{
+    qDebug() << "click login out";
+    const QByteArray session = toLocalText(UserSession::instance().session());
+    if (ServiceContext *context = openServiceSession()) {
+        subtitle_logout(context, session.constData());
+        subtitle_end(context);
+    }
+    UserSession::instance().setLogin(false);
+    emit g_signalProxy->signal_NoticeLogout();
+    hide();
+}
+
+void PersonTipWidget::slot_clickInvitationCodeLabel()
+{
+    emit g_signalProxy->signal_NoticeShowExchangeIvCodeWidget();
+}
+
+void PersonTipWidget::enterEvent(QEvent *)
+{
+    m_pointerEntered = true;
+    m_hideTimer->stop();
+}
+
+// Only a pointer that came in can leave: the window system may report a
+// leave right after showing, for a pointer that was never over the pop-up.
+void PersonTipWidget::leaveEvent(QEvent *)
+{
+    if (m_pointerEntered)
+        hide();
+}
+
+void PersonTipWidget::showEvent(QShowEvent *)
+{
+    m_pointerEntered = false;
+    m_hideTimer->start(kHideDelayMs);
+}
+
+void PersonTipWidget::resizeEvent(QResizeEvent *)
+{
+    QPainterPath shape = boxPath(width(), height());
+    QPainterPath tip;
+    tip.addPolygon(arrow(width()));
+    applyPathMask(this, shape.united(tip));
+}
+
+void PersonTipWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(105, 105, 105), 1));
+    painter.setBrush(QColor(255, 255, 255));
+    painter.drawRoundedRect(QRectF(0, 12, width(), height() - 12), 5, 5);
+    painter.setPen(Qt::NoPen);
+    painter.drawPolygon(arrow(width()), Qt::OddEvenFill);
+}
+
+void PersonTipWidget::showFailure(const QString &text)
+{
+    MsgBox box(this);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("提示"));
+    box.setTipText(text);
+    box.setCancelButtonHidden(true);
+    box.setOkButtonText(QStringLiteral("好的"));
+    box.exec();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class QTimer;
+
+namespace Ui {
+class PersonTipWidget;
+}
+
+// The account pop-up under a title bar's person button: remaining service
+// time, recharge, consumption record, code redemption, password change,
+// cancelling automatic login and logging out. It opens other windows only
+// through the hub. It hides 1000 ms after showing unless the pointer came in,
+// and as soon as a pointer that came in leaves.
+class PersonTipWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PersonTipWidget(QWidget *parent = nullptr);
+    ~PersonTipWidget() override;
+
+    static constexpr int kHideDelayMs = 1000;
+
+    // Before every showing: the cancel-auto-login item, then the balance.
+    void refresh();
+    // Remaining time from the service into the label.
+    void refreshBalance();
+
+public slots:
+    void slot_timeout();
+    void slot_clickChargeButton();
+    void slot_clickLookupConsumeLabel();
+    void slot_clickAlterPwdLabel();
+    void slot_clickCancelAutoLogin();
+    void slot_clickLoginoutLabel();
+    void slot_clickInvitationCodeLabel();
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showFailure(const QString &text);
+
+    Ui::PersonTipWidget *ui;
+    QTimer *m_hideTimer = nullptr;
+    bool m_pointerEntered = false;
+};

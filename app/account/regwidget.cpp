@@ -1,0 +1,102 @@
+#include "regwidget.h"
+#include "ui_regwidget.h"
+
+#include "msgbox.h"
+#include "recognitionjob.h"
+
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+bool isValidEmail(const QString &email)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(
+            QStringLiteral("^([a-zA-Z0-9_-])+@([a-zA-Z0-9_-])+((.[a-zA-Z0-9_-]{2,3}){1,2})$")));
+    return pattern.match(email).hasMatch();
+}
+
+} // namespace
+
+RegWidget::RegWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::RegWidget)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    setWindowModality(Qt::ApplicationModal);
+
+    connect(ui->pushButton_Reg, &QPushButton::clicked, this, &RegWidget::slot_clickRegButton);
+    connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &RegWidget::slot_clickCancelButton);
+
+    m_fieldValidator = new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^[A-Za-z0-9@_].+$")), this);
+    m_phoneValidator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), this);
+    ui->lineEdit_UserName->setValidator(m_fieldValidator);
+    ui->lineEdit_Pwd->setValidator(m_fieldValidator);
+    ui->lineEdit_ConfirmPwd->setValidator(m_fieldValidator);
+    ui->lineEdit_Email->setValidator(m_fieldValidator);
+    ui->lineEdit_PhoneNumber->setValidator(m_phoneValidator);
+}
+
+RegWidget::~RegWidget()
+{
+    delete ui;
+}
+
+void RegWidget::slot_clickRegButton()
+{
+    const QString user = ui->lineEdit_UserName->text().trimmed();
+    const QString password = ui->lineEdit_Pwd->text().trimmed();
+    const QString confirm = ui->lineEdit_ConfirmPwd->text().trimmed();
+    const QString email = ui->lineEdit_Email->text().trimmed();
+    const QString notice = QStringLiteral("提示");
+
+    if (user.isEmpty()) {
+        showMessage(notice, QStringLiteral("用户名不能为空！"));
+        return;
+    }
+    if (password.isEmpty()) {
+        showMessage(notice, QStringLiteral("密码不能为空！"));
+        return;
+    }
+    if (email.isEmpty()) {
+        showMessage(notice, QStringLiteral("邮箱不能为空！"));
+        return;
+    }
+    if (password != confirm) {
+        showMessage(notice, QStringLiteral("两次输入密码不一致！"));
+        return;
+    }
+    if (!isValidEmail(email)) {
+        showMessage(notice, QStringLiteral("请输入有效的邮箱！"));
+        return;
+    }
+
+    QString message;
+    if (userRegister(user, password, email, message) == 0)
+        hide();
+    showMessage(QStringLiteral("注册结果"), message);
+}
+
+void RegWidget::slot_clickCancelButton()
+{
+    ui->lineEdit_UserName->clear();
+    ui->lineEdit_Pwd->clear();
+    ui->lineEdit_ConfirmPwd->clear();
+    ui->lineEdit_Email->clear();
+    ui->lineEdit_PhoneNumber->clear();
+    hide();
+}
+
+void RegWidget::showMessage(const QString &title, const QString &text)
+{
+    MsgBox box(this);
+    box.setFixedSize(350, 160);
+    box.setTitle(title);
+    box.setTipText(text);
+    box.setCancelButtonHidden(true);
+    box.setOkButtonText(QStringLiteral("好的"));
+    box.exec();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class QRegularExpressionValidator;
+
+namespace Ui {
+class RegWidget;
+}
+
+// The registration form: user name, password twice, e-mail and phone number.
+// Checks the fields in order and registers the account with the service.
+class RegWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RegWidget(QWidget *parent = nullptr);
+    ~RegWidget() override;
+
+public slots:
+    void slot_clickRegButton();
+    void slot_clickCancelButton();
+
+private:
+    void showMessage(const QString &title, const QString &text);
+
+    Ui::RegWidget *ui;
+    QRegularExpressionValidator *m_fieldValidator = nullptr;
+    QRegularExpressionValidator *m_phoneValidator = nullptr;
+};

@@ -1,0 +1,473 @@
+#include "appstate.h"
+#include "fakepasswordstore.h"
+#include "guitestsupport.h"
+#include "loginwidget.h"
+#include "msgboxanswer.h"
+#include "recognitionjob.h"
+#include "regwidget.h"
+#include "settings.h"
+#include "signalproxy.h"
+#include "standinprocess.h"
+#include "subtitleprojectpage.h"
+#include "testenv.h"
+#include "usersession.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+const QString kUserNameKey = QStringLiteral("/BaseSet/UserName");
+const QString kRememberKey = QStringLiteral("/BaseSet/IsRememberPwd");
+const QString kAutoKey = QStringLiteral("/BaseSet/IsAutoLogin");
+const QString kUntouched = QStringLiteral("-");
+
+QLineEdit *edit(QWidget *w, const char *name)
+{
+    return w->findChild<QLineEdit *>(QLatin1String(name));
+}
+
+QCheckBox *box(QWidget *w, const char *name)
+{
+    return w->findChild<QCheckBox *>(QLatin1String(name));
+}
+
+QPushButton *button(QWidget *w, const char *name)
+{
+    return w->findChild<QPushButton *>(QLatin1String(name));
+}
+
+QByteArray configBytes()
+{
+    QFile file(configFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+} // namespace
+
+class TestLogin final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void loginSucceeds_data();
+    void loginSucceeds();
+    void loginRefused_data();
+    void loginRefused();
+    void emptyFieldsAreRefused_data();
+    void emptyFieldsAreRefused();
+    void userNameFieldLimits();
+    void checkBoxesKeepFlagsInStep_data();
+    void checkBoxesKeepFlagsInStep();
+    void initAutoLogin_data();
+    void initAutoLogin();
+    void fillRememberedReplacesTypedText();
+    void registration_data();
+    void registration();
+    void registrationCancelClearsFields();
+    void startPageLogsInAndShowsDialog();
+
+private:
+    StandinProcess m_standin;
+    quint16 m_servicePort = 0;
+};
+
+void TestLogin::initTestCase()
+{
+    failOnConnectWarnings();
+    initTestFolders();
+    QVERIFY2(m_standin.start({QStringLiteral("--add-user"), QStringLiteral("alice:secret:36000")}),
+             qPrintable(m_standin.errorString()));
+    g_serviceHost = m_standin.host();
+    m_servicePort = m_standin.servicePort();
+}
+
+void TestLogin::init()
+{
+    g_servicePort = m_servicePort;
+    g_userName.clear();
+    g_userPwd.clear();
+    g_isRememberPwd = false;
+    g_isAutoLogin = false;
+    UserSession::instance().setLogin(false);
+    UserSession::instance().setSession(QString());
+    QFile::remove(configFilePath());
+}
+
+void TestLogin::loginSucceeds_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("autoLogin");
+
+    QTest::addRow("neither box") << QStringLiteral("secret") << false << false;
+    QTest::addRow("remembered") << QStringLiteral("secret") << true << false;
+    QTest::addRow("automatic, blanks trimmed") << QStringLiteral("  secret ") << true << true;
+}
+
+void TestLogin::loginSucceeds()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, remember);
+    QFETCH(bool, autoLogin);
+
+    ScopedFakePasswordStore store;
+    store.store.passwords.insert(QStringLiteral("alice"), QStringLiteral("old"));
+    LoginWidget login;
+    login.show();
+    box(&login, "checkBox_RememberPwd")->setChecked(remember);
+    box(&login, "checkBox_AutoLogin")->setChecked(autoLogin);
+    edit(&login, "lineEdit_UserName")->setText(QStringLiteral("alice"));
+    edit(&login, "lineEdit_UserPwd")->setText(password);
+    QSignalSpy success(g_signalProxy, &SignalProxy::signal_LoginSuccess);
+
+    MsgBoxAnswer answer;
+    button(&login, "pushButton_Login")->click();
+
+    QVERIFY(answer.texts.isEmpty());
+    QVERIFY(UserSession::instance().isLogin());
+    QVERIFY(!UserSession::instance().session().isEmpty());
+    QCOMPARE(g_userName, QStringLiteral("alice"));
+    QCOMPARE(g_userPwd, QStringLiteral("secret"));
+    QCOMPARE(getConfigValue(kUserNameKey), QStringLiteral("alice"));
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(success.at(0).at(0).toString(), QStringLiteral("alice"));
+    QVERIFY(!login.isVisible());
+    // Kept in the protected store only while it is to be remembered.
+    QCOMPARE(store.store.passwords.value(QStringLiteral("alice")), remember ? QStringLiteral("secret") : QString());
+    const QByteArray config = configBytes();
+    QVERIFY(!config.isEmpty());
+    QVERIFY(!config.contains("secret"));
+    QVERIFY(!config.contains(UserSession::instance().session().toLatin1()));
+}
+
+void TestLogin::loginRefused_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("reachable");
+
+    QTest::addRow("wrong password") << QStringLiteral("wrong") << true;
+    QTest::addRow("service unreachable") << QStringLiteral("secret") << false;
+}
+
+void TestLogin::loginRefused()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, reachable);
+
+    ScopedFakePasswordStore store;
+    if (!reachable)
+        g_servicePort = closedPort();
+    g_userName = QStringLiteral("bob");
+    setConfigValue(kUserNameKey, g_userName);
+    LoginWidget login;
+    login.show();
+    edit(&login, "lineEdit_UserName")->setText(QStringLiteral("alice"));
+    edit(&login, "lineEdit_UserPwd")->setText(password);
+    QSignalSpy success(g_signalProxy, &SignalProxy::signal_LoginSuccess);
+
+    MsgBoxAnswer answer;
+    button(&login, "pushButton_Login")->click();
+
+    QCOMPARE(answer.texts.size(), 1);
+    QVERIFY2(answer.texts.at(0).startsWith(QStringLiteral("登录失败：")), qPrintable(answer.texts.at(0)));
+    QVERIFY(answer.texts.at(0).size() > 5);
+    QCOMPARE(answer.titles.at(0), QStringLiteral("提示"));
+    QVERIFY(!login.isVisible());
+    QVERIFY(!UserSession::instance().isLogin());
+    QVERIFY(UserSession::instance().session().isEmpty());
+    QCOMPARE(g_userName, QStringLiteral("bob"));
+    QVERIFY(g_userPwd.isEmpty());
+    QCOMPARE(getConfigValue(kUserNameKey), QStringLiteral("bob"));
+    QVERIFY(store.store.passwords.isEmpty());
+    QCOMPARE(success.count(), 0);
+}
+
+void TestLogin::emptyFieldsAreRefused_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+
+    QTest::addRow("both empty") << QString() << QString() << QStringLiteral("用户名不能为空！");
+    QTest::addRow("no user") << QString() << QStringLiteral("secret") << QStringLiteral("用户名不能为空！");
+    QTest::addRow("blank password") << QStringLiteral("alice") << QStringLiteral("   ")
+                                    << QStringLiteral("密码不能为空！");
+}
+
+void TestLogin::emptyFieldsAreRefused()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+
+    g_servicePort = closedPort();  // a request would fail with another message
+    LoginWidget login;
+    login.show();
+    edit(&login, "lineEdit_UserName")->setText(user);
+    edit(&login, "lineEdit_UserPwd")->setText(password);
+
+    MsgBoxAnswer answer;
+    button(&login, "pushButton_Login")->click();
+
+    QCOMPARE(answer.texts, QStringList{message});
+    QVERIFY(login.isVisible());
+    QVERIFY(!UserSession::instance().isLogin());
+}
+
+void TestLogin::userNameFieldLimits()
+{
+    LoginWidget login;
+    QLineEdit *user = edit(&login, "lineEdit_UserName");
+    QTest::keyClicks(user, QStringLiteral("a b#c@d_9.+"));
+    QCOMPARE(user->text(), QStringLiteral("abc@d_9"));
+    user->clear();
+    QTest::keyClicks(user, QString(41, QLatin1Char('x')));
+    QCOMPARE(user->text().size(), 40);
+    QLineEdit *password = edit(&login, "lineEdit_UserPwd");
+    QTest::keyClicks(password, QString(41, QLatin1Char(' ')));
+    QCOMPARE(password->text().size(), 40);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QVERIFY(login.windowFlags() & Qt::Tool);
+    QVERIFY(login.windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(login.windowModality(), Qt::ApplicationModal);
+    QCOMPARE(login.size(), QSize(310, 150));
+}
+
+void TestLogin::checkBoxesKeepFlagsInStep_data()
+{
+    QTest::addColumn<bool>("rememberBefore");
+    QTest::addColumn<bool>("autoBefore");
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("autoLogin");
+    QTest::addColumn<QString>("rememberKey");
+    QTest::addColumn<QString>("autoKey");
+    QTest::addColumn<bool>("stored");
+
+    const QString r = QStringLiteral("checkBox_RememberPwd");
+    const QString a = QStringLiteral("checkBox_AutoLogin");
+    const QString on = QStringLiteral("1");
+    const QString off = QStringLiteral("0");
+    QTest::addRow("remember on") << false << false << r << true << false << on << kUntouched << true;
+    QTest::addRow("auto on checks remember") << false << false << a << true << true << on << on << true;
+    QTest::addRow("remember off drops auto") << true << true << r << false << false << off << off << false;
+    QTest::addRow("auto off keeps remember") << true << true << a << true << false << kUntouched << off << true;
+    QTest::addRow("remember off alone") << true << false << r << false << false << off << off << false;
+}
+
+void TestLogin::checkBoxesKeepFlagsInStep()
+{
+    QFETCH(bool, rememberBefore);
+    QFETCH(bool, autoBefore);
+    QFETCH(QString, clicked);
+    QFETCH(bool, remember);
+    QFETCH(bool, autoLogin);
+    QFETCH(QString, rememberKey);
+    QFETCH(QString, autoKey);
+    QFETCH(bool, stored);
+
+    ScopedFakePasswordStore store;
+    g_userName = QStringLiteral("alice");
+    g_userPwd = QStringLiteral("secret");
+    g_isRememberPwd = rememberBefore;
+    g_isAutoLogin = autoBefore;
+    LoginWidget login;
+    login.fillRemembered();
+    login.show();
+    setConfigValue(kRememberKey, kUntouched);
+    setConfigValue(kAutoKey, kUntouched);
+
+    QTest::mouseClick(login.findChild<QCheckBox *>(clicked), Qt::LeftButton, {}, QPoint(5, 5));
+    login.hide();  // cancelling keeps what the boxes wrote
+
+    QCOMPARE(box(&login, "checkBox_RememberPwd")->isChecked(), remember);
+    QCOMPARE(box(&login, "checkBox_AutoLogin")->isChecked(), autoLogin);
+    QCOMPARE(g_isRememberPwd, remember);
+    QCOMPARE(g_isAutoLogin, autoLogin);
+    QCOMPARE(getConfigValue(kRememberKey), rememberKey);
+    QCOMPARE(getConfigValue(kAutoKey), autoKey);
+    QCOMPARE(store.store.passwords.contains(QStringLiteral("alice")), stored);
+}
+
+void TestLogin::initAutoLogin_data()
+{
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("autoLogin");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::addRow("automatic") << true << true << QStringLiteral("secret") << true << QStringList();
+    QTest::addRow("automatic, refused") << true << true << QStringLiteral("wrong") << false
+                                        << QStringList{QStringLiteral("登录失败：")};
+    QTest::addRow("automatic, no stored password") << true << true << QString() << false << QStringList();
+    QTest::addRow("remembered only") << true << false << QStringLiteral("secret") << false << QStringList();
+    QTest::addRow("nothing remembered") << false << false << QStringLiteral("secret") << false << QStringList();
+}
+
+void TestLogin::initAutoLogin()
+{
+    QFETCH(bool, remember);
+    QFETCH(bool, autoLogin);
+    QFETCH(QString, password);
+    QFETCH(bool, loggedIn);
+    QFETCH(QStringList, messages);
+
+    ScopedFakePasswordStore store;
+    g_userName = QStringLiteral("alice");
+    g_userPwd = password;
+    g_isRememberPwd = remember;
+    g_isAutoLogin = autoLogin;
+    QSignalSpy success(g_signalProxy, &SignalProxy::signal_LoginSuccess);
+    MsgBoxAnswer answer;
+
+    LoginWidget login;
+    login.initAutoLogin();
+
+    QCOMPARE(answer.texts.size(), messages.size());
+    for (int i = 0; i < messages.size(); ++i)
+        QVERIFY(answer.texts.at(i).startsWith(messages.at(i)));
+    QCOMPARE(UserSession::instance().isLogin(), loggedIn);
+    QCOMPARE(success.count(), loggedIn ? 1 : 0);
+    QVERIFY(!login.isVisible());
+    QCOMPARE(edit(&login, "lineEdit_UserName")->text(), remember ? g_userName : QString());
+    QCOMPARE(edit(&login, "lineEdit_UserPwd")->text(), remember ? password : QString());
+    QCOMPARE(box(&login, "checkBox_RememberPwd")->isChecked(), remember);
+    QCOMPARE(box(&login, "checkBox_AutoLogin")->isChecked(), autoLogin);
+    // The flags stay set, so a refused start-up login is tried again next time.
+    QCOMPARE(g_isAutoLogin, autoLogin);
+    QCOMPARE(getConfigValue(kAutoKey), autoLogin ? QStringLiteral("1") : QString());
+    QCOMPARE(getConfigValue(kRememberKey), remember ? QStringLiteral("1") : QString());
+}
+
+void TestLogin::fillRememberedReplacesTypedText()
+{
+    ScopedFakePasswordStore store;
+    g_userName = QStringLiteral("alice");
+    g_userPwd = QStringLiteral("secret");
+    g_isRememberPwd = true;
+    LoginWidget login;
+    login.fillRemembered();
+    edit(&login, "lineEdit_UserName")->setText(QStringLiteral("typed"));
+    edit(&login, "lineEdit_UserPwd")->setText(QStringLiteral("typed"));
+    login.fillRemembered();
+    QCOMPARE(edit(&login, "lineEdit_UserName")->text(), QStringLiteral("alice"));
+    QCOMPARE(edit(&login, "lineEdit_UserPwd")->text(), QStringLiteral("secret"));
+
+    g_isRememberPwd = false;
+    box(&login, "checkBox_RememberPwd")->setChecked(false);
+    login.fillRemembered();
+    QVERIFY(edit(&login, "lineEdit_UserName")->text().isEmpty());
+    QVERIFY(edit(&login, "lineEdit_UserPwd")->text().isEmpty());
+}
+
+void TestLogin::registration_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("visible");
+
+    const QString notice = QStringLiteral("提示");
+    const QString result = QStringLiteral("注册结果");
+    QTest::addRow("no user") << "" << "pw1" << "pw1" << "a@b.cd" << notice << "用户名不能为空！" << true;
+    QTest::addRow("no password") << "carol" << " " << "" << "a@b.cd" << notice << "密码不能为空！" << true;
+    QTest::addRow("no e-mail") << "carol" << "pw1" << "pw1" << "" << notice << "邮箱不能为空！" << true;
+    QTest::addRow("empty confirmation") << "carol" << "pw1" << "" << "a@b.cd" << notice << "两次输入密码不一致！" << true;
+    QTest::addRow("case differs") << "carol" << "pw1" << "PW1" << "a@b.cd" << notice << "两次输入密码不一致！" << true;
+    QTest::addRow("dot before at") << "carol" << "pw1" << "pw1" << "a.b@cd.ef" << notice << "请输入有效的邮箱！" << true;
+    QTest::addRow("short domain") << "carol" << "pw1" << "pw1" << "a@b.c" << notice << "请输入有效的邮箱！" << true;
+    QTest::addRow("single last letter") << "carol" << "pw1" << "pw1" << "a@bcd.ef.g" << notice << "请输入有效的邮箱！" << true;
+    QTest::addRow("registered") << " carol " << "pw1" << "pw1" << "c@b.cd" << result
+                                << "注册成功！请前往邮箱c@b.cd激活" << false;
+    QTest::addRow("no dot accepted") << "dave x" << "pw1" << "pw1" << "d@abcd" << result
+                                     << "注册成功！请前往邮箱d@abcd激活" << false;
+    QTest::addRow("name taken") << "alice" << "pw1" << "pw1" << "e@b.cd" << result << "注册失败：" << true;
+}
+
+void TestLogin::registration()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, confirm);
+    QFETCH(QString, email);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(bool, visible);
+
+    RegWidget reg;
+    reg.show();
+    edit(&reg, "lineEdit_UserName")->setText(user);
+    edit(&reg, "lineEdit_Pwd")->setText(password);
+    edit(&reg, "lineEdit_ConfirmPwd")->setText(confirm);
+    edit(&reg, "lineEdit_Email")->setText(email);
+
+    MsgBoxAnswer answer;
+    button(&reg, "pushButton_Reg")->click();
+
+    QCOMPARE(answer.titles, QStringList{title});
+    QVERIFY2(answer.texts.at(0).startsWith(message), qPrintable(answer.texts.at(0)));
+    QCOMPARE(reg.isVisible(), visible);
+    if (!visible) {
+        QString token;
+        QCOMPARE(userLogin(user.trimmed(), password, token), 0);
+    }
+}
+
+void TestLogin::registrationCancelClearsFields()
+{
+    RegWidget reg;
+    reg.show();
+    const char *names[] = {"lineEdit_UserName", "lineEdit_Pwd", "lineEdit_ConfirmPwd", "lineEdit_Email",
+                           "lineEdit_PhoneNumber"};
+    for (const char *name : names)
+        QTest::keyClicks(edit(&reg, name), QStringLiteral("a1b2"));
+    QCOMPARE(edit(&reg, "lineEdit_PhoneNumber")->text(), QStringLiteral("12"));
+    button(&reg, "pushButton_Cancel")->click();
+    QVERIFY(!reg.isVisible());
+    for (const char *name : names)
+        QVERIFY2(edit(&reg, name)->text().isEmpty(), name);
+    QCOMPARE(reg.windowModality(), Qt::ApplicationModal);
+}
+
+void TestLogin::startPageLogsInAndShowsDialog()
+{
+    ScopedFakePasswordStore store;
+    g_userName = QStringLiteral("alice");
+    g_userPwd = QStringLiteral("secret");
+    g_isRememberPwd = true;
+    g_isAutoLogin = true;
+    SubtitleProjectPage page;
+    QVERIFY(UserSession::instance().isLogin());
+    QVERIFY(page.regWidget() && !page.regWidget()->isVisible());
+    LoginWidget *login = page.loginWidget();
+    QVERIFY(login && !login->isVisible());
+
+    edit(login, "lineEdit_UserName")->setText(QStringLiteral("typed"));
+    emit g_signalProxy->signal_noticeShowLoginWidget();
+    QVERIFY(login->isVisible());
+    QCOMPARE(edit(login, "lineEdit_UserName")->text(), QStringLiteral("alice"));
+    QVERIFY(box(login, "checkBox_AutoLogin")->isChecked());
+    button(login, "pushButton_Cancel")->click();
+    QVERIFY(!login->isVisible());
+}
+
+QTEST_MAIN(TestLogin)
+#include "test_login.moc"
