@@ -61,7 +61,7 @@ void resolveOverlapPairs(SrtEntryList &entries, QVector<QPair<int, int>> &pairs,
     pairs.clear();
 }
 
-void shiftBoundaries(SrtEntryList &entries, int startShift, int endShift)
+void shiftBoundaries(SrtEntryList &entries, int64_t startShift, int64_t endShift)
 {
     for (SrtEntry &entry : entries) {
         entry.start = fromMilliseconds(timeToMilliseconds(entry.start) + startShift);

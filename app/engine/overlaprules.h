@@ -23,4 +23,4 @@ void resolveOverlapPairs(SrtEntryList &entries, QVector<QPair<int, int>> &pairs,
 
 // Moves every start by startShift and every end by endShift milliseconds
 // (positive means later). A time that would fall before zero becomes zero.
-void shiftBoundaries(SrtEntryList &entries, int startShift, int endShift);
+void shiftBoundaries(SrtEntryList &entries, int64_t startShift, int64_t endShift);
