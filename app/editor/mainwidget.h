@@ -6,6 +6,7 @@
 
 class MainContentWidget;
 class MainTitleWidget;
+class MarginTimeAdjustWidget;
 class QLightBoxWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -66,4 +67,5 @@ private:
     QToolButton *m_closeButton = nullptr;
     bool m_maximised = false;
     QPoint m_savedPos;
+    QPointer<MarginTimeAdjustWidget> m_marginWidget;
 };
