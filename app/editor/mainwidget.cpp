@@ -5,8 +5,10 @@
 #include "bottomtoolwidget.h"
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
+#include "margintimeadjustwidget.h"
 #include "msgbox.h"
 #include "qlightboxwidget.h"
+#include "removeoverlaywidget.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtprogresswidget.h"
@@ -121,6 +123,7 @@ MainWidget::MainWidget(QWidget *parent)
 
 MainWidget::~MainWidget()
 {
+    delete m_marginWidget;
     delete ui;
 }
 
@@ -228,12 +231,15 @@ void MainWidget::startJob(bool recognition)
 
 void MainWidget::slot_NoticeShowProcessOverlayWidget()
 {
-    // WIRE: (new RemoveOverlayWidget(nullptr))->show();
+    // Deletes itself when it closes.
+    (new RemoveOverlayWidget(nullptr))->show();
 }
 
 void MainWidget::slot_NoticeShowMargintimeAdjustWidget()
 {
-    // WIRE: delete the previous MarginTimeAdjustWidget, then (new MarginTimeAdjustWidget(nullptr))->show();
+    delete m_marginWidget;
+    m_marginWidget = new MarginTimeAdjustWidget(nullptr);
+    m_marginWidget->show();
 }
 
 void MainWidget::slot_noticeShowBottomtoolWidget()

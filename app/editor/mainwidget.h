@@ -7,6 +7,7 @@
 class BottomToolWidget;
 class MainContentWidget;
 class MainTitleWidget;
+class MarginTimeAdjustWidget;
 class QLightBoxWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -67,4 +68,5 @@ private:
     QToolButton *m_closeButton = nullptr;
     bool m_maximised = false;
     QPoint m_savedPos;
+    QPointer<MarginTimeAdjustWidget> m_marginWidget;
 };

@@ -2,10 +2,12 @@
 #include "ui_srtlistwidget.h"
 
 #include "appstate.h"
+#include "autosavethread.h"
 #include "customdelegate.h"
 #include "localcodec.h"
 #include "msgbox.h"
 #include "overlapcheck.h"
+#include "overlaprules.h"
 #include "rowcommands.h"
 #include "sharedcolors.h"
 #include "signalproxy.h"
@@ -25,6 +27,9 @@
 #include <QSignalBlocker>
 #include <QTextCodec>
 #include <QTextDocument>
+#include <QToolButton>
+
+#include <limits>
 
 namespace {
 
@@ -119,18 +124,25 @@ SrtListWidget::SrtListWidget(QWidget *parent)
 {
     ui->setupUi(this);
     connect(g_signalProxy, &SignalProxy::signal_SelectTxtfile, this, &SrtListWidget::slot_SelectTxtfile);
-    // WIRE: signal_NoticeProcessOverlay, signal_NoticeMarginTimeAdjustment, the
-    // overlap buttons and the write-back thread come with the overlap tools
-    // and write-back.
+    connect(g_signalProxy, &SignalProxy::signal_NoticeProcessOverlay, this, &SrtListWidget::slot_NoticeProcessOverlay);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeMarginTimeAdjustment, this,
+            &SrtListWidget::slot_NoticeMarginTimeAdjustment);
     m_splitWidget = new SplitTimeWidget(nullptr);
     connect(m_splitWidget, &SplitTimeWidget::signal_noticeUpdate, this, &SrtListWidget::slot_noticeUpdate);
     initTable();
     ui->tableWidget->setShowGrid(false);
     ui->tableWidget->hide();
+    connect(ui->toolButton_Prev, &QToolButton::clicked, this, &SrtListWidget::slot_clickPrevButton);
+    connect(ui->toolButton_Next, &QToolButton::clicked, this, &SrtListWidget::slot_clickNextButton);
+    connect(ui->toolButton_Process, &QToolButton::clicked, this, &SrtListWidget::slot_clickProcessButton);
+    m_autoSaveThread = new AutoSaveThread(this);
+    m_autoSaveThread->setRunning(true);
+    m_autoSaveThread->start(QThread::InheritPriority);
 }
 
 SrtListWidget::~SrtListWidget()
 {
+    m_autoSaveThread->stop();
     delete m_popWidget;
     delete m_splitWidget;
     delete ui;
@@ -337,6 +349,103 @@ void SrtListWidget::checkOverlap(QVector<QPair<int, int>> &pairs)
             item->setForeground(QBrush(g_colorTagRed));
     }
     connectEdits();
+}
+
+void SrtListWidget::resolveOverlap(int a, int b, int rule)
+{
+    QMutexLocker locker(&g_srtEntriesMutex);
+    resolveOverlapPair(g_srtEntries, a, b, rule);
+}
+
+void SrtListWidget::processOverlap(int rule)
+{
+    {
+        QMutexLocker locker(&g_srtEntriesMutex);
+        resolveOverlapPairs(g_srtEntries, g_overlapPairs, rule);
+    }
+    g_overlapPairs.clear();
+    ui->label_ConflitNum->setText(QStringLiteral("0"));
+    m_overlapCursor = -1;
+}
+
+void SrtListWidget::shiftTimes(int startDelta, int endDelta)
+{
+    QMutexLocker locker(&g_srtEntriesMutex);
+    shiftBoundaries(g_srtEntries, -qint64(startDelta), endDelta);
+}
+
+void SrtListWidget::slot_NoticeProcessOverlay(int iType)
+{
+    processOverlap(iType);
+    slot_loadSrtData();
+    emit g_signalProxy->signal_updateTimeBlock();
+}
+
+void SrtListWidget::slot_NoticeMarginTimeAdjustment(int iStart, int iEndTime, int iType)
+{
+    if (g_srtEntries.size() < 2)
+        return;
+    // The amounts come from the hub as any int; the negation must not overflow.
+    shiftTimes(iStart == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -iStart, iEndTime);
+    checkOverlap(g_overlapPairs);
+    processOverlap(iType);
+    slot_loadSrtData();
+    emit g_signalProxy->signal_updateTimeBlock();
+}
+
+void SrtListWidget::slot_clickProcessButton()
+{
+    emit g_signalProxy->signal_NoticeShowProcessOverlayWidget();
+}
+
+void SrtListWidget::selectOverlapRow(int row)
+{
+    m_overlapCursor = row;
+    if (!hasEntryRow(row))
+        return;
+    ui->tableWidget->setCurrentCell(row, kTextColumn);
+    slot_tablewidgetcellClicked(row, kTextColumn);
+}
+
+// The arrows follow the entries' overlap marks, wrapping at either end.
+void SrtListWidget::slot_clickPrevButton()
+{
+    const int count = g_srtEntries.size();
+    if (count == 0) {
+        m_overlapCursor = -1;
+        return;
+    }
+    int from = 0;
+    if (m_overlapCursor >= 0)
+        from = m_overlapCursor == 0 ? count - 1 : qMin(m_overlapCursor - 1, count - 1);
+    int found = -1;
+    for (int row = from; row >= 0 && found < 0; --row) {
+        if (g_srtEntries.at(row).overlap)
+            found = row;
+    }
+    for (int row = count - 1; row >= 0 && found < 0; --row) {
+        if (g_srtEntries.at(row).overlap)
+            found = row;
+    }
+    selectOverlapRow(found);
+}
+
+void SrtListWidget::slot_clickNextButton()
+{
+    const int count = g_srtEntries.size();
+    int from = 0;
+    if (m_overlapCursor >= 0 && m_overlapCursor < count - 1)
+        from = m_overlapCursor + 1;
+    int found = -1;
+    for (int row = from; row < count && found < 0; ++row) {
+        if (g_srtEntries.at(row).overlap)
+            found = row;
+    }
+    for (int row = 0; row < count && found < 0; ++row) {
+        if (g_srtEntries.at(row).overlap)
+            found = row;
+    }
+    selectOverlapRow(found);
 }
 
 void SrtListWidget::clearRowHighlight()

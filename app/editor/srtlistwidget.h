@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QWidget>
 
+class AutoSaveThread;
 class QTableWidgetItem;
 class SplitTimeWidget;
 class SrtPopWidget;
@@ -29,6 +30,14 @@ public:
     // Scans g_srtEntries for overlapping neighbours into pairs (always
     // g_overlapPairs), shows their count and paints their text cells red.
     void checkOverlap(QVector<QPair<int, int>> &pairs);
+    // Makes the overlapping neighbours a (earlier) and b meet by rule (0, 1, 2).
+    void resolveOverlap(int a, int b, int rule);
+    // Resolves every pair of the last scan by rule and greys their tags.
+    void processOverlap(int rule);
+    // Moves every start earlier by startDelta and every end later by endDelta ms.
+    void shiftTimes(int startDelta, int endDelta);
+    AutoSaveThread *autoSaveThread() const { return m_autoSaveThread; }
+    int overlapCursor() const { return m_overlapCursor; }
 
     SrtPopWidget *popWidget() const { return m_popWidget; }
     SplitTimeWidget *splitWidget() const { return m_splitWidget; }
@@ -42,6 +51,11 @@ public slots:
     void slot_cellDoubleClicked(int row, int column);
     void slot_SelectTxtfile(QString strFile);
     void slot_noticeUpdate();
+    void slot_clickPrevButton();
+    void slot_clickNextButton();
+    void slot_clickProcessButton();
+    void slot_NoticeProcessOverlay(int iType);
+    void slot_NoticeMarginTimeAdjustment(int iStart, int iEndTime, int iType);
     void slot_timerout();
     void slot_rightMenu(QPoint p);
     void slot_noticeColorTag(int iRow, QColor color);
@@ -57,6 +71,7 @@ private:
     void setRowCells(int row, const SubtitleLine &text, bool withToolTip);
     void tintCell(int row, int column, bool on);
     bool hasEntryRow(int row) const;
+    void selectOverlapRow(int row);
 
     Ui::SrtListWidget *ui;
     int m_overlapCursor = -1;
@@ -65,4 +80,5 @@ private:
     int m_menuRow = -1;
     SrtPopWidget *m_popWidget = nullptr;
     SplitTimeWidget *m_splitWidget = nullptr;
+    AutoSaveThread *m_autoSaveThread = nullptr;
 };

@@ -14,7 +14,7 @@ QString g_exportSrtPath;
 QString g_currentProjectPath;
 const QString g_appVersion = QStringLiteral("311");
 QRect g_screenRect;
-bool g_isMediaOpened = false;
+std::atomic<bool> g_isMediaOpened{false};
 bool g_isPlayPaused = false;
 int g_playMode = 1;
 double g_zoomFactor = 1.0;

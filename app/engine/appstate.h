@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
+
 // Program-wide state: plain variables, set on the GUI thread.
 extern QString g_dataRootPath;
 extern QString g_tempWavFolder;
@@ -27,7 +29,7 @@ extern QString g_exportSrtPath;
 extern QString g_currentProjectPath;
 extern const QString g_appVersion;
 extern QRect g_screenRect;
-extern bool g_isMediaOpened;
+extern std::atomic<bool> g_isMediaOpened;  // also read by the write-back thread
 extern bool g_isPlayPaused;
 extern int g_playMode;
 extern double g_zoomFactor;

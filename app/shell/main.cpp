@@ -11,6 +11,8 @@
 #include "regwidget.h"
 #include "subtitleprojectpage.h"
 #include "mainwidget.h"
+#include "margintimeadjustwidget.h"
+#include "removeoverlaywidget.h"
 #include "qlightboxwidget.h"
 #include "srtprogresswidget.h"
 #include "msgbox.h"
@@ -27,6 +29,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 
@@ -137,6 +140,11 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
     QApplication::processEvents();
     window->grab().save(QStringLiteral("%1/page-2-job.png").arg(folder));
     editor->lightBox()->hide();
+    RemoveOverlayWidget overlay(nullptr);
+    overlay.grab().save(folder + QStringLiteral("/overlay-dialog.png"));
+    MarginTimeAdjustWidget margins(nullptr);
+    margins.findChild<QSlider *>(QStringLiteral("horizontalSlider_StartTime"))->setValue(-250);
+    margins.grab().save(folder + QStringLiteral("/margin-dialog.png"));
     emit g_signalProxy->signal_clickTab(1, 0);
     saveProjectPanelShots(folder);
     saveAccountShots(folder);

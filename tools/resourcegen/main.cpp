@@ -26,6 +26,7 @@ enum class Glyph {
     WordMark, Check,
     ArrowUp, ArrowDown,
     Knob,        // round slider handle: white disc in a coloured ring
+    OverlapBars, // two subtitle bars; level 0 overlapping, 1 start first, 2 end first, 3 divided
 };
 
 enum class Variants {
@@ -132,6 +133,14 @@ const ImageSpec kImages[] = {
     {"bottom/switch", 27, 27, Glyph::Bars, kIcon, kAccent, Variants::NormalPress, "", 0},
     {"bottom/zoomin", 27, 27, Glyph::Plus, kIcon, kAccent, Variants::NormalPress, "", 0},
     {"bottom/zoomout", 27, 27, Glyph::Minus, kIcon, kAccent, Variants::NormalPress, "", 0},
+    // Overlap resolution and boundary shift dialogs: pictures of the rules,
+    // the apply and confirm buttons.
+    {"overlay/one_bg", 459, 49, Glyph::OverlapBars, qRgb(0, 158, 17), qRgb(212, 49, 49), Variants::Single, "", 0},
+    {"overlay/two_bg", 459, 53, Glyph::OverlapBars, qRgb(0, 158, 17), qRgb(212, 49, 49), Variants::Single, "", 1},
+    {"overlay/three_bg", 459, 49, Glyph::OverlapBars, qRgb(0, 158, 17), qRgb(212, 49, 49), Variants::Single, "", 2},
+    {"overlay/four_bg", 459, 53, Glyph::OverlapBars, qRgb(0, 158, 17), qRgb(212, 49, 49), Variants::Single, "", 3},
+    {"button/apply", 137, 45, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalPress, "应用", 0},
+    {"button/confirm", 137, 45, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalPress, "确认", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";
@@ -353,6 +362,8 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
                                  QPointF(c.x(), c.y() + dir * r * 0.8)}));
         break;
     }
+    case Glyph::OverlapBars:
+        break;
     case Glyph::ButtonPlate: {
         // The lowest 3 pixels are a darker lip, left uncovered by the caption.
         p.setPen(Qt::NoPen);
@@ -402,6 +413,35 @@ void drawSteps(QPainter &p, const ImageSpec &spec, const QColor &color)
     }
 }
 
+// A first line's bar over a second line's bar on one time track.
+void drawOverlapBars(QPainter &p, const ImageSpec &spec)
+{
+    const qreal w = spec.width;
+    const qreal barHeight = 12;
+    const qreal top = (spec.height - 2 * barHeight - 6) / 2;
+    qreal firstEnd = 0.6;
+    qreal secondStart = 0.45;
+    if (spec.level == 1)
+        firstEnd = secondStart;
+    else if (spec.level == 2)
+        secondStart = firstEnd;
+    else if (spec.level == 3)
+        firstEnd = secondStart = 0.525;
+    p.setPen(QPen(QColor(200, 200, 200), 1));
+    p.drawLine(QPointF(0, spec.height - 2), QPointF(w, spec.height - 2));
+    p.setPen(Qt::NoPen);
+    const QRectF first(w * 0.08, top, w * (firstEnd - 0.08), barHeight);
+    const QRectF second(w * secondStart, top + barHeight + 6, w * (0.92 - secondStart), barHeight);
+    p.setBrush(QColor(spec.color));
+    p.drawRoundedRect(first, 3, 3);
+    p.setBrush(QColor(spec.hoverColor));
+    p.drawRoundedRect(second, 3, 3);
+    if (firstEnd > secondStart) {
+        p.setBrush(QColor(0, 0, 0, 70));
+        p.drawRect(QRectF(w * secondStart, top, w * (firstEnd - secondStart), 2 * barHeight + 6));
+    }
+}
+
 QImage drawImage(const ImageSpec &spec, QRgb color)
 {
     QImage image(spec.width, spec.height, QImage::Format_ARGB32_Premultiplied);
@@ -413,6 +453,10 @@ QImage drawImage(const ImageSpec &spec, QRgb color)
     const QString caption = QString::fromUtf8(spec.caption);
     if (spec.glyph == Glyph::Steps) {
         drawSteps(p, spec, QColor(color));
+        return image;
+    }
+    if (spec.glyph == Glyph::OverlapBars) {
+        drawOverlapBars(p, spec);
         return image;
     }
     if (spec.glyph == Glyph::ButtonPlate && !caption.isEmpty()) {
