@@ -8,6 +8,7 @@
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "usersession.h"
+#include "tipmessage.h"
 
 ConsumeRecordWidget::ConsumeRecordWidget(QWidget *parent)
     : QWidget(parent)
@@ -32,13 +33,7 @@ void ConsumeRecordWidget::initTable()
 
 void ConsumeRecordWidget::showFailure(const QString &message)
 {
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("提示"));
-    box.setTipText(QStringLiteral("查询失败：") + message);
-    box.setCancelButtonHidden(true);
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.exec();
+    showTipMessage(QStringLiteral("查询失败：") + message, this);
 }
 
 void ConsumeRecordWidget::showBalance()

@@ -8,6 +8,7 @@
 #include "settings.h"
 #include "signalproxy.h"
 #include "usersession.h"
+#include "tipmessage.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -155,11 +156,5 @@ void LoginWidget::keepPassword(const QString &user, const QString &password)
 
 void LoginWidget::showMessage(const QString &text)
 {
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("提示"));
-    box.setTipText(text);
-    box.setCancelButtonHidden(true);
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.exec();
+    showTipMessage(text, this);
 }

@@ -11,6 +11,7 @@
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "usersession.h"
+#include "tipmessage.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -214,11 +215,5 @@ void PersonTipWidget::paintEvent(QPaintEvent *)
 
 void PersonTipWidget::showFailure(const QString &text)
 {
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("提示"));
-    box.setTipText(text);
-    box.setCancelButtonHidden(true);
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.exec();
+    showTipMessage(text, this);
 }

@@ -5,6 +5,7 @@
 #include "appstate.h"
 #include "msgbox.h"
 #include "passwordstore.h"
+#include "tipmessage.h"
 
 #include <QRegExpValidator>
 
@@ -32,13 +33,7 @@ UpdatePwdWidget::~UpdatePwdWidget()
 
 void UpdatePwdWidget::showMessage(const QString &text)
 {
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("提示"));
-    box.setTipText(text);
-    box.setCancelButtonHidden(true);
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.exec();
+    showTipMessage(text, this);
 }
 
 void UpdatePwdWidget::slot_clickConfirmButton()

@@ -11,6 +11,7 @@
 #include "usersession.h"
 #include "videoprobe.h"
 #include "xmloperate.h"
+#include "tipmessage.h"
 
 #include <QColorDialog>
 #include <QDebug>
@@ -155,13 +156,7 @@ ConvertOptions ConvertVideoWidget::collectOptions() const
 
 void ConvertVideoWidget::showMessage(const QString &text)
 {
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("提示"));
-    box.setTipText(text);
-    box.setCancelButtonHidden(true);
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.exec();
+    showTipMessage(text, this);
 }
 
 QString ConvertVideoWidget::chooseFile(bool save, const QString &caption, const QString &filter)

@@ -11,6 +11,7 @@
 #include "textencoding.h"
 #include "workerthreads.h"
 #include "xmloperate.h"
+#include "tipmessage.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -261,13 +262,7 @@ void MainTitleWidget::openMediaFile(const QString &path)
 {
     rememberFolder(path);
     if (!isLocallyValidBaseName(path)) {
-        MsgBox box(this);
-        box.setFixedSize(350, 160);
-        box.setTitle(QStringLiteral("提示"));
-        box.setTipText(QStringLiteral("非法的文件名!"));
-        box.setCancelButtonHidden(true);
-        box.setOkButtonText(QStringLiteral("好的"));
-        box.exec();
+        showTipMessage(QStringLiteral("非法的文件名!"), this);
         return;
     }
     emit g_signalProxy->signal_SelectMediafile(path);

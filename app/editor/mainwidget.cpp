@@ -12,6 +12,7 @@
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtprogresswidget.h"
+#include "tipmessage.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -24,13 +25,7 @@ namespace {
 
 void showNotice(QWidget *owner, const QString &text)
 {
-    MsgBox box(owner);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("提示"));
-    box.setTipText(text);
-    box.setCancelButtonHidden(true);
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.exec();
+    showTipMessage(text, owner);
 }
 
 bool confirm(const QString &text)

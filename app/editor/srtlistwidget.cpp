@@ -16,6 +16,7 @@
 #include "srtpopwidget.h"
 #include "subtitleformats.h"
 #include "textencoding.h"
+#include "tipmessage.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -107,13 +108,7 @@ QString entryText(const QByteArray &local)
 
 void showNotice(QWidget *parent, const QString &text)
 {
-    MsgBox box(parent);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("提示"));
-    box.setTipText(text);
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.setCancelButtonHidden(true);
-    box.exec();
+    showTipMessage(text, parent);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "settings.h"
 #include "srtentry.h"
 #include "subtitleformats.h"
+#include "tipmessage.h"
 
 #include <QDebug>
 #include <QFileDialog>
@@ -116,13 +117,7 @@ void SrtSaveWidget::slot_clickSaveButton()
         path += extension;
 
     if (!writeFormat(format, path, suggested, codecNameFor(ui->comboBox_codeformat->currentIndex()))) {
-        MsgBox box(this);
-        box.setFixedSize(350, 160);
-        box.setTitle(QStringLiteral("提示"));
-        box.setTipText(QStringLiteral("字幕导出失败！"));
-        box.setOkButtonText(QStringLiteral("好的"));
-        box.setCancelButtonHidden(true);
-        box.exec();
+        showTipMessage(QStringLiteral("字幕导出失败！"), this);
         return;
     }
 

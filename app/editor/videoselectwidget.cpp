@@ -7,6 +7,7 @@
 #include "settings.h"
 #include "signalproxy.h"
 #include "textencoding.h"
+#include "tipmessage.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -35,13 +36,7 @@ bool VideoSelectWidget::acceptName(const QString &path)
 {
     if (isLocallyValidBaseName(path))
         return true;
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("提示"));
-    box.setTipText(QStringLiteral("非法的文件名!"));
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.setCancelButtonHidden(true);
-    box.exec();
+    showTipMessage(QStringLiteral("非法的文件名!"), this);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "signalproxy.h"
 #include "speedtipwidget.h"
 #include "srtentry.h"
+#include "tipmessage.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -288,13 +289,7 @@ void VideoWidget::slot_playError(const QString &reason)
     if (m_showingError)
         return;
     m_showingError = true;
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("提示"));
-    box.setTipText(QStringLiteral("无法播放媒体文件：%1").arg(QFileInfo(g_mediaPath).fileName()));
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.setCancelButtonHidden(true);
-    box.exec();
+    showTipMessage(QStringLiteral("无法播放媒体文件：%1").arg(QFileInfo(g_mediaPath).fileName()), this);
     m_showingError = false;
 }
 

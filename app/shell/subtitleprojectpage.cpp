@@ -21,6 +21,7 @@
 #include "updatepwdwidget.h"
 #include "usersession.h"
 #include "xmloperate.h"
+#include "tipmessage.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -140,13 +141,7 @@ bool SubtitleProjectPage::systemTipWanted()
 
 void SubtitleProjectPage::showNotice(const QString &text)
 {
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("提示"));
-    box.setTipText(text);
-    box.setCancelButtonHidden(true);
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.exec();
+    showTipMessage(text, this);
 }
 
 void SubtitleProjectPage::slot_showSystemtipW()
