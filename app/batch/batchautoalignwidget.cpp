@@ -302,16 +302,20 @@ void BatchAutoalignWidget::startRows(bool all)
 
 void BatchAutoalignWidget::startNextRow(bool startAll)
 {
+    Q_UNUSED(startAll)
+    bool conversionHanded = false;
     for (int i = 0; i < g_batchTasks.size(); ++i) {
         BatchTask &task = g_batchTasks[i];
         if (!task.queued || task.taken)
             continue;
         if (task.type == 3) {
-            startConversion(task);
+            // One job per pass, and never the same row twice: the runner runs one job at a time.
+            if (conversionHanded || !startConversion(task))
+                continue;
+            conversionHanded = true;
             task.statusText = QStringLiteral("转换中...");
-            if (startAll)
-                task.taken = true;
-            return;
+            task.taken = true;
+            continue;
         }
         // The last row's thread may still be writing its files; its end starts this row.
         if (m_batchThread->isRunning())
@@ -326,10 +330,11 @@ void BatchAutoalignWidget::startNextRow(bool startAll)
     }
 }
 
-void BatchAutoalignWidget::startConversion(const BatchTask &task)
+bool BatchAutoalignWidget::startConversion(const BatchTask &task)
 {
     Q_UNUSED(task)
-    // WIRE: runner (CvtVideoWrapper::instance()->start(task.mediaPath, task.arguments, task.id))
+    // WIRE: runner (return !CvtVideoWrapper::instance()->isRunning() && CvtVideoWrapper::instance()->start(task.mediaPath, task.arguments, task.id);)
+    return false;
 }
 
 void BatchAutoalignWidget::slot_clickPauseButton()

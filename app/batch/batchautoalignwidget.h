@@ -71,7 +71,8 @@ private:
     void startRows(bool all);
     void pauseRows(bool all);
     void startNextRow(bool startAll);
-    void startConversion(const BatchTask &task);
+    // Hands a conversion row to the ffmpeg runner; false while it is busy.
+    bool startConversion(const BatchTask &task);
     QList<int> selectedRowsDescending() const;
     int runningRow(int reported) const;
     void showInformation(const QString &text);

@@ -599,6 +599,19 @@ void TestBatch::conversionRows()
     emit g_signalProxy->signal_noticefreshTasklist();
     QCOMPARE(page.model()->tasks().at(1).statusText, QStringLiteral("操作失败"));
 
+    // A waiting conversion row does not hold up the media rows behind it.
+    page.batchThread()->setJobDriver(failingDriver);
+    g_batchTasks[0].scriptPath = QStringLiteral("/v/a.txt");
+    g_batchTasks.move(1, 0);
+    g_batchTasks[1].taken = g_batchTasks[1].queued = false;
+    g_batchTasks[0].taken = g_batchTasks[0].queued = false;
+    page.slot_ReSetModel();
+    page.slot_clickAllStartButton();
+    QCOMPARE(page.batchThread()->task().mediaPath, QStringLiteral("/v/a.mp4"));
+    QCOMPARE(g_batchTasks.at(0).type, 3);
+    QVERIFY(g_batchTasks.at(0).queued);
+    finishWorker(page);
+
     // Through the page frame the hub signal reaches the table.
     TaskManageWidget frame;
     item.source = QStringLiteral("/v/b.mp4");
