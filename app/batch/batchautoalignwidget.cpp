@@ -5,6 +5,7 @@
 #include "batchresult.h"
 #include "batchthread.h"
 #include "buttondelegate.h"
+#include "cvtvideowrapper.h"
 #include "filefilters.h"
 #include "infotipwidget.h"
 #include "msgbox.h"
@@ -310,11 +311,14 @@ void BatchAutoalignWidget::startNextRow(bool startAll)
             continue;
         if (task.type == 3) {
             // One job per pass, and never the same row twice: the runner runs one job at a time.
-            if (conversionHanded || !startConversion(task))
+            if (conversionHanded || CvtVideoWrapper::instance()->isRunning())
                 continue;
             conversionHanded = true;
-            task.statusText = QStringLiteral("转换中...");
-            task.taken = true;
+            const bool started = startConversion(task);
+            // The runner marks a row it cannot start; the row is not handed again.
+            g_batchTasks[i].taken = true;
+            if (started)
+                g_batchTasks[i].statusText = QStringLiteral("转换中...");
             continue;
         }
         // The last row's thread may still be writing its files; its end starts this row.
@@ -332,9 +336,10 @@ void BatchAutoalignWidget::startNextRow(bool startAll)
 
 bool BatchAutoalignWidget::startConversion(const BatchTask &task)
 {
-    Q_UNUSED(task)
-    // WIRE: runner (return !CvtVideoWrapper::instance()->isRunning() && CvtVideoWrapper::instance()->start(task.mediaPath, task.arguments, task.id);)
-    return false;
+    const QString source = task.mediaPath;
+    const QStringList arguments = task.arguments;
+    const QString id = task.id;
+    return CvtVideoWrapper::instance()->start(source, arguments, id);
 }
 
 void BatchAutoalignWidget::slot_clickPauseButton()

@@ -71,7 +71,7 @@ private:
     void startRows(bool all);
     void pauseRows(bool all);
     void startNextRow(bool startAll);
-    // Hands a conversion row to the ffmpeg runner; false while it is busy.
+    // Hands a conversion row to the ffmpeg runner; false when it did not start.
     bool startConversion(const BatchTask &task);
     QList<int> selectedRowsDescending() const;
     int runningRow(int reported) const;

@@ -2,6 +2,7 @@
 #include "batchautoalignwidget.h"
 #include "batchthread.h"
 #include "buttondelegate.h"
+#include "cvtvideowrapper.h"
 #include "guitestsupport.h"
 #include "infotipwidget.h"
 #include "msgboxanswer.h"
@@ -608,8 +609,12 @@ void TestBatch::conversionRows()
     page.slot_ReSetModel();
     page.slot_clickAllStartButton();
     QCOMPARE(page.batchThread()->task().mediaPath, QStringLiteral("/v/a.mp4"));
+    // The runner could not read the missing source: the row is marked and not handed again.
     QCOMPARE(g_batchTasks.at(0).type, 3);
-    QVERIFY(g_batchTasks.at(0).queued);
+    QCOMPARE(g_batchTasks.at(0).statusText, QStringLiteral("操作失败"));
+    QCOMPARE(page.model()->tasks().at(0).statusText, QStringLiteral("操作失败"));
+    QVERIFY(g_batchTasks.at(0).taken && g_batchTasks.at(0).queued);
+    QVERIFY(!CvtVideoWrapper::instance()->isRunning());
     finishWorker(page);
 
     // Through the page frame the hub signal reaches the table.
