@@ -298,12 +298,11 @@ void BatchAutoalignWidget::startRows(bool all)
     }
     m_model->notifyLayoutChanged();
     if (!m_busy)
-        startNextRow(all);
+        startNextRow();
 }
 
-void BatchAutoalignWidget::startNextRow(bool startAll)
+void BatchAutoalignWidget::startNextRow()
 {
-    Q_UNUSED(startAll)
     bool conversionHanded = false;
     for (int i = 0; i < g_batchTasks.size(); ++i) {
         BatchTask &task = g_batchTasks[i];
@@ -476,7 +475,7 @@ void BatchAutoalignWidget::slot_Threadfinished()
     // A failed job gives no completion report; its end frees the worker all the same.
     m_busy = false;
     m_runningMediaPath.clear();
-    startNextRow(false);
+    startNextRow();
 }
 
 void BatchAutoalignWidget::slot_projectReady(ProjectItem item)

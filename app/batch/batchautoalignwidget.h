@@ -70,7 +70,7 @@ public slots:
 private:
     void startRows(bool all);
     void pauseRows(bool all);
-    void startNextRow(bool startAll);
+    void startNextRow();
     // Hands a conversion row to the ffmpeg runner; false when it did not start.
     bool startConversion(const BatchTask &task);
     QList<int> selectedRowsDescending() const;
