@@ -1,5 +1,6 @@
 #include "accountrecords.h"
 #include "appstate.h"
+#include "batchautoalignwidget.h"
 #include "consumerecordwidget.h"
 #include "cotentwidget.h"
 #include "exchangeivcodewidget.h"
@@ -13,6 +14,7 @@
 #include "mainwidget.h"
 #include "margintimeadjustwidget.h"
 #include "removeoverlaywidget.h"
+#include "taskmanagewidget.h"
 #include "qlightboxwidget.h"
 #include "srtprogresswidget.h"
 #include "msgbox.h"
@@ -122,6 +124,30 @@ void saveLoginShots(CotentWidget *window, const QString &folder)
     tip->hide();
 }
 
+// The task page with rows in several states.
+void saveTaskPageShot(CotentWidget *window, const QString &folder)
+{
+    const QStringList texts{QStringLiteral("字幕已生成"), QStringLiteral("正在上传音频..."), QStringLiteral("等待中..."),
+                            QStringLiteral("未开始")};
+    for (int i = 0; i < texts.size(); ++i) {
+        BatchTask task;
+        task.number = i + 1;
+        task.mediaPath = QStringLiteral("/home/user/videos/lecture-%1.mp4").arg(i + 1);
+        task.scriptPath = i < 2 ? QStringLiteral("/home/user/videos/lecture-%1.txt").arg(i + 1) : QString();
+        task.outputPath = task.mediaPath + QStringLiteral(".srt");
+        task.percent = i == 0 ? 100 : (i == 1 ? 45 : 0);
+        task.statusText = texts.at(i);
+        g_batchTasks.append(task);
+    }
+    auto *table = window->taskManageWidget()->findChild<BatchAutoalignWidget *>();
+    table->slot_ReSetModel();
+    emit g_signalProxy->signal_clickTab(4, 0);
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral("%1/page-4-rows.png").arg(folder));
+    g_batchTasks.clear();
+    table->slot_ReSetModel();
+}
+
 // QUVEXA_SCREENSHOT_DIR: save each page, a message box and a tip, then quit.
 void takeScreenshots(CotentWidget *window, const QString &folder)
 {
@@ -145,6 +171,7 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
     MarginTimeAdjustWidget margins(nullptr);
     margins.findChild<QSlider *>(QStringLiteral("horizontalSlider_StartTime"))->setValue(-250);
     margins.grab().save(folder + QStringLiteral("/margin-dialog.png"));
+    saveTaskPageShot(window, folder);
     emit g_signalProxy->signal_clickTab(1, 0);
     saveProjectPanelShots(folder);
     saveAccountShots(folder);

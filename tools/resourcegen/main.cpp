@@ -141,6 +141,15 @@ const ImageSpec kImages[] = {
     {"overlay/four_bg", 459, 53, Glyph::OverlapBars, qRgb(0, 158, 17), qRgb(212, 49, 49), Variants::Single, "", 3},
     {"button/apply", 137, 45, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalPress, "应用", 0},
     {"button/confirm", 137, 45, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalPress, "确认", 0},
+    // Task page: tool row and the table's add-script button.
+    {"batch/start", 25, 40, Glyph::Play, kIcon, kAccent, Variants::NormalPress, "", 0},
+    {"batch/pause", 25, 40, Glyph::Pause, kIcon, kAccent, Variants::NormalPress, "", 0},
+    {"batch/allstart", 49, 40, Glyph::Play, kIcon, kAccent, Variants::NormalPress, "全部", 0},
+    {"batch/allpause", 49, 40, Glyph::Pause, kIcon, kAccent, Variants::NormalPress, "全部", 0},
+    {"batch/delete", 25, 40, Glyph::Trash, kIcon, kDanger, Variants::NormalPress, "", 0},
+    {"batch/cleartmp", 49, 40, Glyph::Cross, kIcon, kAccent, Variants::NormalHover, "缓存", 0},
+    {"batch/addmedia", 112, 24, Glyph::Plus, kAccent, kButtonHover, Variants::NormalPress, "添加音视频", 0},
+    {"batch/addtxt_normal", 112, 24, Glyph::Plus, kAccent, kAccent, Variants::Single, "添加文本", 0},
 };
 
 const char kCjkFamily[] = "WenQuanYi Micro Hei";

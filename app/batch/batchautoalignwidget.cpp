@@ -1,0 +1,566 @@
+#include "batchautoalignwidget.h"
+#include "ui_batchautoalignwidget.h"
+
+#include "appstate.h"
+#include "batchresult.h"
+#include "batchthread.h"
+#include "buttondelegate.h"
+#include "cvtvideowrapper.h"
+#include "filefilters.h"
+#include "infotipwidget.h"
+#include "msgbox.h"
+#include "progressbardelegate.h"
+#include "projectliststore.h"
+#include "settings.h"
+#include "showinfolder.h"
+#include "signalproxy.h"
+#include "tablemodel.h"
+#include "usersession.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const char kHeaderStyle[] = "QHeaderView::section {height: 20px;font-size: 14px; font-family: Microsoft YaHei; "
+                            "background-color: rgb(102,102,102);color:white;padding-left:2px; border: 1px solid "
+                            "#6c6c6c;}";
+const int kNormalWidths[] = {100, 250, 250, 250, 310};
+
+QString fileSuffix(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// Index of the first row of the kind (conversion or not) with the media path.
+int findRow(const QString &mediaPath, bool conversion)
+{
+    for (int i = 0; i < g_batchTasks.size(); ++i) {
+        const BatchTask &task = g_batchTasks.at(i);
+        if ((task.type == 3) == conversion && task.mediaPath == mediaPath)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+BatchAutoalignWidget::BatchAutoalignWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::BatchAutoalignWidget)
+    , m_model(nullptr)
+    , m_batchThread(nullptr)
+    , m_tipWidget(nullptr)
+    , m_openFilesDialog([](QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
+        return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    })
+    , m_showInFolder(showFileInFolder)
+{
+    ui->setupUi(this);
+    g_batchTasks.clear();
+
+    connect(ui->addMediaButton, &QToolButton::clicked, this, &BatchAutoalignWidget::slot_ClickaddMediaButton);
+    connect(ui->toolButton_Delete, &QToolButton::clicked, this, &BatchAutoalignWidget::slot_clickDeleteButton);
+    initTaskTable();
+    connect(ui->toolButton_Start, &QToolButton::clicked, this, &BatchAutoalignWidget::slot_clickStartButton);
+    connect(ui->toolButton_Pause, &QToolButton::clicked, this, &BatchAutoalignWidget::slot_clickPauseButton);
+    connect(ui->toolButton_AllStart, &QToolButton::clicked, this, &BatchAutoalignWidget::slot_clickAllStartButton);
+    connect(ui->toolButton_Allpause, &QToolButton::clicked, this, &BatchAutoalignWidget::slot_clickAllPauseButton);
+    connect(ui->toolButton_cleartmp, &QToolButton::clicked, this, &BatchAutoalignWidget::slot_clickCleartmpButton);
+
+    // A child of the page, so the window tree finds it when the program quits.
+    m_batchThread = new BatchThread(this);
+    connect(m_batchThread, &BatchThread::signal_noticeBatchProgress, this,
+            &BatchAutoalignWidget::slot_noticeBatchProgress);
+    connect(m_batchThread, &QThread::finished, this, &BatchAutoalignWidget::slot_Threadfinished);
+    connect(m_batchThread, &BatchThread::signal_projectReady, this, &BatchAutoalignWidget::slot_projectReady);
+
+    m_tipWidget = new InfoTipWidget(this);
+    m_tipWidget->hide();
+
+    connect(g_signalProxy, &SignalProxy::signal_noticeVideoConvertProgress, this,
+            &BatchAutoalignWidget::slot_Convertprogress);
+    connect(g_signalProxy, &SignalProxy::signal_noticefreshTasklist, this, &BatchAutoalignWidget::slot_ReSetModel);
+    connect(g_signalProxy, &SignalProxy::signal_taskManageTableResize, this,
+            &BatchAutoalignWidget::setHeaderSection);
+    connect(ui->tableView, &QTableView::doubleClicked, this, &BatchAutoalignWidget::slot_openFilePath);
+}
+
+BatchAutoalignWidget::~BatchAutoalignWidget()
+{
+    if (m_batchThread->isRunning()) {
+        // Never destroy a running thread: let it delete itself when its job ends.
+        m_batchThread->disconnect(this);
+        m_batchThread->setParent(nullptr);
+        connect(m_batchThread, &QThread::finished, m_batchThread, &QObject::deleteLater);
+    }
+    delete ui;
+    delete m_model;
+}
+
+void BatchAutoalignWidget::initTaskTable()
+{
+    m_model = new TableModel;
+    ui->tableView->setModel(m_model);
+    m_model->setHeader({QStringLiteral("序号"), QStringLiteral("媒体文件"), QStringLiteral("文本文件"),
+                        QStringLiteral("输出文件"), QStringLiteral("进度"), QStringLiteral("状态")});
+    QHeaderView *header = ui->tableView->horizontalHeader();
+    header->setStyleSheet(QString::fromUtf8(kHeaderStyle));
+    header->setSectionsClickable(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int column = 0; column < 5; ++column)
+        header->resizeSection(column, kNormalWidths[column]);
+
+    m_progressDelegate = new ProgressBarDelegate(ui->tableView);
+    ui->tableView->setItemDelegate(m_progressDelegate);
+    m_buttonDelegate = new ButtonDelegate(ui->tableView);
+    ui->tableView->setItemDelegateForColumn(2, m_buttonDelegate);
+    connect(m_buttonDelegate, &ButtonDelegate::signal_clicked, this, &BatchAutoalignWidget::slot_ClickaddTxtButton);
+
+    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui->tableView->verticalHeader()->hide();
+    ui->tableView->setAlternatingRowColors(true);
+    m_model->notifyLayoutChanged();
+}
+
+void BatchAutoalignWidget::setOpenFilesDialog(OpenFilesDialog dialog)
+{
+    m_openFilesDialog = std::move(dialog);
+}
+
+void BatchAutoalignWidget::setShowInFolder(ShowInFolder show)
+{
+    m_showInFolder = std::move(show);
+}
+
+void BatchAutoalignWidget::showInformation(const QString &text)
+{
+    QMessageBox::information(this, QStringLiteral("提示"), text);
+}
+
+void BatchAutoalignWidget::slot_ClickaddMediaButton()
+{
+    const QStringList paths = m_openFilesDialog(this, QStringLiteral("打开音视频文件"), QString(), mediaFileFilter());
+    if (paths.isEmpty())
+        return;
+    addMediaFiles(paths);
+}
+
+void BatchAutoalignWidget::addMediaFiles(const QStringList &paths)
+{
+    const bool single = paths.size() == 1;
+    for (const QString &path : paths) {
+        if (!isBatchMediaSuffix(path))
+            continue;
+        if (fileSuffix(path) == QLatin1String("wav")) {
+            const QString stem = batchWavStem(path);
+            if (!single && paths.contains(stem))
+                continue;
+            if (single && findRow(stem, false) >= 0) {
+                showInformation(QStringLiteral("音视频文件已经存在，不能重复添加!"));
+                return;
+            }
+        }
+        if (findRow(path, false) >= 0) {
+            if (single) {
+                showInformation(QStringLiteral("音视频文件已经存在，不能重复添加!"));
+                return;
+            }
+            continue;
+        }
+        BatchTask task;
+        task.number = g_batchTasks.size() + 1;
+        task.mediaPath = path;
+        task.outputPath = QStringLiteral("%1.srt").arg(path);
+        task.percent = 0;
+        task.statusText = QStringLiteral("未开始");
+        task.type = 0;
+        if (ui->checkBox->isChecked()) {
+            const QString script = batchSameNameScript(path);
+            if (QFileInfo::exists(script))
+                task.scriptPath = script;
+        }
+        g_batchTasks.append(task);
+    }
+    m_model->setTasks(g_batchTasks);
+    m_model->notifyLayoutChanged();
+}
+
+void BatchAutoalignWidget::slot_addVideoTask(TaskItem item)
+{
+    if (!isBatchMediaSuffix(item.source))
+        return;
+    if (fileSuffix(item.source) == QLatin1String("wav") && findRow(batchWavStem(item.source), true) >= 0) {
+        showInformation(QStringLiteral("音视频文件已经存在，不能重复添加!"));
+        return;
+    }
+    const int existing = findRow(item.source, true);
+    if (existing >= 0) {
+        g_batchTasks[existing].id = item.name;
+        showInformation(QStringLiteral("视频文件任务已经存在，请删除后再添加!"));
+        return;
+    }
+    BatchTask task;
+    task.id = item.name;
+    task.number = g_batchTasks.size() + 1;
+    task.mediaPath = item.source;
+    task.scriptPath = item.subtitle;
+    task.outputPath = item.output;
+    task.percent = 0;
+    task.statusText = QStringLiteral("未开始");
+    task.type = 3;
+    task.arguments = item.args;
+    g_batchTasks.append(task);
+    m_model->setTasks(g_batchTasks);
+    m_model->notifyLayoutChanged();
+}
+
+QList<int> BatchAutoalignWidget::selectedRowsDescending() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : ui->tableView->selectionModel()->selectedIndexes()) {
+        if (!rows.contains(index.row()))
+            rows.append(index.row());
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    return rows;
+}
+
+void BatchAutoalignWidget::slot_clickStartButton()
+{
+    startRows(false);
+}
+
+void BatchAutoalignWidget::slot_clickAllStartButton()
+{
+    startRows(true);
+}
+
+void BatchAutoalignWidget::startRows(bool all)
+{
+    if (!UserSession::instance().isLogin()) {
+        emit g_signalProxy->signal_noticeShowLoginWidget();
+        return;
+    }
+    if (g_batchTasks.isEmpty()) {
+        showInformation(all ? QStringLiteral("请先添加任务") : QStringLiteral("请先添加文件"));
+        return;
+    }
+    g_autoGenerateScript = false;
+    const bool anyWithoutScript = std::any_of(g_batchTasks.cbegin(), g_batchTasks.cend(),
+                                              [](const BatchTask &task) { return task.scriptPath.isEmpty(); });
+    if (anyWithoutScript) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("选择操作"),
+                        QStringLiteral("当前列表中存在未指定字幕文稿的视频文件。你可以让系统直接根据音频自动生成字幕稿;"
+                                       "或者你可以暂不处理它们，先让系统处理带有字幕稿的视频"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("取消"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("自动生成"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("暂不处理"));
+        box.setEscapeButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        if (answer == QMessageBox::No)
+            g_autoGenerateScript = true;
+        else if (answer != QMessageBox::Cancel)
+            return;
+    }
+
+    QList<int> rows;
+    if (all) {
+        for (int i = 0; i < g_batchTasks.size(); ++i)
+            rows.append(i);
+    } else {
+        rows = selectedRowsDescending();
+    }
+    QVector<BatchTask> &shown = m_model->tasks();
+    for (int row : rows) {
+        if (row < 0 || row >= g_batchTasks.size())
+            continue;
+        BatchTask &task = g_batchTasks[row];
+        if ((task.scriptPath.isEmpty() && !g_autoGenerateScript) || task.taken)
+            continue;
+        task.queued = true;
+        task.taken = false;
+        if (row < shown.size())
+            shown[row].statusText = QStringLiteral("等待中...");
+    }
+    m_model->notifyLayoutChanged();
+    if (!m_busy)
+        startNextRow();
+}
+
+void BatchAutoalignWidget::startNextRow()
+{
+    bool conversionHanded = false;
+    for (int i = 0; i < g_batchTasks.size(); ++i) {
+        BatchTask &task = g_batchTasks[i];
+        if (!task.queued || task.taken)
+            continue;
+        if (task.type == 3) {
+            // One job per pass, and never the same row twice: the runner runs one job at a time.
+            if (conversionHanded || CvtVideoWrapper::instance()->isRunning())
+                continue;
+            conversionHanded = true;
+            const bool started = startConversion(task);
+            // The runner marks a row it cannot start; the row is not handed again.
+            g_batchTasks[i].taken = true;
+            if (started)
+                g_batchTasks[i].statusText = QStringLiteral("转换中...");
+            continue;
+        }
+        // The last row's thread may still be writing its files; its end starts this row.
+        if (m_batchThread->isRunning())
+            return;
+        task.taken = true;
+        // A row without a script is only queued for recognition.
+        m_batchThread->setTask(task, task.scriptPath.isEmpty());
+        m_runningMediaPath = task.mediaPath;
+        m_batchThread->start(QThread::InheritPriority);
+        m_busy = true;
+        return;
+    }
+}
+
+bool BatchAutoalignWidget::startConversion(const BatchTask &task)
+{
+    const QString source = task.mediaPath;
+    const QStringList arguments = task.arguments;
+    const QString id = task.id;
+    return CvtVideoWrapper::instance()->start(source, arguments, id);
+}
+
+void BatchAutoalignWidget::slot_clickPauseButton()
+{
+    pauseRows(false);
+}
+
+void BatchAutoalignWidget::slot_clickAllPauseButton()
+{
+    pauseRows(true);
+}
+
+void BatchAutoalignWidget::pauseRows(bool all)
+{
+    QList<int> rows;
+    if (all) {
+        for (int i = 0; i < g_batchTasks.size(); ++i)
+            rows.append(i);
+    } else {
+        rows = selectedRowsDescending();
+    }
+    QVector<BatchTask> &shown = m_model->tasks();
+    for (int row : rows) {
+        if (row < 0 || row >= g_batchTasks.size())
+            continue;
+        BatchTask &task = g_batchTasks[row];
+        if (!task.queued || task.taken)
+            continue;
+        task.queued = false;
+        task.taken = false;
+        if (row < shown.size())
+            shown[row].statusText = QStringLiteral("已暂停");
+    }
+    m_model->notifyLayoutChanged();
+}
+
+void BatchAutoalignWidget::slot_clickDeleteButton()
+{
+    for (int row : selectedRowsDescending()) {
+        if (row < 0 || row >= g_batchTasks.size())
+            continue;
+        const BatchTask &task = g_batchTasks.at(row);
+        if (task.taken && task.queued)
+            continue;
+        g_batchTasks.removeAt(row);
+    }
+    for (int i = 0; i < g_batchTasks.size(); ++i)
+        g_batchTasks[i].number = i + 1;
+    m_model->setTasks(g_batchTasks);
+    m_model->notifyLayoutChanged();
+}
+
+void BatchAutoalignWidget::slot_clickCleartmpButton()
+{
+    MsgBox box(this);
+    box.setFixedSize(350, 160);
+    box.setTitle(QStringLiteral("请确认操作"));
+    box.setTipText(QStringLiteral("确认要清除缓存？"));
+    box.setOkButtonText(QStringLiteral("确认"));
+    box.setCancelButtonText(QStringLiteral("取消"));
+    if (box.exec() != QDialog::Accepted)
+        return;
+
+    // An unset work folder would name the current directory.
+    if (!g_tempWavFolder.isEmpty()) {
+        QDir folder(g_tempWavFolder);
+        for (const QString &name : folder.entryList(QDir::Files))
+            QFile::remove(folder.filePath(name));
+    }
+
+    m_tipWidget->setTipText(QStringLiteral("缓存已清理"));
+    const QPoint centre = mapToGlobal(rect().center());
+    m_tipWidget->move(centre.x() - m_tipWidget->width() / 2, centre.y() - m_tipWidget->height() / 2);
+    m_tipWidget->show();
+    QTimer::singleShot(1000, m_tipWidget, &QWidget::hide);
+}
+
+void BatchAutoalignWidget::slot_ClickaddTxtButton(QModelIndex index, QString text)
+{
+    if (g_batchTasks.isEmpty())
+        return;
+    g_folderPath = QFileInfo(text).absolutePath();
+    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
+    for (BatchTask &task : g_batchTasks) {
+        if (task.number == index.row() + 1) {
+            task.scriptPath = text;
+            m_model->setTasks(g_batchTasks);
+            m_model->notifyLayoutChanged();
+            return;
+        }
+    }
+}
+
+int BatchAutoalignWidget::runningRow(int reported) const
+{
+    const auto isRunningRow = [this](int row) {
+        const BatchTask &task = g_batchTasks.at(row);
+        return task.type != 3 && (m_runningMediaPath.isEmpty() || task.mediaPath == m_runningMediaPath);
+    };
+    if (reported >= 0 && reported < g_batchTasks.size() && isRunningRow(reported))
+        return reported;
+    if (m_runningMediaPath.isEmpty())
+        return -1;
+    return findRow(m_runningMediaPath, false);
+}
+
+void BatchAutoalignWidget::slot_noticeBatchProgress(int number, int pos, int total, QString strText)
+{
+    const int row = runningRow(number);
+    QVector<BatchTask> &shown = m_model->tasks();
+    if (row < 0 || row >= shown.size())
+        return;
+    BatchTask task = shown.at(row);
+    task.percent = batchPercent(pos, total);
+    task.statusText = strText;
+    if (pos == 1 && total == 1) {
+        task.percent = 100;
+        task.statusText = QStringLiteral("字幕已生成");
+        task.queued = false;
+        task.taken = true;
+        g_batchTasks[row] = task;
+        m_busy = false;
+    }
+    shown[row] = task;
+    m_model->notifyLayoutChanged();
+}
+
+void BatchAutoalignWidget::slot_timeout()
+{
+}
+
+void BatchAutoalignWidget::slot_Threadfinished()
+{
+    // A failed job gives no completion report; its end frees the worker all the same.
+    m_busy = false;
+    m_runningMediaPath.clear();
+    startNextRow();
+}
+
+void BatchAutoalignWidget::slot_projectReady(ProjectItem item)
+{
+    addProjectListEntry(item, true);
+    emit g_signalProxy->signal_UpdateList();
+}
+
+void BatchAutoalignWidget::slot_Convertprogress(QString tid, int iProgress)
+{
+    int row = -1;
+    for (int i = 0; i < g_batchTasks.size() && row < 0; ++i) {
+        if (g_batchTasks.at(i).type == 3 && g_batchTasks.at(i).id == tid)
+            row = i;
+    }
+    if (row < 0)
+        return;
+    BatchTask task = g_batchTasks.at(row);
+    task.percent = qMax(0, iProgress);
+    if (iProgress == 100) {
+        task.taken = true;
+        task.queued = false;
+        task.statusText = QStringLiteral("转码完成");
+        g_batchTasks[row] = task;
+    } else {
+        task.taken = false;
+        task.queued = false;
+        task.statusText = QStringLiteral("转码中...");
+    }
+    QVector<BatchTask> &shown = m_model->tasks();
+    if (row < shown.size())
+        shown[row] = task;
+    m_model->notifyLayoutChanged();
+}
+
+void BatchAutoalignWidget::slot_openFilePath(QModelIndex item)
+{
+    if (!item.isValid() || item.row() >= g_batchTasks.size())
+        return;
+    const QString path = g_batchTasks.at(item.row()).outputPath;
+    if (!path.isEmpty() && QFileInfo::exists(path) && m_showInFolder)
+        m_showInFolder(path);
+}
+
+void BatchAutoalignWidget::slot_ReSetModel()
+{
+    m_model->setTasks(g_batchTasks);
+    m_model->notifyLayoutChanged();
+}
+
+void BatchAutoalignWidget::setHeaderSection(bool ismax)
+{
+    QHeaderView *header = ui->tableView->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    if (ismax) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const int w = ((screen ? screen->geometry().width() : 0) - 120) / 5;
+        const int widths[] = {w - 200, w + 20, w + 20, w + 110, w + 50};
+        for (int column = 0; column < 5; ++column)
+            header->resizeSection(column, widths[column]);
+    } else {
+        for (int column = 0; column < 5; ++column)
+            header->resizeSection(column, kNormalWidths[column]);
+    }
+}
+
+void BatchAutoalignWidget::reloadModel()
+{
+    g_batchTasks.clear();
+    m_model->setTasks(g_batchTasks);
+    m_model->notifyLayoutChanged();
+}
+
+int BatchAutoalignWidget::columnsWidth(int n) const
+{
+    int width = 0;
+    for (int column = 0; column < n; ++column)
+        width += ui->tableView->columnWidth(column);
+    return width;
+}
+
+int BatchAutoalignWidget::rowsHeight(int n) const
+{
+    int height = ui->tableView->horizontalHeader()->height();
+    for (int row = 0; row < n; ++row)
+        height += ui->tableView->rowHeight(row);
+    return height;
+}

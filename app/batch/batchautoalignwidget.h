@@ -1,0 +1,90 @@
+#pragma once
+
+#include "batchtask.h"
+#include "projectitem.h"
+#include "taskitem.h"
+
+#include <QModelIndex>
+#include <QWidget>
+
+#include <functional>
+
+namespace Ui {
+class BatchAutoalignWidget;
+}
+
+class BatchThread;
+class ButtonDelegate;
+class InfoTipWidget;
+class ProgressBarDelegate;
+class TableModel;
+
+// The task page's table: media rows run one after another through
+// BatchThread, conversion rows through the ffmpeg runner. The stored rows are
+// g_batchTasks (GUI thread only); the model shows a copy of them.
+class BatchAutoalignWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    using OpenFilesDialog = std::function<QStringList(QWidget *, const QString &, const QString &, const QString &)>;
+    using ShowInFolder = std::function<void(const QString &)>;
+
+    explicit BatchAutoalignWidget(QWidget *parent = nullptr);
+    ~BatchAutoalignWidget() override;
+
+    void initTaskTable();
+    void addMediaFiles(const QStringList &paths);
+    void reloadModel();
+    int columnsWidth(int n) const;
+    int rowsHeight(int n) const;
+
+    // Test seams: the add-media dialog and the file-manager call.
+    void setOpenFilesDialog(OpenFilesDialog dialog);
+    void setShowInFolder(ShowInFolder show);
+
+    TableModel *model() const { return m_model; }
+    BatchThread *batchThread() const { return m_batchThread; }
+    ButtonDelegate *buttonDelegate() const { return m_buttonDelegate; }
+    InfoTipWidget *tipWidget() const { return m_tipWidget; }
+    bool isBusy() const { return m_busy; }
+
+public slots:
+    void slot_clickStartButton();
+    void slot_clickPauseButton();
+    void slot_clickAllStartButton();
+    void slot_clickAllPauseButton();
+    void slot_clickDeleteButton();
+    void slot_clickCleartmpButton();
+    void slot_ClickaddMediaButton();
+    void slot_ClickaddTxtButton(QModelIndex index, QString text);
+    void slot_noticeBatchProgress(int number, int pos, int total, QString strText);
+    void slot_timeout();
+    void slot_Threadfinished();
+    void slot_addVideoTask(TaskItem item);
+    void slot_Convertprogress(QString tid, int iProgress);
+    void slot_openFilePath(QModelIndex item);
+    void slot_ReSetModel();
+    void setHeaderSection(bool ismax);
+    void slot_projectReady(ProjectItem item);
+
+private:
+    void startRows(bool all);
+    void pauseRows(bool all);
+    void startNextRow();
+    // Hands a conversion row to the ffmpeg runner; false when it did not start.
+    bool startConversion(const BatchTask &task);
+    QList<int> selectedRowsDescending() const;
+    int runningRow(int reported) const;
+    void showInformation(const QString &text);
+
+    Ui::BatchAutoalignWidget *ui;
+    TableModel *m_model;
+    ProgressBarDelegate *m_progressDelegate = nullptr;
+    BatchThread *m_batchThread;
+    bool m_busy = false;
+    InfoTipWidget *m_tipWidget;
+    ButtonDelegate *m_buttonDelegate = nullptr;
+    QString m_runningMediaPath;  // keeps progress on the running row when rows move
+    OpenFilesDialog m_openFilesDialog;
+    ShowInFolder m_showInFolder;
+};

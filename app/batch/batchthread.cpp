@@ -1,0 +1,64 @@
+#include "batchthread.h"
+
+#include "appstate.h"
+#include "batchresult.h"
+#include "usersession.h"
+
+namespace {
+
+int runDefaultDriver(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback callback, void *owner,
+                     QString *wavPath)
+{
+    return runRecognitionJob(input.mediaPath, input.scriptPath, input.session, input.userName, input.recognition,
+                             entries, callback, owner, wavPath);
+}
+
+} // namespace
+
+int batchProgressCallback(SrtProgressInfo *info)
+{
+    if (info && info->owner)
+        static_cast<BatchThread *>(info->owner)->reportProgress(info);
+    return 0;
+}
+
+BatchThread::BatchThread(QObject *parent)
+    : QThread(parent)
+    , m_driver(runDefaultDriver)
+{
+    qRegisterMetaType<ProjectItem>("ProjectItem");
+}
+
+bool BatchThread::setTask(const BatchTask &task, bool recognition)
+{
+    if (isRunning())
+        return false;
+    m_task = task;
+    m_input.mediaPath = task.mediaPath;
+    m_input.scriptPath = recognition ? QString() : task.scriptPath;
+    m_input.session = UserSession::instance().session();
+    m_input.userName = g_userName;
+    m_input.recognition = recognition;
+    m_zoomFactor = g_zoomFactor;
+    return true;
+}
+
+void BatchThread::setJobDriver(SrtJobDriver driver)
+{
+    m_driver = driver ? std::move(driver) : SrtJobDriver(runDefaultDriver);
+}
+
+void BatchThread::reportProgress(SrtProgressInfo *info)
+{
+    emit signal_noticeBatchProgress(m_row, info->pos, info->total, SrtThread::stageText(info->stage));
+}
+
+void BatchThread::run()
+{
+    m_row = m_task.number - 1;
+    SrtEntryList entries;
+    if (m_driver(m_input, entries, batchProgressCallback, this, nullptr) != 0)
+        return;
+    const ProjectItem item = writeBatchResult(m_task.mediaPath, m_task.outputPath, entries, m_zoomFactor);
+    emit signal_projectReady(item);
+}

@@ -1,0 +1,57 @@
+#include "buttondelegate.h"
+
+#include "appstate.h"
+#include "filefilters.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QPainter>
+
+ButtonDelegate::ButtonDelegate(QObject *parent)
+    : QItemDelegate(parent)
+    , m_openFileDialog([](QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
+        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    })
+{
+}
+
+void ButtonDelegate::setOpenFileDialog(OpenFileDialog dialog)
+{
+    m_openFileDialog = std::move(dialog);
+}
+
+void ButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, option.palette.highlight());
+    else
+        drawBackground(painter, option, index);
+
+    const auto found = m_chosenFiles.constFind(index);
+    QStyle *style = QApplication::style();
+    if (found == m_chosenFiles.constEnd()) {
+        const QPixmap image = QPixmap(QStringLiteral(":/image/batch/addtxt_normal.png"))
+                                  .scaled(112, 24, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        style->drawItemPixmap(painter, option.rect, Qt::AlignLeft, image);
+    } else {
+        style->drawItemText(painter, option.rect, int(option.displayAlignment), QApplication::palette(), true,
+                            found.value());
+    }
+}
+
+bool ButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return true;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (!option.rect.contains(mouse->pos()))
+        return true;
+    const QString path = m_openFileDialog(nullptr, QStringLiteral("打开文本文件"), g_folderPath, textFileFilter());
+    if (path.isEmpty())
+        return false;
+    emit signal_clicked(index, path);
+    m_chosenFiles.insert(index, path);
+    return true;
+}

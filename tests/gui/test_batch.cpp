@@ -1,0 +1,827 @@
+#include "appstate.h"
+#include "batchautoalignwidget.h"
+#include "batchthread.h"
+#include "buttondelegate.h"
+#include "cvtvideowrapper.h"
+#include "guitestsupport.h"
+#include "infotipwidget.h"
+#include "msgboxanswer.h"
+#include "projectliststore.h"
+#include "recognitionjob.h"
+#include "settings.h"
+#include "signalproxy.h"
+#include "standinprocess.h"
+#include "tablemodel.h"
+#include "taskmanagewidget.h"
+#include "taskmodel.h"
+#include "tasktableview.h"
+#include "testenv.h"
+#include "testmedia.h"
+#include "usersession.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+// Answers Qt message boxes: records their texts and presses the button with
+// the next text of the list ("" or an exhausted list: Escape).
+class QtBoxAnswer : public QObject
+{
+public:
+    explicit QtBoxAnswer(QStringList buttons = {})
+        : m_buttons(std::move(buttons))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(5);
+    }
+    QStringList texts;
+
+private:
+    void poll()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            texts << box->text();
+            const QString wanted = m_buttons.isEmpty() ? QString() : m_buttons.takeFirst();
+            for (QAbstractButton *button : box->buttons()) {
+                if (!wanted.isEmpty() && button->text() == wanted) {
+                    button->click();
+                    return;
+                }
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+    }
+    QStringList m_buttons;
+    QTimer m_timer;
+};
+
+BatchTask row(const QString &media, const QString &script = {}, int type = 0)
+{
+    BatchTask task;
+    task.number = g_batchTasks.size() + 1;
+    task.mediaPath = media;
+    task.scriptPath = script;
+    task.outputPath = media + ".srt";
+    task.statusText = QStringLiteral("未开始");
+    task.type = type;
+    return task;
+}
+
+// Fills the page with rows of media paths; "*" after a path gives it a script.
+void fill(BatchAutoalignWidget &page, const QStringList &rows)
+{
+    g_batchTasks.clear();
+    for (const QString &spec : rows) {
+        const bool script = spec.endsWith('*');
+        const QString media = script ? spec.chopped(1) : spec;
+        g_batchTasks.append(row(media, script ? media + ".txt" : QString()));
+    }
+    page.slot_ReSetModel();
+}
+
+void selectRows(BatchAutoalignWidget &page, const QList<int> &rows)
+{
+    auto *view = page.findChild<QTableView *>(QStringLiteral("tableView"));
+    view->clearSelection();
+    for (int r : rows)
+        view->selectionModel()->select(page.model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QString flags()
+{
+    QStringList out;
+    for (const BatchTask &t : g_batchTasks)
+        out << QStringLiteral("%1%2%3").arg(t.number).arg(t.taken ? 'T' : '-').arg(t.queued ? 'Q' : '-');
+    return out.join(' ');
+}
+
+QStringList shownTexts(BatchAutoalignWidget &page)
+{
+    QStringList out;
+    for (const BatchTask &t : page.model()->tasks())
+        out << t.statusText;
+    return out;
+}
+
+// A job driver that fails at once, so started rows end without files.
+int failingDriver(const SrtJobInput &, SrtEntryList &, SrtProgressCallback, void *, QString *)
+{
+    return 3;
+}
+
+void finishWorker(BatchAutoalignWidget &page)
+{
+    QTRY_VERIFY(!page.batchThread()->isRunning());
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestBatch final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void addMedia_data();
+    void addMedia();
+    void addMediaSameNameScript();
+    void addScript();
+    void scriptCellIgnoresOutsideRelease();
+    void startGates_data();
+    void startGates();
+    void startQuestion_data();
+    void startQuestion();
+    void pauseAndDelete_data();
+    void pauseAndDelete();
+    void progressReports_data();
+    void progressReports();
+    void queueRunsRowsInTurn();
+    void failedRowFreesWorker();
+    void conversionRows();
+    void clearCache_data();
+    void clearCache();
+    void openOutput();
+    void headerWidths();
+    void frameMaximiseRestore();
+    void models();
+    void contextMenuOnEmptySpace();
+    void endToEnd();
+
+private:
+    StandinProcess m_standin;
+};
+
+void TestBatch::initTestCase()
+{
+    failOnConnectWarnings();
+    initTestFolders();
+}
+
+void TestBatch::init()
+{
+    UserSession::instance().setLogin(true);
+    g_batchTasks.clear();
+    g_autoGenerateScript = false;
+}
+
+void TestBatch::addMedia_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("two files") << QStringList() << QStringList{"/v/a.mp4", "/v/b.mkv"}
+                               << QStringList{"/v/a.mp4", "/v/b.mkv"} << "";
+    QTest::addRow("wav of a chosen video") << QStringList() << QStringList{"/v/a.mp4", "/v/a.mp4.wav"}
+                                           << QStringList{"/v/a.mp4"} << "";
+    QTest::addRow("wav alone of a row") << QStringList{"/v/a.mp4"} << QStringList{"/v/a.mp4.wav"}
+                                        << QStringList{"/v/a.mp4"} << "音视频文件已经存在，不能重复添加!";
+    QTest::addRow("duplicate alone") << QStringList{"/v/a.mp4"} << QStringList{"/v/a.mp4"}
+                                     << QStringList{"/v/a.mp4"} << "音视频文件已经存在，不能重复添加!";
+    QTest::addRow("duplicate among several") << QStringList{"/v/a.mp4"} << QStringList{"/v/a.mp4", "/v/c.mp3"}
+                                             << QStringList{"/v/a.mp4", "/v/c.mp3"} << "";
+    QTest::addRow("upper-case suffix, substring suffix")
+        << QStringList() << QStringList{"/v/A.MP4", "/v/x.mp", "/v/n.txt"} << QStringList{"/v/x.mp"} << "";
+}
+
+void TestBatch::addMedia()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, after);
+    QFETCH(QString, message);
+    BatchAutoalignWidget page;
+    fill(page, existing);
+    page.setOpenFilesDialog([&](QWidget *, const QString &caption, const QString &folder, const QString &) {
+        return caption == QStringLiteral("打开音视频文件") && folder.isEmpty() ? chosen : QStringList();
+    });
+    QtBoxAnswer answer;
+    page.findChild<QToolButton *>(QStringLiteral("addMediaButton"))->click();
+
+    QStringList media;
+    for (const BatchTask &t : g_batchTasks) {
+        media << t.mediaPath;
+        QCOMPARE(t.outputPath, t.mediaPath + ".srt");
+        QCOMPARE(t.number, media.size());
+    }
+    QCOMPARE(media, after);
+    QCOMPARE(answer.texts, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(page.model()->rowCount(), g_batchTasks.size());
+    QCOMPARE(page.model()->index(after.size() - 1, 5).data().toString(), QStringLiteral("未开始"));
+}
+
+void TestBatch::addMediaSameNameScript()
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath("a.txt")).open(QIODevice::WriteOnly);
+    BatchAutoalignWidget page;
+    page.findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
+    page.addMediaFiles({dir.filePath("a.b.mp4"), dir.filePath("c.mp4")});
+    QCOMPARE(g_batchTasks.at(0).scriptPath, dir.filePath("a.txt"));
+    QCOMPARE(g_batchTasks.at(1).scriptPath, QString());
+}
+
+void TestBatch::addScript()
+{
+    BatchAutoalignWidget page;
+    fill(page, {"/v/a.mp4", "/v/b.mp4", "/v/c.mp4", "/v/d.mp4"});
+    page.resize(900, 400);
+    page.show();
+    auto *view = page.findChild<QTableView *>(QStringLiteral("tableView"));
+    ButtonDelegate *delegate = page.buttonDelegate();
+    QString answer = QStringLiteral("/texts/third.txt");
+    int dialogs = 0;
+    delegate->setOpenFileDialog([&](QWidget *, const QString &caption, const QString &, const QString &) {
+        ++dialogs;
+        return caption == QStringLiteral("打开文本文件") ? answer : QString();
+    });
+    QSignalSpy clicked(delegate, &ButtonDelegate::signal_clicked);
+    const QModelIndex cell = page.model()->index(2, 2);
+    const QRect rect = view->visualRect(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(g_batchTasks.at(2).scriptPath, answer);
+    QCOMPARE(g_folderPath, QStringLiteral("/texts"));
+    QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/FolderPath")), QStringLiteral("/texts"));
+    QCOMPARE(delegate->chosenFile(page.model()->index(2, 2)), answer);
+
+    // The pick follows the cell: after deleting the first row it names the row that was fourth.
+    selectRows(page, {0});
+    page.slot_clickDeleteButton();
+    QCOMPARE(g_batchTasks.at(2).mediaPath, QStringLiteral("/v/d.mp4"));
+    QCOMPARE(delegate->chosenFile(page.model()->index(2, 2)), answer);
+
+    // A cancelled dialog changes nothing.
+    answer.clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(page.model()->index(0, 2)).center());
+    QCOMPARE(dialogs, 2);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(g_batchTasks.at(0).scriptPath, QString());
+}
+
+void TestBatch::scriptCellIgnoresOutsideRelease()
+{
+    ButtonDelegate delegate;
+    int dialogs = 0;
+    delegate.setOpenFileDialog([&](QWidget *, const QString &, const QString &, const QString &) {
+        ++dialogs;
+        return QStringLiteral("/t/a.txt");
+    });
+    TableModel model;
+    model.setHeader({"a", "b", "c"});
+    model.setTasks({BatchTask()});
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 100, 30);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(150, 5), Qt::LeftButton, {}, {});
+    QVERIFY(delegate.editorEvent(&press, &model, option, model.index(0, 2)));
+    QVERIFY(delegate.editorEvent(&outside, &model, option, model.index(0, 2)));
+    QCOMPARE(dialogs, 0);
+}
+
+void TestBatch::startGates_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<int>("logins");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("start, logged out") << false << false << 1 << "";
+    QTest::addRow("start all, logged out") << false << true << 1 << "";
+    QTest::addRow("start, empty") << true << false << 0 << "请先添加文件";
+    QTest::addRow("start all, empty") << true << true << 0 << "请先添加任务";
+}
+
+void TestBatch::startGates()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(bool, all);
+    QFETCH(int, logins);
+    QFETCH(QString, message);
+    UserSession::instance().setLogin(loggedIn);
+    BatchAutoalignWidget page;
+    if (!loggedIn)
+        fill(page, {"/v/a.mp4*"});
+    QSignalSpy login(g_signalProxy, &SignalProxy::signal_noticeShowLoginWidget);
+    QtBoxAnswer answer;
+    page.findChild<QToolButton *>(all ? QStringLiteral("toolButton_AllStart") : QStringLiteral("toolButton_Start"))
+        ->click();
+    QCOMPARE(login.count(), logins);
+    QCOMPARE(answer.texts, message.isEmpty() ? QStringList() : QStringList{message});
+    QVERIFY(!page.batchThread()->isRunning());
+    QVERIFY(std::none_of(g_batchTasks.cbegin(), g_batchTasks.cend(), [](const BatchTask &t) { return t.queued; }));
+}
+
+void TestBatch::startQuestion_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QString>("button");  // "" : Escape
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("autoGenerate");
+    // Rows: 1 no script, 2 script, 3 no script; start selects rows 1 and 2.
+    QTest::addRow("all, cancel") << true << "取消" << "1-- 2-- 3--" << false;
+    QTest::addRow("all, generate") << true << "自动生成" << "1TQ 2-Q 3-Q" << true;
+    QTest::addRow("all, not now") << true << "暂不处理" << "1-- 2TQ 3--" << false;
+    QTest::addRow("all, escape") << true << "" << "1-- 2TQ 3--" << false;
+    QTest::addRow("selected, generate") << false << "自动生成" << "1TQ 2-Q 3--" << true;
+    QTest::addRow("selected, not now") << false << "暂不处理" << "1-- 2TQ 3--" << false;
+}
+
+void TestBatch::startQuestion()
+{
+    QFETCH(bool, all);
+    QFETCH(QString, button);
+    QFETCH(QString, flags);
+    QFETCH(bool, autoGenerate);
+    BatchAutoalignWidget page;
+    page.batchThread()->setJobDriver(failingDriver);
+    fill(page, {"/v/a.mp4", "/v/b.mp4*", "/v/c.mp4"});
+    selectRows(page, {0, 1});
+    QtBoxAnswer answer({button});
+    if (all)
+        page.slot_clickAllStartButton();
+    else
+        page.slot_clickStartButton();
+    QCOMPARE(answer.texts.size(), 1);
+    QVERIFY(answer.texts.at(0).startsWith(QStringLiteral("当前列表中存在未指定字幕文稿的视频文件")));
+    QCOMPARE(::flags(), flags);
+    QCOMPARE(g_autoGenerateScript, autoGenerate);
+    if (flags.contains('T')) {
+        // The first queued row runs; a row without a script runs as a recognition.
+        const int started = flags.startsWith("1T") ? 0 : 1;
+        QCOMPARE(page.batchThread()->task().mediaPath, g_batchTasks.at(started).mediaPath);
+        QCOMPARE(page.batchThread()->recognition(), started == 0);
+        QVERIFY(page.isBusy());
+    }
+    finishWorker(page);
+}
+
+void TestBatch::pauseAndDelete_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QStringList>("media");
+    // Before: 1 new, 2 waiting, 3 running, 4 waiting, 5 done.
+    QTest::addRow("pause selected") << "pause" << QList<int>{0, 1, 2} << "1-- 2-- 3TQ 4-Q 5T-"
+                                    << QStringList{"a", "b", "c", "d", "e"};
+    QTest::addRow("pause all") << "pauseAll" << QList<int>{} << "1-- 2-- 3TQ 4-- 5T-"
+                               << QStringList{"a", "b", "c", "d", "e"};
+    QTest::addRow("delete keeps running row") << "delete" << QList<int>{1, 2, 4} << "1-- 2TQ 3-Q"
+                                              << QStringList{"a", "c", "d"};
+    QTest::addRow("delete nothing selected") << "delete" << QList<int>{} << "1-- 2-Q 3TQ 4-Q 5T-"
+                                             << QStringList{"a", "b", "c", "d", "e"};
+}
+
+void TestBatch::pauseAndDelete()
+{
+    QFETCH(QString, action);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, flags);
+    QFETCH(QStringList, media);
+    BatchAutoalignWidget page;
+    fill(page, {"a", "b", "c", "d", "e"});
+    g_batchTasks[1].queued = true;
+    g_batchTasks[2].queued = g_batchTasks[2].taken = true;
+    g_batchTasks[3].queued = true;
+    g_batchTasks[4].taken = true;
+    page.slot_ReSetModel();
+    selectRows(page, selected);
+    if (action == "pause")
+        page.findChild<QToolButton *>(QStringLiteral("toolButton_Pause"))->click();
+    else if (action == "pauseAll")
+        page.findChild<QToolButton *>(QStringLiteral("toolButton_Allpause"))->click();
+    else
+        page.findChild<QToolButton *>(QStringLiteral("toolButton_Delete"))->click();
+    QCOMPARE(::flags(), flags);
+    QStringList stored;
+    for (const BatchTask &t : g_batchTasks)
+        stored << t.mediaPath;
+    QCOMPARE(stored, media);
+    if (action.startsWith("pause"))
+        QCOMPARE(shownTexts(page).at(1), QStringLiteral("已暂停"));
+    QCOMPARE(page.model()->rowCount(), g_batchTasks.size());
+}
+
+void TestBatch::progressReports_data()
+{
+    QTest::addColumn<int>("reported");  // row position the worker reports
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("percent");   // shown percent of row 2, -1: untouched
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("done");
+    QTest::addRow("half") << 1 << 5 << 10 << 50 << "正在上传音频..." << false;
+    QTest::addRow("negative") << 1 << -5 << 10 << 0 << "正在上传音频..." << false;
+    QTest::addRow("no total") << 1 << 3 << 0 << 0 << "正在上传音频..." << false;
+    QTest::addRow("completion") << 1 << 1 << 1 << 100 << "字幕已生成" << true;
+    QTest::addRow("beyond the list") << 9 << 5 << 10 << -1 << "未开始" << false;
+    QTest::addRow("negative row") << -1 << 5 << 10 << -1 << "未开始" << false;
+}
+
+void TestBatch::progressReports()
+{
+    QFETCH(int, reported);
+    QFETCH(int, pos);
+    QFETCH(int, total);
+    QFETCH(int, percent);
+    QFETCH(QString, text);
+    QFETCH(bool, done);
+    BatchAutoalignWidget page;
+    fill(page, {"a", "b", "c"});
+    g_batchTasks[1].taken = g_batchTasks[1].queued = true;
+    page.slot_ReSetModel();
+    page.slot_noticeBatchProgress(reported, pos, total, QStringLiteral("正在上传音频..."));
+    const BatchTask shown = page.model()->tasks().at(1);
+    QCOMPARE(shown.percent, qMax(percent, 0));
+    QCOMPARE(shown.statusText, text);
+    QCOMPARE(g_batchTasks.at(1).statusText, done ? QStringLiteral("字幕已生成") : QStringLiteral("未开始"));
+    QCOMPARE(::flags(), done ? QStringLiteral("1-- 2T- 3--") : QStringLiteral("1-- 2TQ 3--"));
+}
+
+void TestBatch::queueRunsRowsInTurn()
+{
+    QTemporaryDir dir;
+    BatchAutoalignWidget page;
+    QStringList order;
+    QList<bool> kinds;
+    std::atomic<int> calls{0};
+    // The first job waits until a row above it was deleted.
+    std::atomic<bool> release{false};
+    page.batchThread()->setJobDriver([&](const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback cb,
+                                         void *owner, QString *) {
+        if (calls++ == 0) {
+            while (!release)
+                QThread::msleep(5);
+        }
+        order << QFileInfo(input.mediaPath).fileName();
+        kinds << input.recognition;
+        SrtProgressInfo info{1, 10, 5, owner};
+        cb(&info);
+        info = SrtProgressInfo{4, 1, 1, owner};
+        cb(&info);
+        entries.resize(1);
+        entries[0].end = secondsToTime(1.0);
+        entries[0].text = "hello";
+        return 0;
+    });
+    QSignalSpy updates(g_signalProxy, &SignalProxy::signal_UpdateList);
+    const QStringList names{"x.mp4", "a.mp4", "b.mp3", "c.wav"};
+    QStringList paths;
+    for (const QString &name : names)
+        paths << dir.filePath(name);
+    page.addMediaFiles(paths);
+    g_batchTasks[1].scriptPath = dir.filePath("a.txt");
+    g_batchTasks[3].scriptPath = dir.filePath("c.txt");
+    page.slot_ReSetModel();
+    QtBoxAnswer answer({"暂不处理", "自动生成"});
+    selectRows(page, {1});
+    page.slot_clickStartButton();
+    QCOMPARE(::flags(), QStringLiteral("1-- 2TQ 3-- 4--"));
+    // While the worker runs a start only queues.
+    selectRows(page, {2, 3});
+    page.slot_clickStartButton();
+    QCOMPARE(answer.texts.size(), 2);
+    QCOMPARE(::flags(), QStringLiteral("1-- 2TQ 3-Q 4-Q"));
+
+    // Deleting the row above the running one moves it; its reports follow it.
+    selectRows(page, {0});
+    page.slot_clickDeleteButton();
+    release = true;
+    QTRY_COMPARE_WITH_TIMEOUT(::flags(), QStringLiteral("1T- 2T- 3T-"), 10000);
+    finishWorker(page);
+    QCOMPARE(order, (QStringList{"a.mp4", "b.mp3", "c.wav"}));
+    QCOMPARE(kinds, (QList<bool>{false, true, false}));
+    QCOMPARE(shownTexts(page), (QStringList{"字幕已生成", "字幕已生成", "字幕已生成"}));
+    QTRY_COMPARE(updates.count(), 3);
+    for (const char *name : {"a.mp4", "b.mp3", "c.wav"}) {
+        QVERIFY(QFile::exists(dir.filePath(QString(name) + ".srt")));
+        QVERIFY(projectListIndexOf(dir.filePath(QString(name) + ".qvpro")) >= 0);
+    }
+    QVERIFY(!QFile::exists(dir.filePath("x.mp4.srt")));
+}
+
+void TestBatch::failedRowFreesWorker()
+{
+    QTemporaryDir dir;
+    BatchAutoalignWidget page;
+    page.batchThread()->setJobDriver([](const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback cb,
+                                        void *owner, QString *) {
+        SrtProgressInfo info{1, 10, 5, owner};
+        cb(&info);
+        if (input.mediaPath.endsWith("bad.mp4"))
+            return 3;
+        info = SrtProgressInfo{4, 1, 1, owner};
+        cb(&info);
+        entries.resize(1);
+        return 0;
+    });
+    const int listSize = g_projectList.size();
+    QSignalSpy updates(g_signalProxy, &SignalProxy::signal_UpdateList);
+    page.addMediaFiles({dir.filePath("bad.mp4"), dir.filePath("good.mp4")});
+    for (BatchTask &t : g_batchTasks)
+        t.scriptPath = t.mediaPath + ".txt";
+    page.slot_ReSetModel();
+    page.slot_clickAllStartButton();
+    QTRY_COMPARE(::flags(), QStringLiteral("1TQ 2T-"));
+    finishWorker(page);
+    QVERIFY(!page.isBusy());
+    QCOMPARE(shownTexts(page).at(0), QStringLiteral("正在上传音频..."));
+    QVERIFY(!QFile::exists(dir.filePath("bad.mp4.srt")));
+    QVERIFY(!QFile::exists(dir.filePath("bad.mp4.qvpro")));
+    QCOMPARE(projectListIndexOf(dir.filePath("bad.mp4.qvpro")), -1);
+    QCOMPARE(g_projectList.size(), listSize + 1);
+    QCOMPARE(updates.count(), 1);
+
+    // A failed row is left alone by start, pause and delete.
+    selectRows(page, {0});
+    page.slot_clickPauseButton();
+    page.slot_clickDeleteButton();
+    QCOMPARE(::flags(), QStringLiteral("1TQ 2T-"));
+}
+
+void TestBatch::conversionRows()
+{
+    BatchAutoalignWidget page;
+    fill(page, {"/v/a.mp4"});
+    TaskItem item;
+    item.name = QStringLiteral("20260101120000");
+    item.type = 3;
+    item.source = QStringLiteral("/v/a.mp4");
+    item.subtitle = QStringLiteral("/v/a.srt");
+    item.output = QStringLiteral("/v/a_out.mp4");
+    item.args = QStringList{"-i", "/v/a.mp4"};
+    QtBoxAnswer answer;
+    emit g_signalProxy->signal_addVideoTask(item);  // not connected: the frame wires it
+    page.slot_addVideoTask(item);
+    QCOMPARE(g_batchTasks.size(), 2);
+    const BatchTask added = g_batchTasks.at(1);
+    QCOMPARE(added.type, 3);
+    QCOMPARE(added.id, item.name);
+    QCOMPARE(added.number, 2);
+    QCOMPARE(added.scriptPath, item.subtitle);
+    QCOMPARE(added.arguments, item.args);
+
+    item.name = QStringLiteral("20260101120500");
+    page.slot_addVideoTask(item);
+    QCOMPARE(answer.texts, QStringList{"视频文件任务已经存在，请删除后再添加!"});
+    QCOMPARE(g_batchTasks.size(), 2);
+    QCOMPARE(g_batchTasks.at(1).id, item.name);
+
+    emit g_signalProxy->signal_noticeVideoConvertProgress(item.name, 40);
+    QCOMPARE(page.model()->tasks().at(1).percent, 40);
+    QCOMPARE(page.model()->tasks().at(1).statusText, QStringLiteral("转码中..."));
+    QCOMPARE(g_batchTasks.at(1).percent, 0);
+    emit g_signalProxy->signal_noticeVideoConvertProgress(QStringLiteral("other"), 70);
+    QCOMPARE(page.model()->tasks().at(1).percent, 40);
+    emit g_signalProxy->signal_noticeVideoConvertProgress(item.name, 100);
+    QCOMPARE(g_batchTasks.at(1).statusText, QStringLiteral("转码完成"));
+    QCOMPARE(::flags(), QStringLiteral("1-- 2T-"));
+    g_batchTasks[1].statusText = QStringLiteral("操作失败");
+    emit g_signalProxy->signal_noticefreshTasklist();
+    QCOMPARE(page.model()->tasks().at(1).statusText, QStringLiteral("操作失败"));
+
+    // A waiting conversion row does not hold up the media rows behind it.
+    page.batchThread()->setJobDriver(failingDriver);
+    g_batchTasks[0].scriptPath = QStringLiteral("/v/a.txt");
+    g_batchTasks.move(1, 0);
+    g_batchTasks[1].taken = g_batchTasks[1].queued = false;
+    g_batchTasks[0].taken = g_batchTasks[0].queued = false;
+    page.slot_ReSetModel();
+    page.slot_clickAllStartButton();
+    QCOMPARE(page.batchThread()->task().mediaPath, QStringLiteral("/v/a.mp4"));
+    // The runner could not read the missing source: the row is marked and not handed again.
+    QCOMPARE(g_batchTasks.at(0).type, 3);
+    QCOMPARE(g_batchTasks.at(0).statusText, QStringLiteral("操作失败"));
+    QCOMPARE(page.model()->tasks().at(0).statusText, QStringLiteral("操作失败"));
+    QVERIFY(g_batchTasks.at(0).taken && g_batchTasks.at(0).queued);
+    QVERIFY(!CvtVideoWrapper::instance()->isRunning());
+    finishWorker(page);
+
+    // Through the page frame the hub signal reaches the table.
+    TaskManageWidget frame;
+    item.source = QStringLiteral("/v/b.mp4");
+    emit g_signalProxy->signal_addVideoTask(item);
+    QCOMPARE(g_batchTasks.size(), 1);  // the frame's table started a list of its own
+    QCOMPARE(g_batchTasks.at(0).mediaPath, item.source);
+}
+
+void TestBatch::clearCache_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("cleared");
+    QTest::addRow("confirm") << "pushButton_Ok" << true;
+    QTest::addRow("cancel") << "pushButton_Cancel" << false;
+    QTest::addRow("close") << "toolButton_Close" << false;
+}
+
+void TestBatch::clearCache()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, cleared);
+    QDir folder(g_tempWavFolder);
+    QVERIFY(folder.mkpath("job"));
+    for (const char *name : {"raw.wav", ".hidden", "job/raw1.wav"})
+        QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
+    BatchAutoalignWidget page;
+    page.show();
+    MsgBoxAnswer answer({button});
+    page.findChild<QToolButton *>(QStringLiteral("toolButton_cleartmp"))->click();
+    QCOMPARE(answer.titles, QStringList{"请确认操作"});
+    QCOMPARE(answer.texts, QStringList{"确认要清除缓存？"});
+    QCOMPARE(QFile::exists(folder.filePath("raw.wav")), !cleared);
+    QVERIFY(QFile::exists(folder.filePath(".hidden")));
+    QVERIFY(QFile::exists(folder.filePath("job/raw1.wav")));
+    QCOMPARE(page.tipWidget()->isVisible(), cleared);
+    if (cleared) {
+        QCOMPARE(page.tipWidget()->tipText(), QStringLiteral("缓存已清理"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.tipWidget()->isVisible(), 3000);
+    }
+}
+
+void TestBatch::openOutput()
+{
+    QTemporaryDir dir;
+    BatchAutoalignWidget page;
+    page.addMediaFiles({dir.filePath("a.mp4"), dir.filePath("b.mp4")});
+    QFile(dir.filePath("a.mp4.srt")).open(QIODevice::WriteOnly);
+    QStringList shown;
+    page.setShowInFolder([&](const QString &path) { shown << path; });
+    auto *view = page.findChild<QTableView *>(QStringLiteral("tableView"));
+    emit view->doubleClicked(page.model()->index(0, 1));
+    emit view->doubleClicked(page.model()->index(1, 3));
+    QCOMPARE(shown, QStringList{dir.filePath("a.mp4.srt")});
+}
+
+void TestBatch::headerWidths()
+{
+    BatchAutoalignWidget page;
+    QHeaderView *header = page.findChild<QTableView *>(QStringLiteral("tableView"))->horizontalHeader();
+    const int w = (QGuiApplication::primaryScreen()->geometry().width() - 120) / 5;
+    emit g_signalProxy->signal_taskManageTableResize(true);
+    QCOMPARE(header->sectionSize(1), w + 20);
+    QCOMPARE(header->sectionSize(3), w + 110);
+    emit g_signalProxy->signal_taskManageTableResize(false);
+    QList<int> widths;
+    for (int c = 0; c < 5; ++c)
+        widths << header->sectionSize(c);
+    QCOMPARE(widths, (QList<int>{100, 250, 250, 250, 310}));
+    QCOMPARE(page.columnsWidth(2), 350);
+    QCOMPARE(page.model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("状态"));
+}
+
+void TestBatch::frameMaximiseRestore()
+{
+    QWidget window;
+    window.setGeometry(50, 60, 700, 500);
+    auto *frame = new TaskManageWidget(&window);
+    QVERIFY(frame->findChild<BatchAutoalignWidget *>(QStringLiteral("widget")));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    frame->slot_Maxnormal(true);
+    QVERIFY(frame->isMaximised());
+    QCOMPARE(window.geometry(), area);
+    frame->slot_Maxnormal(false);
+    QVERIFY(!frame->isMaximised());
+    QCOMPARE(window.size(), QSize(1280, 720));
+    QCOMPARE(window.pos(), QPoint(area.x() + (area.width() - 1280) / 2, area.y() + (area.height() - 720) / 2));
+}
+
+void TestBatch::models()
+{
+    TaskModel model;
+    QCOMPARE(model.columnCount(), 0);
+    model.setHeader({"1", "2", "3", "4", "5", "6"});
+    QVector<TaskItem> tasks(4);
+    for (int i = 0; i < 4; ++i) {
+        tasks[i].type = i;
+        tasks[i].seq = i;
+        tasks[i].source = QStringLiteral("/v/%1.mp4").arg(i);
+    }
+    model.setTasks(tasks);
+    const QStringList types{"", "字幕对齐", "语音识别", "视频输出"};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(model.index(i, 0).data().toInt(), i + 1);
+        QCOMPARE(model.index(i, 1).data().toString(), types.at(i));
+        QCOMPARE(model.index(i, 2).data().toString(), tasks.at(i).source);
+        QCOMPARE(model.index(i, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    }
+    QCOMPARE(model.headerData(7, Qt::Horizontal).toString(), QString());
+    QCOMPARE(model.flags(QModelIndex()), Qt::NoItemFlags);
+
+    TableModel table;
+    table.setHeader({"1", "2", "3", "4", "5", "6"});
+    BatchTask task = row("/v/a.mp4", "/v/a.txt");
+    task.percent = 45;
+    table.setTasks({task});
+    QCOMPARE(table.index(0, 2).data().toString(), QStringLiteral("/v/a.txt"));
+    QCOMPARE(table.index(0, 4).data().toInt(), 45);
+    QVERIFY(!table.index(0, 4).data(Qt::EditRole).isValid());
+    QVERIFY(table.flags(table.index(0, 1)).testFlag(Qt::ItemIsSelectable));
+    QVERIFY(!table.flags(table.index(0, 1)).testFlag(Qt::ItemIsEditable));
+    QCOMPARE(table.flags(QModelIndex()), Qt::NoItemFlags);
+}
+
+void TestBatch::contextMenuOnEmptySpace()
+{
+    TaskTableView view;
+    TaskModel model;
+    model.setHeader({"1", "2"});
+    model.setTasks(QVector<TaskItem>(1));
+    view.setModel(&model);
+    view.resize(400, 300);
+    view.show();
+    QContextMenuEvent below(QContextMenuEvent::Mouse, QPoint(10, 250));
+    QApplication::sendEvent(view.viewport(), &below);
+    QVERIFY(view.contextMenu()->actions().isEmpty());
+
+    QSignalSpy start(&view, &TaskTableView::signal_requestStart);
+    QTimer::singleShot(50, [&view] {
+        view.contextMenu()->actions().first()->trigger();
+        view.contextMenu()->close();
+    });
+    const QPoint onRow = view.visualRect(model.index(0, 0)).center();
+    QContextMenuEvent on(QContextMenuEvent::Mouse, onRow);
+    QApplication::sendEvent(view.viewport(), &on);
+    QCOMPARE(view.contextMenu()->actions().size(), 3);
+    QCOMPARE(view.contextMenu()->actions().at(1)->text(), QStringLiteral("暂停"));
+    QCOMPARE(start.count(), 1);
+}
+
+void TestBatch::endToEnd()
+{
+    if (StandinProcess::program().isEmpty())
+        QSKIP("the stand-in service is not built");
+    QVERIFY2(m_standin.start({"--add-user", "alice:secret:36000"}), qPrintable(m_standin.errorString()));
+    g_serviceHost = m_standin.host();
+    g_servicePort = m_standin.servicePort();
+    QString session;
+    QCOMPARE(userLogin("alice", "secret", session), 0);
+    UserSession::instance().setSession(session);
+    UserSession::instance().setLogin(true);
+    g_userName = QStringLiteral("alice");
+
+    QTemporaryDir dir;
+    const QString media = dir.filePath("talk.mp4");
+    QVERIFY(makeToneBurstMedia(media, 3));
+    QFile script(dir.filePath("talk.txt"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("first line\r\nsecond line\r\nthird line\r\n");
+    script.close();
+    const QString missing = dir.filePath("gone.mp4");
+
+    BatchAutoalignWidget page;
+    page.findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
+    page.addMediaFiles({missing, media});
+    QCOMPARE(g_batchTasks.at(1).scriptPath, script.fileName());
+    g_batchTasks[0].scriptPath = script.fileName();
+    page.slot_ReSetModel();
+
+    bool onGuiThread = false;
+    QSignalSpy updates(g_signalProxy, &SignalProxy::signal_UpdateList);
+    connect(g_signalProxy, &SignalProxy::signal_UpdateList, this,
+            [&] { onGuiThread = QThread::currentThread() == qApp->thread(); });
+    page.slot_clickAllStartButton();
+    QTRY_COMPARE_WITH_TIMEOUT(g_batchTasks.at(1).statusText, QStringLiteral("字幕已生成"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 1, 30000);
+    finishWorker(page);
+    QVERIFY(onGuiThread);
+
+    QFile srt(media + ".srt");
+    QVERIFY(srt.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(srt.readAll());
+    QVERIFY2(text.contains("second line"), qPrintable(text));
+    QVERIFY(QFile::exists(media + ".qvpro"));
+    const int entry = projectListIndexOf(media + ".qvpro");
+    QVERIFY(entry >= 0);
+    QCOMPARE(g_projectList.at(entry).name, QStringLiteral("talk"));
+    QVERIFY(g_projectList.at(entry).state);
+
+    // The missing media failed: its row and its folder are as they were.
+    QCOMPARE(::flags(), QStringLiteral("1TQ 2T-"));
+    QVERIFY(!QFile::exists(missing + ".srt"));
+    QVERIFY(!QFile::exists(missing + ".qvpro"));
+    QCOMPARE(projectListIndexOf(missing + ".qvpro"), -1);
+    m_standin.stop();
+}
+
+QTEST_MAIN(TestBatch)
+#include "test_batch.moc"
