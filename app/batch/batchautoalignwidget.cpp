@@ -65,7 +65,7 @@ BatchAutoalignWidget::BatchAutoalignWidget(QWidget *parent)
     , m_openFilesDialog([](QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
         return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
     })
-    , m_showInFolder(showFileInFolder)
+    , m_showInFolder([](const QString &path) { showInFolder(path); })
 {
     ui->setupUi(this);
     g_batchTasks.clear();
