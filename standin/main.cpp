@@ -19,15 +19,15 @@ int fail(const QString &message)
 }
 
 // NAME:PASSWORD[:SECONDS]; the password may not hold a colon when seconds follow.
-bool addUserSpec(AccountStore &store, const QString &spec, QString *error)
+bool addUserOption(AccountStore &store, const QString &option, QString *error)
 {
-    const int first = spec.indexOf(QLatin1Char(':'));
+    const int first = option.indexOf(QLatin1Char(':'));
     if (first <= 0) {
         *error = QStringLiteral("account wanted as NAME:PASSWORD[:SECONDS]");
         return false;
     }
-    const QString name = spec.left(first);
-    QString password = spec.mid(first + 1);
+    const QString name = option.left(first);
+    QString password = option.mid(first + 1);
     qint64 seconds = 0;
     const int last = password.lastIndexOf(QLatin1Char(':'));
     if (last >= 0) {
@@ -59,22 +59,22 @@ bool addUsersFile(AccountStore &store, const QString &path, QString *error)
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
-        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')) && !addUserSpec(store, line, error))
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')) && !addUserOption(store, line, error))
             return false;
     }
     return true;
 }
 
-bool addCodeSpec(AccountStore &store, const QString &spec, QString *error)
+bool addCodeOption(AccountStore &store, const QString &option, QString *error)
 {
-    const int colon = spec.lastIndexOf(QLatin1Char(':'));
+    const int colon = option.lastIndexOf(QLatin1Char(':'));
     bool ok = false;
-    const qint64 seconds = colon > 0 ? spec.mid(colon + 1).toLongLong(&ok) : 0;
+    const qint64 seconds = colon > 0 ? option.mid(colon + 1).toLongLong(&ok) : 0;
     if (!ok || seconds <= 0) {
         *error = QStringLiteral("code wanted as CODE:SECONDS");
         return false;
     }
-    store.addCode(spec.left(colon), seconds);
+    store.addCode(option.left(colon), seconds);
     return true;
 }
 
@@ -139,12 +139,12 @@ int main(int argc, char *argv[])
         if (!addUsersFile(store, file, &error))
             return fail(error);
     }
-    for (const QString &spec : parser.values(QStringLiteral("add-user"))) {
-        if (!addUserSpec(store, spec, &error))
+    for (const QString &option : parser.values(QStringLiteral("add-user"))) {
+        if (!addUserOption(store, option, &error))
             return fail(error);
     }
-    for (const QString &spec : parser.values(QStringLiteral("add-code"))) {
-        if (!addCodeSpec(store, spec, &error))
+    for (const QString &option : parser.values(QStringLiteral("add-code"))) {
+        if (!addCodeOption(store, option, &error))
             return fail(error);
     }
     if (!store.save(&error))

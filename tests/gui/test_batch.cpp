@@ -88,9 +88,9 @@ BatchTask row(const QString &media, const QString &script = {}, int type = 0)
 void fill(BatchAutoalignWidget &page, const QStringList &rows)
 {
     g_batchTasks.clear();
-    for (const QString &spec : rows) {
-        const bool script = spec.endsWith('*');
-        const QString media = script ? spec.chopped(1) : spec;
+    for (const QString &item : rows) {
+        const bool script = item.endsWith('*');
+        const QString media = script ? item.chopped(1) : item;
         g_batchTasks.append(row(media, script ? media + ".txt" : QString()));
     }
     page.slot_ReSetModel();
