@@ -277,13 +277,7 @@ void BatchAutoalignWidget::startRows(bool all)
             return;
     }
 
-    QList<int> rows;
-    if (all) {
-        for (int i = 0; i < g_batchTasks.size(); ++i)
-            rows.append(i);
-    } else {
-        rows = selectedRowsDescending();
-    }
+    const QList<int> rows = targetRows(all);
     QVector<BatchTask> &shown = m_model->tasks();
     for (int row : rows) {
         if (row < 0 || row >= g_batchTasks.size())
@@ -351,15 +345,20 @@ void BatchAutoalignWidget::slot_clickAllPauseButton()
     pauseRows(true);
 }
 
+// Every row, or the selected ones (last first).
+QList<int> BatchAutoalignWidget::targetRows(bool all) const
+{
+    if (!all)
+        return selectedRowsDescending();
+    QList<int> rows;
+    for (int i = 0; i < g_batchTasks.size(); ++i)
+        rows.append(i);
+    return rows;
+}
+
 void BatchAutoalignWidget::pauseRows(bool all)
 {
-    QList<int> rows;
-    if (all) {
-        for (int i = 0; i < g_batchTasks.size(); ++i)
-            rows.append(i);
-    } else {
-        rows = selectedRowsDescending();
-    }
+    const QList<int> rows = targetRows(all);
     QVector<BatchTask> &shown = m_model->tasks();
     for (int row : rows) {
         if (row < 0 || row >= g_batchTasks.size())

@@ -74,6 +74,7 @@ private:
     // Hands a conversion row to the ffmpeg runner; false when it did not start.
     bool startConversion(const BatchTask &task);
     QList<int> selectedRowsDescending() const;
+    QList<int> targetRows(bool all) const;
     int runningRow(int reported) const;
     void showInformation(const QString &text);
 
