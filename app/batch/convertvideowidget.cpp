@@ -12,6 +12,7 @@
 #include "videoprobe.h"
 #include "xmloperate.h"
 #include "tipmessage.h"
+#include "windowgeometry.h"
 
 #include <QColorDialog>
 #include <QDebug>
@@ -295,15 +296,9 @@ void ConvertVideoWidget::slot_clickStartButton()
 void ConvertVideoWidget::slot_Maxnormal(bool)
 {
     QWidget *mainWindow = window();
-    const QRect frame = mainWindow->geometry();
-    const QPoint centre(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
-    QScreen *screen = QGuiApplication::screenAt(centre);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
+    const QRect area = availableAreaOf(mainWindow);
     if (m_maximised) {
-        mainWindow->move(area.x() + (area.width() - 1280) / 2, area.y() + (area.height() - 720) / 2);
-        mainWindow->resize(1280, 720);
+        restoreWindowSize(mainWindow, area);
         m_maximised = false;
     } else {
         mainWindow->setGeometry(area);

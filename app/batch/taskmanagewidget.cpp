@@ -4,21 +4,10 @@
 #include "batchautoalignwidget.h"
 #include "projecttitlewidget.h"
 #include "signalproxy.h"
+#include "windowgeometry.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-
-namespace {
-
-QRect availableAreaAt(const QPoint &point)
-{
-    QScreen *screen = QGuiApplication::screenAt(point);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
-}
-
-} // namespace
 
 TaskManageWidget::TaskManageWidget(QWidget *parent)
     : QWidget(parent)
@@ -41,11 +30,9 @@ void TaskManageWidget::slot_Maxnormal(bool)
     QWidget *window = parentWidget();
     if (!window)
         window = this;
-    const QRect frame = window->geometry();
-    const QRect area = availableAreaAt(QPoint(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2));
+    const QRect area = availableAreaOf(window);
     if (m_maximised) {
-        window->move(area.x() + (area.width() - 1280) / 2, area.y() + (area.height() - 720) / 2);
-        window->resize(1280, 720);
+        restoreWindowSize(window, area);
         m_maximised = false;
     } else {
         window->setGeometry(area);

@@ -13,6 +13,7 @@
 #include "srtentry.h"
 #include "srtprogresswidget.h"
 #include "tipmessage.h"
+#include "windowgeometry.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -37,12 +38,6 @@ bool confirm(const QString &text)
     box.setOkButtonText(QStringLiteral("确认"));
     box.setCancelButtonText(QStringLiteral("取消"));
     return box.exec() == QDialog::Accepted;
-}
-
-QScreen *screenAt(const QPoint &point)
-{
-    QScreen *screen = QGuiApplication::screenAt(point);
-    return screen ? screen : QGuiApplication::primaryScreen();
 }
 
 } // namespace
@@ -142,8 +137,7 @@ void MainWidget::slot_Maxnormal(bool)
     QWidget *w = parentWidget();
     if (!w)
         return;
-    const QPoint centre = w->pos() + QPoint(w->width() / 2, w->height() / 2);
-    const QRect a = screenAt(centre)->availableGeometry();
+    const QRect a = availableAreaOf(w);
     const QSize tool = m_bottomTool->size();
     if (!m_maximised) {
         m_savedPos = w->pos();
@@ -152,8 +146,7 @@ void MainWidget::slot_Maxnormal(bool)
         m_bottomTool->move(a.width() - tool.width() - 20, a.height() - tool.height() - 110);
         m_maximised = true;
     } else {
-        w->move(a.x() + (a.width() - 1280) / 2, a.y() + (a.height() - 720) / 2);
-        w->resize(1280, 720);
+        restoreWindowSize(w, a);
         m_bottomTool->move(m_savedPos.x() + 1280 - tool.width() - 20, m_savedPos.y() + 720 - tool.height() - 110);
         m_maximised = false;
     }

@@ -22,6 +22,7 @@
 #include "usersession.h"
 #include "xmloperate.h"
 #include "tipmessage.h"
+#include "windowgeometry.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -34,14 +35,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QRect availableGeometryAt(const QPoint &point)
-{
-    QScreen *screen = QGuiApplication::screenAt(point);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
 
 QPoint popupPosition(const QWidget *popup, const QPoint &p)
 {
@@ -156,10 +149,9 @@ void SubtitleProjectPage::slot_Maxnormal(bool)
     QWidget *window = parentWidget();
     if (!window)
         window = this;
-    const QRect area = availableGeometryAt(window->geometry().center());
+    const QRect area = availableAreaOf(window);
     if (m_maximised) {
-        window->move(area.x() + (area.width() - 1280) / 2, area.y() + (area.height() - 720) / 2);
-        window->resize(1280, 720);
+        restoreWindowSize(window, area);
         m_maximised = false;
     } else {
         window->setGeometry(area);
@@ -220,7 +212,7 @@ void SubtitleProjectPage::slot_NoticeShowExchangeIvCodeWidget()
 
 void SubtitleProjectPage::updateScreenRect()
 {
-    g_screenRect = availableGeometryAt(geometry().center());
+    g_screenRect = availableAreaOf(this);
 }
 
 // The flows below rewrite the paths and the subtitle list a running job uses.
