@@ -386,13 +386,13 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
 }
 
 // Numbered circles over their captions, joined by arrows.
-void drawSteps(QPainter &p, const ImageSpec &spec, const QColor &color)
+void drawSteps(QPainter &p, const ImageSpec &entry, const QColor &color)
 {
-    const QStringList steps = QString::fromUtf8(spec.caption).split(QLatin1Char('|'));
-    const qreal slot = qreal(spec.width) / steps.size();
-    const qreal d = qMin<qreal>(spec.height * 0.45, 48);
+    const QStringList steps = QString::fromUtf8(entry.caption).split(QLatin1Char('|'));
+    const qreal slot = qreal(entry.width) / steps.size();
+    const qreal d = qMin<qreal>(entry.height * 0.45, 48);
     const qreal captionHeight = 22;
-    const qreal top = (spec.height - d - 8 - captionHeight) / 2;
+    const qreal top = (entry.height - d - 8 - captionHeight) / 2;
     QFont font(QString::fromLatin1(kCjkFamily));
     font.setPixelSize(14);
     QFont number = font;
@@ -423,27 +423,27 @@ void drawSteps(QPainter &p, const ImageSpec &spec, const QColor &color)
 }
 
 // A first line's bar over a second line's bar on one time track.
-void drawOverlapBars(QPainter &p, const ImageSpec &spec)
+void drawOverlapBars(QPainter &p, const ImageSpec &entry)
 {
-    const qreal w = spec.width;
+    const qreal w = entry.width;
     const qreal barHeight = 12;
-    const qreal top = (spec.height - 2 * barHeight - 6) / 2;
+    const qreal top = (entry.height - 2 * barHeight - 6) / 2;
     qreal firstEnd = 0.6;
     qreal secondStart = 0.45;
-    if (spec.level == 1)
+    if (entry.level == 1)
         firstEnd = secondStart;
-    else if (spec.level == 2)
+    else if (entry.level == 2)
         secondStart = firstEnd;
-    else if (spec.level == 3)
+    else if (entry.level == 3)
         firstEnd = secondStart = 0.525;
     p.setPen(QPen(QColor(200, 200, 200), 1));
-    p.drawLine(QPointF(0, spec.height - 2), QPointF(w, spec.height - 2));
+    p.drawLine(QPointF(0, entry.height - 2), QPointF(w, entry.height - 2));
     p.setPen(Qt::NoPen);
     const QRectF first(w * 0.08, top, w * (firstEnd - 0.08), barHeight);
     const QRectF second(w * secondStart, top + barHeight + 6, w * (0.92 - secondStart), barHeight);
-    p.setBrush(QColor(spec.color));
+    p.setBrush(QColor(entry.color));
     p.drawRoundedRect(first, 3, 3);
-    p.setBrush(QColor(spec.hoverColor));
+    p.setBrush(QColor(entry.hoverColor));
     p.drawRoundedRect(second, 3, 3);
     if (firstEnd > secondStart) {
         p.setBrush(QColor(0, 0, 0, 70));
@@ -451,26 +451,26 @@ void drawOverlapBars(QPainter &p, const ImageSpec &spec)
     }
 }
 
-QImage drawImage(const ImageSpec &spec, QRgb color)
+QImage drawImage(const ImageSpec &entry, QRgb color)
 {
-    QImage image(spec.width, spec.height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(entry.width, entry.height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QRectF glyphBox(0, 0, spec.width, spec.height);
-    const QString caption = QString::fromUtf8(spec.caption);
-    if (spec.glyph == Glyph::Steps) {
-        drawSteps(p, spec, QColor(color));
+    QRectF glyphBox(0, 0, entry.width, entry.height);
+    const QString caption = QString::fromUtf8(entry.caption);
+    if (entry.glyph == Glyph::Steps) {
+        drawSteps(p, entry, QColor(color));
         return image;
     }
-    if (spec.glyph == Glyph::OverlapBars) {
-        drawOverlapBars(p, spec);
+    if (entry.glyph == Glyph::OverlapBars) {
+        drawOverlapBars(p, entry);
         return image;
     }
-    if (spec.glyph == Glyph::ButtonPlate && !caption.isEmpty()) {
+    if (entry.glyph == Glyph::ButtonPlate && !caption.isEmpty()) {
         // Push button: the caption in white across the plate.
-        drawGlyph(p, glyphBox, spec.glyph, QColor(color), spec.level);
+        drawGlyph(p, glyphBox, entry.glyph, QColor(color), entry.level);
         QFont font(QString::fromLatin1(kCjkFamily));
         font.setPixelSize(16);
         p.setFont(font);
@@ -478,27 +478,27 @@ QImage drawImage(const ImageSpec &spec, QRgb color)
         p.drawText(glyphBox.adjusted(0, 0, 0, -3), Qt::AlignCenter, caption);
         return image;
     }
-    if (!caption.isEmpty() && spec.width * 2 >= spec.height * 5) {
+    if (!caption.isEmpty() && entry.width * 2 >= entry.height * 5) {
         // Wide button: glyph on the left, caption beside it.
-        glyphBox = QRectF(0, 0, spec.height, spec.height);
+        glyphBox = QRectF(0, 0, entry.height, entry.height);
         QFont font(QString::fromLatin1(kCjkFamily));
-        font.setPixelSize(spec.height <= 24 ? 13 : 14);
+        font.setPixelSize(entry.height <= 24 ? 13 : 14);
         p.setFont(font);
         p.setPen(QColor(color));
-        p.drawText(QRectF(spec.height + 2, 0, spec.width - spec.height - 2, spec.height),
+        p.drawText(QRectF(entry.height + 2, 0, entry.width - entry.height - 2, entry.height),
                    Qt::AlignLeft | Qt::AlignVCenter, caption);
     } else if (!caption.isEmpty()) {
         const qreal captionHeight = 13;
-        glyphBox.setHeight(spec.height - captionHeight - 1);
+        glyphBox.setHeight(entry.height - captionHeight - 1);
         if (glyphBox.width() > glyphBox.height())
-            glyphBox = QRectF((spec.width - glyphBox.height()) / 2, 0, glyphBox.height(), glyphBox.height());
+            glyphBox = QRectF((entry.width - glyphBox.height()) / 2, 0, glyphBox.height(), glyphBox.height());
         QFont font(QString::fromLatin1(kCjkFamily));
         font.setPixelSize(11);
         p.setFont(font);
         p.setPen(QColor(color));
-        p.drawText(QRectF(0, spec.height - captionHeight, spec.width, captionHeight), Qt::AlignCenter, caption);
+        p.drawText(QRectF(0, entry.height - captionHeight, entry.width, captionHeight), Qt::AlignCenter, caption);
     }
-    drawGlyph(p, glyphBox, spec.glyph, QColor(color), spec.level);
+    drawGlyph(p, glyphBox, entry.glyph, QColor(color), entry.level);
     return image;
 }
 
@@ -525,16 +525,16 @@ int main(int argc, char *argv[])
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
     QStringList written;
-    for (const ImageSpec &spec : kImages) {
-        const QString name = QString::fromLatin1(spec.name);
+    for (const ImageSpec &entry : kImages) {
+        const QString name = QString::fromLatin1(entry.name);
         bool ok = true;
-        if (spec.variants == Variants::Single) {
-            ok = save(drawImage(spec, spec.color), root, name + QStringLiteral(".png"), written);
+        if (entry.variants == Variants::Single) {
+            ok = save(drawImage(entry, entry.color), root, name + QStringLiteral(".png"), written);
         } else {
-            const QString second = spec.variants == Variants::NormalPress ? QStringLiteral("_press.png")
+            const QString second = entry.variants == Variants::NormalPress ? QStringLiteral("_press.png")
                                                                           : QStringLiteral("_hover.png");
-            ok = save(drawImage(spec, spec.color), root, name + QStringLiteral("_normal.png"), written)
-                && save(drawImage(spec, spec.hoverColor), root, name + second, written);
+            ok = save(drawImage(entry, entry.color), root, name + QStringLiteral("_normal.png"), written)
+                && save(drawImage(entry, entry.hoverColor), root, name + second, written);
         }
         if (!ok)
             return 1;
