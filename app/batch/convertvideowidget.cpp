@@ -296,14 +296,8 @@ void ConvertVideoWidget::slot_clickStartButton()
 void ConvertVideoWidget::slot_Maxnormal(bool)
 {
     QWidget *mainWindow = window();
-    const QRect area = availableAreaOf(mainWindow);
-    if (m_maximised) {
-        restoreWindowSize(mainWindow, area);
-        m_maximised = false;
-    } else {
-        mainWindow->setGeometry(area);
-        if (mainWindow != this)
-            setGeometry(area.x(), area.y() - 1, area.width(), area.height());
-        m_maximised = true;
-    }
+    m_maximised = !m_maximised;
+    const QRect area = setWindowMaximised(mainWindow, m_maximised);
+    if (m_maximised && mainWindow != this)
+        setGeometry(area.translated(0, -1));
 }

@@ -27,17 +27,9 @@ TaskManageWidget::~TaskManageWidget()
 
 void TaskManageWidget::slot_Maxnormal(bool)
 {
-    QWidget *window = parentWidget();
-    if (!window)
-        window = this;
-    const QRect area = availableAreaOf(window);
-    if (m_maximised) {
-        restoreWindowSize(window, area);
-        m_maximised = false;
-    } else {
-        window->setGeometry(area);
-        if (window != this)
-            setGeometry(area.x(), area.y() - 1, area.width(), area.height());
-        m_maximised = true;
-    }
+    QWidget *window = parentWidget() ? parentWidget() : this;
+    m_maximised = !m_maximised;
+    const QRect area = setWindowMaximised(window, m_maximised);
+    if (m_maximised && window != this)
+        setGeometry(area.translated(0, -1));
 }

@@ -137,18 +137,16 @@ void MainWidget::slot_Maxnormal(bool)
     QWidget *w = parentWidget();
     if (!w)
         return;
-    const QRect a = availableAreaOf(w);
     const QSize tool = m_bottomTool->size();
-    if (!m_maximised) {
+    if (!m_maximised)
         m_savedPos = w->pos();
-        w->setGeometry(a);
-        setGeometry(a.x(), a.y() - 1, a.width(), a.height());
+    m_maximised = !m_maximised;
+    const QRect a = setWindowMaximised(w, m_maximised);
+    if (m_maximised) {
+        setGeometry(a.translated(0, -1));
         m_bottomTool->move(a.width() - tool.width() - 20, a.height() - tool.height() - 110);
-        m_maximised = true;
     } else {
-        restoreWindowSize(w, a);
         m_bottomTool->move(m_savedPos.x() + 1280 - tool.width() - 20, m_savedPos.y() + 720 - tool.height() - 110);
-        m_maximised = false;
     }
 }
 

@@ -146,19 +146,11 @@ void SubtitleProjectPage::slot_showSystemtipW()
 
 void SubtitleProjectPage::slot_Maxnormal(bool)
 {
-    QWidget *window = parentWidget();
-    if (!window)
-        window = this;
-    const QRect area = availableAreaOf(window);
-    if (m_maximised) {
-        restoreWindowSize(window, area);
-        m_maximised = false;
-    } else {
-        window->setGeometry(area);
-        if (window != this)
-            setGeometry(area);
-        m_maximised = true;
-    }
+    QWidget *window = parentWidget() ? parentWidget() : this;
+    m_maximised = !m_maximised;
+    const QRect area = setWindowMaximised(window, m_maximised);
+    if (m_maximised && window != this)
+        setGeometry(area);
 }
 
 void SubtitleProjectPage::slot_noticeShowLoginWidget()

@@ -13,8 +13,18 @@ QRect availableAreaOf(const QWidget *window)
     return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
 }
 
-void restoreWindowSize(QWidget *window, const QRect &area)
+static void restoreWindowSize(QWidget *window, const QRect &area)
 {
     window->move(area.x() + (area.width() - 1280) / 2, area.y() + (area.height() - 720) / 2);
     window->resize(1280, 720);
+}
+
+QRect setWindowMaximised(QWidget *window, bool maximised)
+{
+    const QRect area = availableAreaOf(window);
+    if (maximised)
+        window->setGeometry(area);
+    else
+        restoreWindowSize(window, area);
+    return area;
 }

@@ -8,5 +8,6 @@ class QWidget;
 // screen when none holds it; 1280x720 when there is no screen at all).
 QRect availableAreaOf(const QWidget *window);
 
-// Restore: 1280x720 centred in the area.
-void restoreWindowSize(QWidget *window, const QRect &area);
+// The title bars' maximise button: maximise fills the available area,
+// restore gives 1280x720 centred in it. Returns the area used.
+QRect setWindowMaximised(QWidget *window, bool maximised);
