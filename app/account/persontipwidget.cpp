@@ -12,6 +12,7 @@
 #include "srtentry.h"
 #include "usersession.h"
 #include "tipmessage.h"
+#include "popuphider.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -50,13 +51,12 @@ int balanceSeconds(const QString &body)
 PersonTipWidget::PersonTipWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::PersonTipWidget)
-    , m_hideTimer(new QTimer(this))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    connect(m_hideTimer, &QTimer::timeout, this, &PersonTipWidget::slot_timeout);
+    connect(new PopupHider(this, kHideDelayMs), &PopupHider::timeout, this, &PersonTipWidget::slot_timeout);
     connect(ui->toolButton_Charge, &QToolButton::clicked, this, &PersonTipWidget::slot_clickChargeButton);
     connect(ui->label_LookConsumeRecord, &ClickLabel::signal_click, this,
             &PersonTipWidget::slot_clickLookupConsumeLabel);
@@ -172,26 +172,6 @@ void PersonTipWidget::slot_clickLoginoutLabel()
 void PersonTipWidget::slot_clickInvitationCodeLabel()
 {
     emit g_signalProxy->signal_NoticeShowExchangeIvCodeWidget();
-}
-
-void PersonTipWidget::enterEvent(QEvent *)
-{
-    m_pointerEntered = true;
-    m_hideTimer->stop();
-}
-
-// Only a pointer that came in can leave: the window system may report a
-// leave right after showing, for a pointer that was never over the pop-up.
-void PersonTipWidget::leaveEvent(QEvent *)
-{
-    if (m_pointerEntered)
-        hide();
-}
-
-void PersonTipWidget::showEvent(QShowEvent *)
-{
-    m_pointerEntered = false;
-    m_hideTimer->start(kHideDelayMs);
 }
 
 void PersonTipWidget::resizeEvent(QResizeEvent *)

@@ -37,16 +37,11 @@ public slots:
     void slot_clickInvitationCodeLabel();
 
 protected:
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showFailure(const QString &text);
 
     Ui::PersonTipWidget *ui;
-    QTimer *m_hideTimer = nullptr;
-    bool m_pointerEntered = false;
 };

@@ -4,6 +4,7 @@
 #include "rowcommands.h"
 #include "sharedcolors.h"
 #include "srtentry.h"
+#include "popuphider.h"
 
 #include <QTimer>
 
@@ -20,8 +21,7 @@ SrtPopWidget::SrtPopWidget(QWidget *parent)
     for (ClickLabel *label : {ui->label_MergePrev, ui->label_MergeNext, ui->label_SPlit,
                               ui->label_InsertLineBefore, ui->label_InsertLineAfter, ui->label_Delete})
         connect(label, &ClickLabel::signal_click, this, &SrtPopWidget::slot_clickCommandLabel);
-    m_hideTimer = new QTimer(this);
-    connect(m_hideTimer, &QTimer::timeout, this, &SrtPopWidget::slot_timeout);
+    connect(new PopupHider(this, 1000), &PopupHider::timeout, this, &SrtPopWidget::slot_timeout);
 }
 
 SrtPopWidget::~SrtPopWidget()
@@ -69,25 +69,3 @@ void SrtPopWidget::slot_timeout()
     hide();
 }
 
-void SrtPopWidget::enterEvent(QEvent *event)
-{
-    m_pointerEntered = true;
-    m_hideTimer->stop();
-    QWidget::enterEvent(event);
-}
-
-// Only a pointer that came in can leave: a stray leave right after showing
-// (the window system reporting where the pointer is not) must not hide it.
-void SrtPopWidget::leaveEvent(QEvent *event)
-{
-    if (m_pointerEntered)
-        hide();
-    QWidget::leaveEvent(event);
-}
-
-void SrtPopWidget::showEvent(QShowEvent *event)
-{
-    m_pointerEntered = false;
-    m_hideTimer->start(1000);
-    QWidget::showEvent(event);
-}

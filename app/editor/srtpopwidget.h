@@ -32,13 +32,8 @@ public slots:
     void slot_timeout();
 
 protected:
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     Ui::SrtPopWidget *ui;
     int m_row = -1;
-    bool m_pointerEntered = false;
-    QTimer *m_hideTimer = nullptr;
 };

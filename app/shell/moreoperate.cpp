@@ -3,6 +3,7 @@
 
 #include "appstate.h"
 #include "pathmask.h"
+#include "popuphider.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -31,16 +32,14 @@ QPolygonF notch(int w)
 MoreOperate::MoreOperate(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::MoreOperate)
-    , m_hideTimer(new QTimer(this))
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    m_hideTimer->setSingleShot(true);
     connect(ui->ClickLabel_doc, &ClickLabel::signal_click, this, &MoreOperate::slot_clickDocLabel);
     connect(ui->ClickLabel_web, &ClickLabel::signal_click, this, &MoreOperate::slot_clickWebLabel);
     connect(ui->ClickLabel_help, &ClickLabel::signal_click, this, &MoreOperate::slot_clickHelpLabel);
-    connect(m_hideTimer, &QTimer::timeout, this, &MoreOperate::slot_timeout);
+    connect(new PopupHider(this, kHideDelayMs), &PopupHider::timeout, this, &MoreOperate::slot_timeout);
 }
 
 MoreOperate::~MoreOperate()
@@ -82,26 +81,6 @@ void MoreOperate::slot_clickHelpLabel()
 void MoreOperate::slot_timeout()
 {
     hide();
-}
-
-void MoreOperate::enterEvent(QEvent *)
-{
-    m_pointerEntered = true;
-    m_hideTimer->stop();
-}
-
-// Only a pointer that came in can leave: a stray leave right after showing
-// (the window system reporting where the pointer is not) must not hide it.
-void MoreOperate::leaveEvent(QEvent *)
-{
-    if (m_pointerEntered)
-        hide();
-}
-
-void MoreOperate::showEvent(QShowEvent *)
-{
-    m_pointerEntered = false;
-    m_hideTimer->start(kHideDelayMs);
 }
 
 void MoreOperate::resizeEvent(QResizeEvent *)

@@ -32,14 +32,9 @@ public slots:
     void slot_timeout();
 
 protected:
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     Ui::MoreOperate *ui;
-    bool m_pointerEntered = false;
-    QTimer *m_hideTimer = nullptr;
 };
