@@ -31,6 +31,15 @@ public:
     QStringList titles;
     QStringList texts;
 
+    // "title|text" of each box, in order.
+    QStringList seen() const
+    {
+        QStringList out;
+        for (int i = 0; i < texts.size(); ++i)
+            out << titles.value(i) + QLatin1Char('|') + texts.at(i);
+        return out;
+    }
+
 private:
     void poll()
     {

@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "guitestsupport.h"
 #include "msgbox.h"
+#include "msgboxanswer.h"
 #include "projectcontentwidget.h"
 #include "projectlistitem.h"
 #include "projectliststore.h"
@@ -72,38 +73,6 @@ QStringList names(const QVector<ProjectItem> &list)
         result << item.name;
     return result;
 }
-
-// Answers the message boxes that open, in order: "ok", "cancel" or "close".
-// Records "title|text" of each.
-class MsgBoxResponder : public QObject
-{
-public:
-    explicit MsgBoxResponder(QStringList answers)
-        : m_answers(std::move(answers))
-    {
-        connect(&m_timer, &QTimer::timeout, this, &MsgBoxResponder::poll);
-        m_timer.start(10);
-    }
-    QStringList seen;
-
-private:
-    void poll()
-    {
-        auto *box = qobject_cast<MsgBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        seen << box->findChild<QLabel *>(QStringLiteral("label_title"))->text() + QLatin1Char('|')
-                + box->findChild<QLabel *>(QStringLiteral("label_tip"))->text();
-        const QString answer = m_answers.isEmpty() ? QStringLiteral("ok") : m_answers.takeFirst();
-        const char *name = answer == QLatin1String("cancel") ? "pushButton_Cancel"
-            : answer == QLatin1String("close")               ? "toolButton_Close"
-                                                              : "pushButton_Ok";
-        box->findChild<QAbstractButton *>(QLatin1String(name))->click();
-    }
-
-    QStringList m_answers;
-    QTimer m_timer;
-};
 
 int rowCount(ProjectContentWidget &panel)
 {
@@ -253,13 +222,13 @@ void TestProjectList::unusableProjectFile()
     ProjectContentWidget panel;
     panel.setOpenFileDialog([&](QWidget *, const QString &, const QString &, const QString &) { return project; });
     QSignalSpy opened(g_signalProxy, &SignalProxy::signal_OpenNewProject);
-    MsgBoxResponder responder({QStringLiteral("ok")});
+    MsgBoxAnswer responder;
     if (byRow)
         panel.slot_EnterProject(1);
     else
         panel.slot_clickOpenButton();
 
-    QCOMPARE(responder.seen, QStringList{"提示|工程文件无效！"});
+    QCOMPARE(responder.seen(), QStringList{"提示|工程文件无效！"});
     QCOMPARE(opened.count(), 0);
     QCOMPARE(g_projectSetting.MultimediaFile, QStringLiteral("/earlier/film.mp4"));
     QCOMPARE(names(g_projectList), QStringList{"keep"});
@@ -314,10 +283,10 @@ void TestProjectList::missingProjectFile()
                {QStringLiteral("other"), true, m_dir.filePath(QStringLiteral("other.qvpro"))}});
     ProjectContentWidget panel;
     QSignalSpy opened(g_signalProxy, &SignalProxy::signal_OpenNewProject);
-    MsgBoxResponder responder({QStringLiteral("ok")});
+    MsgBoxAnswer responder;
     QTest::mouseDClick(panel.findChildren<ProjectListItem *>().first(), Qt::LeftButton);
 
-    QCOMPARE(responder.seen, QStringList{"提示|工程文件不存在！"});
+    QCOMPARE(responder.seen(), QStringList{"提示|工程文件不存在！"});
     QCOMPARE(opened.count(), 0);
     QCOMPARE(names(g_projectList), QStringList{"other"});
     QCOMPARE(names(listOnDisk()), QStringList{"other"});
@@ -329,10 +298,10 @@ void TestProjectList::missingMedia_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("chooseFile");
     QTest::addColumn<bool>("rewritten");
-    QTest::addRow("find file") << "ok" << true << true;
-    QTest::addRow("find file, dialog cancelled") << "ok" << false << false;
-    QTest::addRow("ignore") << "cancel" << true << false;
-    QTest::addRow("close button") << "close" << true << false;
+    QTest::addRow("find file") << "pushButton_Ok" << true << true;
+    QTest::addRow("find file, dialog cancelled") << "pushButton_Ok" << false << false;
+    QTest::addRow("ignore") << "pushButton_Cancel" << true << false;
+    QTest::addRow("close button") << "toolButton_Close" << true << false;
 }
 
 void TestProjectList::missingMedia()
@@ -355,11 +324,11 @@ void TestProjectList::missingMedia()
         return chooseFile ? newMedia : QString();
     });
     QSignalSpy opened(g_signalProxy, &SignalProxy::signal_OpenNewProject);
-    MsgBoxResponder responder({answer});
+    MsgBoxAnswer responder({answer});
     panel.slot_EnterProject(0);
 
-    QCOMPARE(responder.seen, QStringList{"找不到媒体文件|无法定位当前工程指定的媒体文件，是否手动查找?"});
-    QCOMPARE(captions, answer == QLatin1String("ok") ? QStringList{"打开音视频文件"} : QStringList());
+    QCOMPARE(responder.seen(), QStringList{"找不到媒体文件|无法定位当前工程指定的媒体文件，是否手动查找?"});
+    QCOMPARE(captions, answer == QLatin1String("pushButton_Ok") ? QStringList{"打开音视频文件"} : QStringList());
     // The project opens either way.
     QCOMPARE(opened.count(), 1);
     QCOMPARE(g_currentProjectPath, project);

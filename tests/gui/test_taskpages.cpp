@@ -3,6 +3,7 @@
 #include "fileselectwidget.h"
 #include "guitestsupport.h"
 #include "msgbox.h"
+#include "msgboxanswer.h"
 #include "projectcontentwidget.h"
 #include "settings.h"
 #include "signalproxy.h"
@@ -23,30 +24,6 @@
 #include <QtTest>
 
 namespace {
-
-// Answers every MsgBox that opens with Ok and records "title|text".
-class MsgBoxWatcher : public QObject
-{
-public:
-    MsgBoxWatcher()
-    {
-        connect(&m_timer, &QTimer::timeout, this, &MsgBoxWatcher::poll);
-        m_timer.start(10);
-    }
-    QStringList seen;
-
-private:
-    void poll()
-    {
-        auto *box = qobject_cast<MsgBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        seen << box->findChild<QLabel *>(QStringLiteral("label_title"))->text() + QLatin1Char('|')
-                + box->findChild<QLabel *>(QStringLiteral("label_tip"))->text();
-        box->findChild<QAbstractButton *>(QStringLiteral("pushButton_Ok"))->click();
-    }
-    QTimer m_timer;
-};
 
 // Lets the selector "choose" the file without a real dialog.
 void choose(FileSelectWidget *selector, const QString &path)
@@ -128,18 +105,18 @@ void TestTaskPages::selectorChecksName()
     FileSelectWidget widget;
     widget.setSelectMode(1);
     widget.setIconPixmap(QPixmap(QStringLiteral(":/image/right/video_bg.png")));
-    MsgBoxWatcher watcher;
+    MsgBoxAnswer watcher;
     choose(&widget, path);
 
     // The start folder moves even for a refused file.
     QCOMPARE(g_folderPath, QFileInfo(path).absolutePath());
     QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/FolderPath")), QFileInfo(path).absolutePath());
     if (accepted) {
-        QVERIFY(watcher.seen.isEmpty());
+        QVERIFY(watcher.seen().isEmpty());
         QCOMPARE(widget.filePath(), path);
         QCOMPARE(labelText(&widget), FileSelectWidget::elideFileName(QFileInfo(path).fileName()));
     } else {
-        QCOMPARE(watcher.seen, QStringList{"提示|非法的文件名!"});
+        QCOMPARE(watcher.seen(), QStringList{"提示|非法的文件名!"});
         QCOMPARE(widget.filePath(), QString());
         QVERIFY(labelText(&widget).isEmpty());  // still the picture
     }
@@ -230,11 +207,11 @@ void TestTaskPages::startChecks()
 
     QSignalSpy login(g_signalProxy, &SignalProxy::signal_noticeShowLoginWidget);
     QSignalSpy request(g_signalProxy, &SignalProxy::signal_RequestAutoalignment);
-    MsgBoxWatcher watcher;
+    MsgBoxAnswer watcher;
     page->findChild<QPushButton *>(QStringLiteral("pushButton_Start"))->click();
 
     QCOMPARE(login.count(), loggedIn ? 0 : 1);
-    QCOMPARE(watcher.seen, message.isEmpty() ? QStringList() : QStringList{QStringLiteral("提示|") + message});
+    QCOMPARE(watcher.seen(), message.isEmpty() ? QStringList() : QStringList{QStringLiteral("提示|") + message});
     QCOMPARE(request.count(), requested ? 1 : 0);
     if (requested) {
         QCOMPARE(request.at(0).at(0).toString(), media);
