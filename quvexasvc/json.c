@@ -111,31 +111,27 @@ static const char *parse_number(JsonItem *item, const char *p)
     return p;
 }
 
-/* Reads four hex digits; stops at the end of the text. *ok is 0 when the text
-   ended before four digits were seen. */
-static unsigned parse_hex4(const char *p, int *ok)
+/* Reads exactly four hex digits from [p, end); 0 when fewer are left or one
+   of them is not a hex digit. */
+static int parse_hex4(const char *p, const char *end, unsigned *value)
 {
-    unsigned value = 0;
-    for (int i = 0; i < 4; i++) {
-        if (p[i] == '\0') {
-            *ok = 0;
-            return 0;
-        }
-    }
-    *ok = 1;
+    if (end - p < 4)
+        return 0;
+    unsigned v = 0;
     for (int i = 0; i < 4; i++) {
         char c = p[i];
-        value <<= 4;
+        v <<= 4;
         if (c >= '0' && c <= '9')
-            value += (unsigned)(c - '0');
+            v += (unsigned)(c - '0');
         else if (c >= 'A' && c <= 'F')
-            value += (unsigned)(10 + c - 'A');
+            v += (unsigned)(10 + c - 'A');
         else if (c >= 'a' && c <= 'f')
-            value += (unsigned)(10 + c - 'a');
+            v += (unsigned)(10 + c - 'a');
         else
-            value = 0, i = 4; /* any other character makes the whole value 0 */
+            return 0;
     }
-    return value;
+    *value = v;
+    return 1;
 }
 
 static char *write_utf8(char *out, unsigned code)
@@ -158,23 +154,24 @@ static char *write_utf8(char *out, unsigned code)
     return out;
 }
 
-/* Handles the text after "\u"; returns the position after what it consumed,
-   never beyond the terminating NUL. */
-static const char *parse_unicode_escape(const char *p, char **out)
+/* Handles the text after "\u" up to end (the string's closing quote); returns
+   the position after what it consumed, or NULL for a short or broken escape.
+   The output never exceeds the input: six input bytes give at most three
+   output bytes, twelve at most four. */
+static const char *parse_unicode_escape(const char *p, const char *end, char **out)
 {
-    int ok;
-    unsigned code = parse_hex4(p, &ok);
-    if (!ok)
-        return p + strlen(p);
+    unsigned code;
+    if (!parse_hex4(p, end, &code))
+        return NULL;
     p += 4;
     if (code == 0 || (code >= 0xDC00 && code <= 0xDFFF))
         return p;
     if (code >= 0xD800 && code <= 0xDBFF) {
-        if (p[0] != '\\' || p[1] != 'u')
+        if (end - p < 2 || p[0] != '\\' || p[1] != 'u')
             return p;
-        unsigned low = parse_hex4(p + 2, &ok);
-        if (!ok)
-            return p + strlen(p);
+        unsigned low;
+        if (!parse_hex4(p + 2, end, &low))
+            return NULL;
         p += 6;
         if (low < 0xDC00 || low > 0xDFFF)
             return p;
@@ -193,18 +190,19 @@ static const char *parse_string(JsonItem *item, const char *p)
             end++;
         end++;
     }
-    /* Escapes never grow: each output byte comes from at least one input byte. */
+    /* Escapes never grow: each output byte comes from at least one input byte.
+       Decoding stops at end, so no escape can reach past the buffer. */
     char *text = malloc((size_t)(end - p) + 1);
     if (!text)
         return NULL;
     char *out = text;
-    while (*p && *p != '"') {
+    while (p < end) {
         if (*p != '\\') {
             *out++ = *p++;
             continue;
         }
         p++;
-        if (*p == '\0')
+        if (p >= end)
             break;
         switch (*p) {
         case 'b': *out++ = '\b'; p++; break;
@@ -212,11 +210,16 @@ static const char *parse_string(JsonItem *item, const char *p)
         case 'n': *out++ = '\n'; p++; break;
         case 'r': *out++ = '\r'; p++; break;
         case 't': *out++ = '\t'; p++; break;
-        case 'u': p = parse_unicode_escape(p + 1, &out); break;
+        case 'u': p = parse_unicode_escape(p + 1, end, &out); break;
         default: *out++ = *p++; break;
+        }
+        if (!p) {
+            free(text);
+            return NULL;
         }
     }
     *out = '\0';
+    p = end;
     if (*p == '"')
         p++;
     item->value_text = text;
