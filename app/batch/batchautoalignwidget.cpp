@@ -10,11 +10,13 @@
 #include "infotipwidget.h"
 #include "msgbox.h"
 #include "progressbardelegate.h"
+#include "scriptcheck.h"
 #include "projectliststore.h"
 #include "settings.h"
 #include "showinfolder.h"
 #include "signalproxy.h"
 #include "tablemodel.h"
+#include "userdialogs.h"
 #include "usersession.h"
 
 #include <QDir>
@@ -279,18 +281,26 @@ void BatchAutoalignWidget::startRows(bool all)
 
     const QList<int> rows = targetRows(all);
     QVector<BatchTask> &shown = m_model->tasks();
+    QStringList refusals;
     for (int row : rows) {
         if (row < 0 || row >= g_batchTasks.size())
             continue;
         BatchTask &task = g_batchTasks[row];
         if ((task.scriptPath.isEmpty() && !g_autoGenerateScript) || task.taken)
             continue;
+        const QString refusal = task.scriptPath.isEmpty() ? QString() : emptyScriptRefusal(task.scriptPath);
+        if (!refusal.isEmpty()) {
+            refusals << refusal;
+            continue;
+        }
         task.queued = true;
         task.taken = false;
         if (row < shown.size())
             shown[row].statusText = QStringLiteral("等待中...");
     }
     m_model->notifyLayoutChanged();
+    if (!refusals.isEmpty())
+        userDialogs().notice(refusals.join(QLatin1Char('\n')), this);
     if (!m_busy)
         startNextRow();
 }

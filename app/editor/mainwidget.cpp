@@ -9,6 +9,7 @@
 #include "msgbox.h"
 #include "qlightboxwidget.h"
 #include "removeoverlaywidget.h"
+#include "scriptcheck.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtprogresswidget.h"
@@ -177,6 +178,11 @@ void MainWidget::slot_NoticeAutoalignment()
     }
     if (g_textPath.isEmpty()) {
         showNotice(this, QStringLiteral("请先选择文本文件！"));
+        return;
+    }
+    const QString refusal = emptyScriptRefusal(g_textPath);
+    if (!refusal.isEmpty()) {
+        showNotice(this, refusal);
         return;
     }
     if (hasTimedStart()
