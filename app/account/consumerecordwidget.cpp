@@ -5,6 +5,7 @@
 #include "accountrequests.h"
 #include "msgbox.h"
 #include "recordtable.h"
+#include "sessionexpiry.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "usersession.h"
@@ -33,7 +34,8 @@ void ConsumeRecordWidget::initTable()
 
 void ConsumeRecordWidget::showFailure(const QString &message)
 {
-    showTipMessage(QStringLiteral("查询失败：") + message, this);
+    if (!endExpiredSession(this))
+        showTipMessage(QStringLiteral("查询失败：") + message, this);
 }
 
 void ConsumeRecordWidget::showBalance()
@@ -45,6 +47,7 @@ void ConsumeRecordWidget::showBalance()
     int seconds = 0;
     QString error;
     if (queryBalance(UserSession::instance().session(), seconds, error) < 0) {
+        ui->lineEdit_leftTime->clear();
         showFailure(error);
         return;
     }

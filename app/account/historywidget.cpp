@@ -5,6 +5,7 @@
 #include "accountrequests.h"
 #include "msgbox.h"
 #include "recordtable.h"
+#include "sessionexpiry.h"
 #include "usersession.h"
 
 HistoryWidget::HistoryWidget(QWidget *parent)
@@ -33,6 +34,8 @@ void HistoryWidget::loadHistory()
     QString body;
     QString error;
     if (queryUsageHistory(UserSession::instance().session(), 0, 100, body, error) < 0) {
+        if (endExpiredSession(this))
+            return;
         MsgBox box;
         box.setFixedSize(350, 160);
         box.setTitle(QStringLiteral("提示"));

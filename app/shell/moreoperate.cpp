@@ -2,11 +2,11 @@
 #include "ui_moreoperate.h"
 
 #include "appstate.h"
+#include "browser.h"
 #include "pathmask.h"
 #include "popuphider.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -65,17 +65,17 @@ QUrl MoreOperate::helpUrl()
 
 void MoreOperate::slot_clickDocLabel()
 {
-    QDesktopServices::openUrl(manualUrl());
+    openInBrowser(manualUrl(), parentWidget());
 }
 
 void MoreOperate::slot_clickWebLabel()
 {
-    QDesktopServices::openUrl(webSiteUrl());
+    openInBrowser(webSiteUrl(), parentWidget());
 }
 
 void MoreOperate::slot_clickHelpLabel()
 {
-    QDesktopServices::openUrl(helpUrl());
+    openInBrowser(helpUrl(), parentWidget());
 }
 
 void MoreOperate::slot_timeout()

@@ -18,6 +18,7 @@ struct Question
     QString noText;
     QSize size{350, 160};
     QSize buttonSize;  // empty: the form's button size
+    bool selectableText = false;  // the user may select and copy the text
 
     // The usual notice: "提示", one button "好的", 350x160.
     static Question notice(const QString &text);

@@ -10,6 +10,7 @@
 #include "standinprocess.h"
 #include "subtitleprojectpage.h"
 #include "testenv.h"
+#include "urlcatcher.h"
 #include "usersession.h"
 
 #include <QDesktopServices>
@@ -45,16 +46,6 @@ quint16 closedPort()
 
 } // namespace
 
-// Catches the addresses the pop-up would open in the browser.
-class UrlCatcher final : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 class TestPersonTip final : public QObject
 {
     Q_OBJECT
@@ -64,7 +55,7 @@ private slots:
     void init();
     void balanceText_data();
     void balanceText();
-    void balanceFailureKeepsText();
+    void balanceFailureClearsText();
     void loggedOutItemsAskForLogin_data();
     void loggedOutItemsAskForLogin();
     void loggedInItemsOpenWindows_data();
@@ -151,24 +142,25 @@ void TestPersonTip::balanceText()
     QCOMPARE(leftTime(&tip), text);
 }
 
-void TestPersonTip::balanceFailureKeepsText()
+// A balance that could not be read is never shown as a number, not even
+// the last one read.
+void TestPersonTip::balanceFailureClearsText()
 {
     loginAs(QStringLiteral("b3725"), QStringLiteral("pw"));
     PersonTipWidget tip;
     tip.refresh();
     QCOMPARE(leftTime(&tip), QStringLiteral("1小时2分5秒"));
 
-    UserSession::instance().setSession(QStringLiteral("not-a-session"));
+    g_servicePort = closedPort();
     MsgBoxAnswer answer;
     tip.refresh();
-    g_servicePort = closedPort();
-    tip.refresh();
 
-    QCOMPARE(answer.texts.size(), 2);
-    for (const QString &text : qAsConst(answer.texts))
-        QVERIFY2(text.startsWith(QStringLiteral("查询失败：")) && text.size() > 5, qPrintable(text));
+    QCOMPARE(answer.texts.size(), 1);
+    const QString text = answer.texts.first();
+    QVERIFY2(text.startsWith(QStringLiteral("查询失败：")) && text.size() > 5, qPrintable(text));
     QCOMPARE(answer.titles.at(0), QStringLiteral("提示"));
-    QCOMPARE(leftTime(&tip), QStringLiteral("1小时2分5秒"));
+    QCOMPARE(leftTime(&tip), QString());
+    QVERIFY(UserSession::instance().isLogin());
 }
 
 void TestPersonTip::loggedOutItemsAskForLogin_data()
