@@ -20,6 +20,7 @@
 #include "msgbox.h"
 #include "platformpaths.h"
 #include "projectcontentwidget.h"
+#include "qttranslations.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "startrefusal.h"
@@ -222,6 +223,7 @@ void shootRefusalOnce(const QString &folder)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installQtTranslations();
     // The locale codec stays as it is: GBK text goes through localCodec() only.
 
     substituteFonts();

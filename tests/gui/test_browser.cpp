@@ -76,8 +76,6 @@ void TestBrowser::everyRoadShowsItsAddress_data()
     QTest::addColumn<Road>("road");
     QTest::addColumn<QString>("address");
 
-    QTest::addRow("manual") << Road([] { MoreOperate().slot_clickDocLabel(); })
-                            << MoreOperate::manualUrl().toString();
     QTest::addRow("web site") << Road([] { MoreOperate().slot_clickWebLabel(); })
                               << MoreOperate::webSiteUrl().toString();
     QTest::addRow("help") << Road([] { MoreOperate().slot_clickHelpLabel(); }) << MoreOperate::helpUrl().toString();

@@ -4,8 +4,8 @@
 #include <QObject>
 #include <QUrl>
 
-// Stands in for the desktop's browser: install it with
-// QDesktopServices::setUrlHandler(scheme, &catcher, "open").
+// Catches the addresses the program would hand to the desktop, once
+// installed with QDesktopServices::setUrlHandler(scheme, &catcher, "open").
 class UrlCatcher final : public QObject
 {
     Q_OBJECT
