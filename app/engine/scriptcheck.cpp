@@ -1,5 +1,7 @@
 #include "scriptcheck.h"
 
+#include "subtitleformats.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,21 +29,45 @@ bool isBlankScriptText(const QByteArray &bytes)
     return allBlank(bytes.startsWith(kUtf8Bom) ? bytes.mid(kUtf8Bom.size()) : bytes);
 }
 
-QString emptyScriptRefusal(const QString &path)
+namespace {
+
+// False only when the file was read to its end and held no text.
+bool textFileHasText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QString();
+        return true;
     // Reads only until the first character of text.
     const int kBlock = 64 * 1024;
     QByteArray block = file.read(kBlock);
     if (!isBlankScriptText(block))
-        return QString();
+        return true;
     while (!(block = file.read(kBlock)).isEmpty()) {
         if (!allBlank(block))
-            return QString();
+            return true;
     }
-    if (file.error() != QFileDevice::NoError)
+    return file.error() != QFileDevice::NoError;
+}
+
+// A SubRip script is sent as its entries' texts, so those must hold text.
+bool subRipHasText(const QString &path)
+{
+    SrtEntryList entries;
+    if (!loadSubtitleResultFile(path, entries))
+        return true;
+    for (const SrtEntry &entry : qAsConst(entries))
+        if (!isBlankScriptText(entry.text))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString emptyScriptRefusal(const QString &path)
+{
+    const QFileInfo info(path);
+    const bool subRip = info.suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0;
+    if (!info.isFile() || (subRip ? subRipHasText(path) : textFileHasText(path)))
         return QString();
-    return QStringLiteral("文本文件“%1”没有内容，请选择有字幕文稿的文本文件！").arg(QFileInfo(path).fileName());
+    return QStringLiteral("文本文件“%1”没有内容，请选择有字幕文稿的文本文件！").arg(info.fileName());
 }

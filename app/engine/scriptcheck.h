@@ -8,6 +8,6 @@
 bool isBlankScriptText(const QByteArray &bytes);
 
 // The refusal of a script file that has no text, naming the file; empty when
-// the job may start with it. A file that cannot be read is left to the job,
-// which reports that itself.
+// the job may start with it. A SubRip file counts by its entries' texts. A
+// file that cannot be read is left to the job, which reports that itself.
 QString emptyScriptRefusal(const QString &path);

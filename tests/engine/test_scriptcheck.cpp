@@ -41,23 +41,33 @@ void TestScriptCheck::blankText()
 
 void TestScriptCheck::fileRefusal_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("refused");
 
-    QTest::addRow("0 bytes") << QByteArray() << true;
-    QTest::addRow("blank lines") << QByteArray("\r\n  \r\n\t\r\n") << true;
-    QTest::addRow("many blank blocks") << QByteArray(300 * 1024, '\n') << true;
-    QTest::addRow("text after many blank blocks") << QByteArray(200 * 1024, ' ') + "第一行" << false;
-    QTest::addRow("one line") << QByteArray("第一行\n") << false;
+    const QString txt = QStringLiteral("讲座 稿.txt"), srt = QStringLiteral("讲座 稿.SRT");
+    QTest::addRow("0 bytes") << txt << QByteArray() << true;
+    QTest::addRow("blank lines") << txt << QByteArray("\r\n  \r\n\t\r\n") << true;
+    QTest::addRow("many blank blocks") << txt << QByteArray(300 * 1024, '\n') << true;
+    QTest::addRow("text after many blank blocks") << txt << QByteArray(200 * 1024, ' ') + "第一行" << false;
+    QTest::addRow("one line") << txt << QByteArray("第一行\n") << false;
+    QTest::addRow("SubRip, 0 bytes") << srt << QByteArray() << true;
+    QTest::addRow("SubRip, entries without text")
+        << srt << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n \r\n\r\n")
+        << true;
+    QTest::addRow("SubRip, one entry with text")
+        << srt << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n第二句\r\n\r\n")
+        << false;
 }
 
 void TestScriptCheck::fileRefusal()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, refused);
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("讲座 稿.txt"));
+    const QString path = dir.filePath(name);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
@@ -65,7 +75,7 @@ void TestScriptCheck::fileRefusal()
 
     const QString refusal = emptyScriptRefusal(path);
     if (refused) {
-        QCOMPARE(refusal, QStringLiteral("文本文件“讲座 稿.txt”没有内容，请选择有字幕文稿的文本文件！"));
+        QCOMPARE(refusal, QStringLiteral("文本文件“%1”没有内容，请选择有字幕文稿的文本文件！").arg(name));
     } else {
         QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
     }
