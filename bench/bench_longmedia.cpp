@@ -14,6 +14,7 @@
 #include "mainwidget.h"
 #include "platformpaths.h"
 #include "signalproxy.h"
+#include "timedrun.h"
 #include "wavepeaks.h"
 
 #include <QApplication>
@@ -29,19 +30,6 @@
 
 namespace {
 
-double run(const QString &program, const QStringList &arguments)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
-                     process.readAllStandardError().right(300).constData());
-    return timer.nsecsElapsed() / 1e6;
-}
 
 // "VmRSS" or "VmHWM" of this process in kB.
 long statusKb(const char *field)
@@ -79,7 +67,7 @@ QString benchMedia(int seconds)
     std::printf("making %s (a few minutes, kept for later runs)\n", qPrintable(media));
     std::fflush(stdout);
     const QString part = media + QStringLiteral(".part.m4a");
-    run(ffmpegProgram(),
+    timedRun(ffmpegProgram(),
         {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
          QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), "-f", "lavfi", "-i",
          QStringLiteral("anoisesrc=color=pink:sample_rate=44100:amplitude=0.1:duration=%1").arg(seconds),
@@ -147,8 +135,8 @@ int main(int argc, char **argv)
     const QString direct = g_tempWavFolder + QStringLiteral("/bench-direct.wav");
 
     // 1. Opening the media in the editor against one direct conversion.
-    run(QStringLiteral("cat"), {media});  // both start from the page cache
-    const double directMs = run(ffmpeg, {"-nostdin", "-v", "error", "-y", "-i", media, "-ac", "1", "-ar", "16000", direct});
+    timedRun(QStringLiteral("cat"), {media});  // both start from the page cache
+    const double directMs = timedRun(ffmpeg, {"-nostdin", "-v", "error", "-y", "-i", media, "-ac", "1", "-ar", "16000", direct});
     QFile::remove(direct);
     QFile::remove(preparedWavPath(waveWorkFolder(), media));
     const EditorOpen open = openInEditor(media);
@@ -160,10 +148,10 @@ int main(int argc, char **argv)
 
     // 2. The prepared WAV's peaks against cat, in a process of their own for
     // a clean resident size.
-    run(QStringLiteral("cat"), {open.wav});
+    timedRun(QStringLiteral("cat"), {open.wav});
     double catMs = 1e300;
     for (int i = 0; i < 3; ++i)
-        catMs = qMin(catMs, run(QStringLiteral("sh"), {"-c", "cat \"$0\" > /dev/null", open.wav}));
+        catMs = qMin(catMs, timedRun(QStringLiteral("sh"), {"-c", "cat \"$0\" > /dev/null", open.wav}));
     double peaksMs = 1e300;
     long before = 0, peak = 0;
     for (int i = 0; i < 3; ++i) {

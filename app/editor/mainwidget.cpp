@@ -122,10 +122,14 @@ void MainWidget::followWaveLoader()
     WaveLoader *loader = m_contentWidget->audioWaveWidget()->waveLoader();
     connect(loader, &WaveLoader::started, this, [this] {
         m_preparingWave = true;
-        m_progressWidget->setProgressValue(0);
+        if (!g_taskRunning)
+            m_progressWidget->setProgressValue(0);
         updateLoadingLayer();
     });
-    connect(loader, &WaveLoader::progress, m_progressWidget, &SrtProgressWidget::setProgressValue);
+    connect(loader, &WaveLoader::progress, this, [this](int percent) {
+        if (!g_taskRunning)  // the job's own progress stays on the bar
+            m_progressWidget->setProgressValue(percent);
+    });
     connect(loader, &WaveLoader::loaded, this, [this] {
         m_preparingWave = false;
         updateLoadingLayer();
