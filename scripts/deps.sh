@@ -8,6 +8,7 @@ QUVEXA_PACKAGES=(
   libsecret-1-dev gnome-keyring dbus dbus-x11
   fonts-wqy-microhei xvfb xauth
   libgtest-dev espeak-ng
+  clang libclang-rt-dev
 )
 
 install_missing_packages() {
