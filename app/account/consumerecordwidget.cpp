@@ -8,8 +8,8 @@
 #include "sessionexpiry.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "userdialogs.h"
 #include "usersession.h"
-#include "tipmessage.h"
 
 ConsumeRecordWidget::ConsumeRecordWidget(QWidget *parent)
     : QWidget(parent)
@@ -35,7 +35,7 @@ void ConsumeRecordWidget::initTable()
 void ConsumeRecordWidget::showFailure(const QString &message)
 {
     if (!endExpiredSession(this))
-        showTipMessage(QStringLiteral("查询失败：") + message, this);
+        userDialogs().notice(QStringLiteral("查询失败：") + message, this);
 }
 
 void ConsumeRecordWidget::showBalance()
@@ -62,7 +62,7 @@ void ConsumeRecordWidget::slot_clickLookupButton()
     QString body;
     QString error;
     if (queryCostLog(UserSession::instance().session(), 0, 200, body, error) < 0) {
-        showFailure(error);
+        userDialogs().notice(QStringLiteral("查询失败：") + error, this);
         return;
     }
     fillTable(parseCostLog(body));

@@ -7,8 +7,8 @@
 #include "recognitionjob.h"
 #include "settings.h"
 #include "signalproxy.h"
+#include "userdialogs.h"
 #include "usersession.h"
-#include "tipmessage.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -81,17 +81,17 @@ void LoginWidget::slot_clickLoginButton()
     const QString user = ui->lineEdit_UserName->text().trimmed();
     const QString password = ui->lineEdit_UserPwd->text().trimmed();
     if (user.isEmpty()) {
-        showMessage(QStringLiteral("用户名不能为空！"));
+        userDialogs().notice(QStringLiteral("用户名不能为空！"), this);
         return;
     }
     if (password.isEmpty()) {
-        showMessage(QStringLiteral("密码不能为空！"));
+        userDialogs().notice(QStringLiteral("密码不能为空！"), this);
         return;
     }
 
     QString message;
     if (userLogin(user, password, message) != 0) {
-        showMessage(message);
+        userDialogs().notice(message, this);
         hide();
         return;
     }
@@ -162,11 +162,6 @@ void LoginWidget::tellNoPasswordStore()
     if (m_toldNoPasswordStore)
         return;
     m_toldNoPasswordStore = true;
-    showMessage(QStringLiteral("未能连接系统的密钥服务（Secret Service），记住的密码无法读取或保存，"
-                               "“记住密码”和“自动登录”暂时无法使用，请手动登录。"));
-}
-
-void LoginWidget::showMessage(const QString &text)
-{
-    showTipMessage(text, this);
+    userDialogs().notice(QStringLiteral("未能连接系统的密钥服务（Secret Service），记住的密码无法读取或保存，"
+                               "“记住密码”和“自动登录”暂时无法使用，请手动登录。"), this);
 }

@@ -6,15 +6,15 @@
 #include "browser.h"
 #include "localcodec.h"
 #include "pathmask.h"
+#include "popuphider.h"
 #include "quvexasvc.h"
 #include "recognitionjob.h"
 #include "sessionexpiry.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "userdialogs.h"
 #include "usersession.h"
-#include "tipmessage.h"
-#include "popuphider.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -83,7 +83,7 @@ void PersonTipWidget::refreshBalance()
         if (endExpiredSession(parentWidget()))
             hide();
         else
-            showFailure(QStringLiteral("查询失败：") + error);
+            userDialogs().notice(QStringLiteral("查询失败：") + error, this);
         return;
     }
     QString duration;
@@ -172,9 +172,4 @@ void PersonTipWidget::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(0, 12, width(), height() - 12), 5, 5);
     painter.setPen(Qt::NoPen);
     painter.drawPolygon(arrow(width()), Qt::OddEvenFill);
-}
-
-void PersonTipWidget::showFailure(const QString &text)
-{
-    showTipMessage(text, this);
 }

@@ -7,14 +7,13 @@
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "margintimeadjustwidget.h"
-#include "msgbox.h"
 #include "qlightboxwidget.h"
 #include "removeoverlaywidget.h"
 #include "scriptcheck.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtprogresswidget.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 #include "waveloader.h"
 #include "windowgeometry.h"
 
@@ -24,26 +23,6 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-void showNotice(QWidget *owner, const QString &text)
-{
-    showTipMessage(text, owner);
-}
-
-bool confirm(const QString &text)
-{
-    MsgBox box(nullptr);
-    box.setFixedSize(562, 170);
-    box.setTitle(QStringLiteral("请确认操作"));
-    box.setTipText(text);
-    box.setOkButtonText(QStringLiteral("确认"));
-    box.setCancelButtonText(QStringLiteral("取消"));
-    return box.exec() == QDialog::Accepted;
-}
-
-} // namespace
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint)
@@ -214,11 +193,11 @@ void MainWidget::slot_NoticeAutoalignment()
     if (g_taskRunning || !passesLoginGate())
         return;
     if (g_mediaPath.isEmpty()) {
-        showNotice(this, QStringLiteral("请先选择媒体文件！"));
+        userDialogs().notice(QStringLiteral("请先选择媒体文件！"), this);
         return;
     }
     if (g_textPath.isEmpty()) {
-        showNotice(this, QStringLiteral("请先选择文本文件！"));
+        userDialogs().notice(QStringLiteral("请先选择文本文件！"), this);
         return;
     }
     const QString refusal = emptyScriptRefusal(g_textPath);
@@ -227,7 +206,7 @@ void MainWidget::slot_NoticeAutoalignment()
         return;
     }
     if (hasTimedStart()
-        && !confirm(QStringLiteral("当前字幕已有时间轴信息，再次执行自动对齐，会清除现有时间轴数据，并应用服务器传回的新数据，是否继续?")))
+        && !userDialogs().confirm(QStringLiteral("当前字幕已有时间轴信息，再次执行自动对齐，会清除现有时间轴数据，并应用服务器传回的新数据，是否继续?")))
         return;
     startJob(false);
 }
@@ -237,7 +216,7 @@ void MainWidget::slot_NoticeVoiceRecognition()
     if (g_taskRunning || !passesLoginGate())
         return;
     if (g_mediaPath.isEmpty()) {
-        showNotice(nullptr, QStringLiteral("请先选择媒体文件！"));
+        userDialogs().notice(QStringLiteral("请先选择媒体文件！"));
         return;
     }
     bool hasEntries = false;
@@ -246,7 +225,7 @@ void MainWidget::slot_NoticeVoiceRecognition()
         hasEntries = !g_srtEntries.isEmpty();
     }
     if (hasEntries
-        && !confirm(QStringLiteral("当前字幕已有字幕和时间轴信息，再次执行语音识别，会清除现有字幕稿和时间轴数据，并应用服务器传回的新数据，是否继续?")))
+        && !userDialogs().confirm(QStringLiteral("当前字幕已有字幕和时间轴信息，再次执行语音识别，会清除现有字幕稿和时间轴数据，并应用服务器传回的新数据，是否继续?")))
         return;
     startJob(true);
 }

@@ -3,7 +3,7 @@
 
 #include "scriptcheck.h"
 #include "signalproxy.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 #include "usersession.h"
 
 #include <QDebug>
@@ -48,11 +48,11 @@ void VideoSrtWidget::slot_clickStartButton()
     const QString media = ui->widget_VideoSelect->filePath();
     const QString script = ui->widget_TxtSelect->filePath();
     if (media.isEmpty()) {
-        showTipMessage(QStringLiteral("请先选择媒体文件！"));
+        userDialogs().notice(QStringLiteral("请先选择媒体文件！"));
         return;
     }
     if (script.isEmpty()) {
-        showTipMessage(QStringLiteral("请先选择文本文件！"));
+        userDialogs().notice(QStringLiteral("请先选择文本文件！"));
         return;
     }
     const QString refusal = emptyScriptRefusal(script);
