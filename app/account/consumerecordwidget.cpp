@@ -32,11 +32,16 @@ void ConsumeRecordWidget::initTable()
                                        QStringLiteral("时长")});
 }
 
-void ConsumeRecordWidget::showFailure(const QString &message)
+namespace {
+
+// A failed query: the session may have ended, else the library's reason.
+void showFailure(const QString &message, QWidget *parent)
 {
-    if (!endExpiredSession(this))
-        userDialogs().notice(QStringLiteral("查询失败：") + message, this);
+    if (!endExpiredSession(parent))
+        userDialogs().notice(QStringLiteral("查询失败：") + message, parent);
 }
+
+} // namespace
 
 void ConsumeRecordWidget::showBalance()
 {
@@ -48,7 +53,7 @@ void ConsumeRecordWidget::showBalance()
     QString error;
     if (queryBalance(UserSession::instance().session(), seconds, error) < 0) {
         ui->lineEdit_leftTime->clear();
-        showFailure(error);
+        showFailure(error, this);
         return;
     }
     QString text;
@@ -62,7 +67,7 @@ void ConsumeRecordWidget::slot_clickLookupButton()
     QString body;
     QString error;
     if (queryCostLog(UserSession::instance().session(), 0, 200, body, error) < 0) {
-        userDialogs().notice(QStringLiteral("查询失败：") + error, this);
+        showFailure(error, this);
         return;
     }
     fillTable(parseCostLog(body));

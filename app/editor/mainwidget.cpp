@@ -202,7 +202,7 @@ void MainWidget::slot_NoticeAutoalignment()
     }
     const QString refusal = emptyScriptRefusal(g_textPath);
     if (!refusal.isEmpty()) {
-        showNotice(this, refusal);
+        userDialogs().notice(refusal, this);
         return;
     }
     if (hasTimedStart()

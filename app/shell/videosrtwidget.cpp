@@ -57,7 +57,7 @@ void VideoSrtWidget::slot_clickStartButton()
     }
     const QString refusal = emptyScriptRefusal(script);
     if (!refusal.isEmpty()) {
-        showTipMessage(refusal);
+        userDialogs().notice(refusal, this);
         return;
     }
     qDebug().noquote() << media + QLatin1Char('\t') + script;

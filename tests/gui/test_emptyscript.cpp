@@ -70,14 +70,9 @@ bool TestEmptyScript::startJob(const QString &road, const QString &script)
 {
     if (road == QLatin1String("start page")) {
         VideoSrtWidget page;
-        for (const auto &[name, path] : {std::pair<const char *, QString>{"widget_VideoSelect", m_media},
-                                         std::pair<const char *, QString>{"widget_TxtSelect", script}}) {
-            auto *selector = page.findChild<FileSelectWidget *>(QLatin1String(name));
-            selector->setOpenFileDialog([path = path](QWidget *, const QString &, const QString &, const QString &) {
-                return path;
-            });
-            selector->slot_OpenFileDialog();
-        }
+        // Each selector asks the dialogs for its file, in this order.
+        for (const char *name : {"widget_VideoSelect", "widget_TxtSelect"})
+            page.findChild<FileSelectWidget *>(QLatin1String(name))->slot_OpenFileDialog();
         QSignalSpy request(g_signalProxy, &SignalProxy::signal_RequestAutoalignment);
         page.findChild<QPushButton *>(QStringLiteral("pushButton_Start"))->click();
         return request.count() == 1;
@@ -136,7 +131,7 @@ void TestEmptyScript::refusedBeforeTheJob()
     file.write(contents);
     file.close();
 
-    FakeDialogs fake;
+    FakeDialogs fake({m_media, script});
     const bool started = startJob(road, script);
 
     QCOMPARE(started, !refused);
