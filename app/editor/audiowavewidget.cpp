@@ -48,6 +48,8 @@ AudioWaveWidget::AudioWaveWidget(QWidget *parent)
             &AudioWaveWidget::slot_noticeUpdateWaveItem);
     connect(g_signalProxy, &SignalProxy::signal_updateTimeBlock, this, &AudioWaveWidget::slot_updateTimeBlock);
     connect(g_signalProxy, &SignalProxy::signal_drawTimeblock, this, &AudioWaveWidget::drawTimeblock);
+    connect(g_signalProxy, &SignalProxy::signal_srtListReplaced, this, &AudioWaveWidget::slot_updateTimeBlock);
+    connect(g_signalProxy, &SignalProxy::signal_mediaClosed, this, &AudioWaveWidget::clearWaveform);
 }
 
 AudioWaveWidget::~AudioWaveWidget()
@@ -111,7 +113,15 @@ void AudioWaveWidget::slot_loadWavfile(QString str)
         qWarning() << "no waveform for" << str;
 
     addCursorItem();
+    // The new scene shows the lines of the list at once.
+    addBlocks();
     emit g_signalProxy->signal_loadwavefileFinished();
+}
+
+void AudioWaveWidget::clearWaveform()
+{
+    newScene();
+    addCursorItem();
 }
 
 void AudioWaveWidget::addBlocks()

@@ -177,6 +177,8 @@ void SrtListWidget::initTable()
     connect(g_signalProxy, &SignalProxy::signal_noticeUpdateSrtlistWidgetItem, this,
             &SrtListWidget::slot_noticeUpdateSrtlistWidgetItem);
     connect(g_signalProxy, &SignalProxy::signal_noticePlayState, this, &SrtListWidget::slot_noticePlayState);
+    connect(g_signalProxy, &SignalProxy::signal_srtListReplaced, this, &SrtListWidget::showReplacedList);
+    connect(g_signalProxy, &SignalProxy::signal_mediaClosed, this, &SrtListWidget::showDropZone);
     connectEdits();
 }
 
@@ -273,6 +275,27 @@ void SrtListWidget::slot_loadSrtData()
     connectEdits();
 }
 
+void SrtListWidget::showReplacedList()
+{
+    m_highlightRow = -1;
+    m_clickedRow = -1;
+    m_menuRow = -1;
+    m_overlapCursor = -1;
+    m_popWidget->hide();
+    disconnectEdits();
+    ui->tableWidget->setRowCount(0);
+    connectEdits();
+    g_projectSetting.SrtListData.clear();
+    slot_loadSrtData();
+    checkOverlap(g_overlapPairs);
+}
+
+void SrtListWidget::showDropZone()
+{
+    ui->tableWidget->hide();
+    ui->dragwidget->show();
+}
+
 void SrtListWidget::slot_noticeUpdateSrtlistWidgetItem(int i)
 {
     if (!hasEntryRow(i))
@@ -331,9 +354,9 @@ void SrtListWidget::checkOverlap(QVector<QPair<int, int>> &pairs)
         QMutexLocker locker(&g_srtEntriesMutex);
         scanned = ::checkOverlap(g_srtEntries, pairs);
     }
+    ui->label_ConflitNum->setText(QString::number(pairs.size()));
     if (!scanned)
         return;
-    ui->label_ConflitNum->setText(QString::number(pairs.size()));
     QTableWidget *table = ui->tableWidget;
     const int rows = qMin(table->rowCount(), g_srtEntries.size());
     // A colour mark is no edit: it must not run the edit path.
@@ -372,8 +395,7 @@ void SrtListWidget::shiftTimes(int startDelta, int endDelta)
 void SrtListWidget::slot_NoticeProcessOverlay(int iType)
 {
     processOverlap(iType);
-    slot_loadSrtData();
-    emit g_signalProxy->signal_updateTimeBlock();
+    announceSrtListReplaced();
 }
 
 void SrtListWidget::slot_NoticeMarginTimeAdjustment(int iStart, int iEndTime, int iType)
@@ -384,8 +406,7 @@ void SrtListWidget::slot_NoticeMarginTimeAdjustment(int iStart, int iEndTime, in
     shiftTimes(iStart == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -iStart, iEndTime);
     checkOverlap(g_overlapPairs);
     processOverlap(iType);
-    slot_loadSrtData();
-    emit g_signalProxy->signal_updateTimeBlock();
+    announceSrtListReplaced();
 }
 
 void SrtListWidget::slot_clickProcessButton()
@@ -495,8 +516,10 @@ void SrtListWidget::slot_noticePlayState(int iTag, double, double, double)
         return;
     clearRowHighlight();
     QTableWidget *table = ui->tableWidget;
-    disconnectEdits();
+    // Moving the current cell commits an open cell editor: the edit path
+    // must be connected so the typed text reaches the list.
     table->setCurrentCell(iTag, kTextColumn);
+    disconnectEdits();
     if (QTableWidgetItem *item = table->item(iTag, kTextColumn))
         item->setSelected(false);
     tintCell(iTag, kTextColumn, true);
@@ -527,19 +550,16 @@ void SrtListWidget::slot_SelectTxtfile(QString strFile)
         g_textPath = path;
         g_srtEntries.swap(loaded);
     }
-    if (suffix == QLatin1String("txt")) {
+    if (suffix == QLatin1String("txt"))
         g_scriptLineTooLong = tooLong;
-        if (tooLong)
-            return;
-    }
-    showTable();
-    slot_loadSrtData();
+    if (!tooLong)
+        showTable();
+    announceSrtListReplaced();
 }
 
 void SrtListWidget::slot_noticeUpdate()
 {
-    slot_loadSrtData();
-    emit g_signalProxy->signal_updateTimeBlock();
+    announceSrtListReplaced();
 }
 
 void SrtListWidget::slot_timerout()
@@ -608,19 +628,6 @@ void SrtListWidget::slot_noticeCommand(int iRow, QString str)
         else if (str == QLatin1String("insertlineafter"))
             changed = insertEntryAfter(g_srtEntries, iRow);
     }
-    if (!changed)
-        return;
-    if (g_srtEntries.isEmpty()) {
-        // The rebuild keeps the rows of an empty list; the deleted line must
-        // not stay in the table nor be saved with the project.
-        disconnectEdits();
-        ui->tableWidget->setRowCount(0);
-        connectEdits();
-        g_projectSetting.SrtListData.clear();
-        m_highlightRow = -1;
-        m_menuRow = -1;
-        m_clickedRow = -1;
-    }
-    slot_loadSrtData();
-    emit g_signalProxy->signal_updateTimeBlock();
+    if (changed)
+        announceSrtListReplaced();
 }
