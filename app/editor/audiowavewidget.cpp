@@ -48,7 +48,6 @@ AudioWaveWidget::AudioWaveWidget(QWidget *parent)
             &AudioWaveWidget::slot_noticeUpdateWaveItem);
     connect(g_signalProxy, &SignalProxy::signal_updateTimeBlock, this, &AudioWaveWidget::slot_updateTimeBlock);
     connect(g_signalProxy, &SignalProxy::signal_drawTimeblock, this, &AudioWaveWidget::drawTimeblock);
-    connect(g_signalProxy, &SignalProxy::signal_srtListReplaced, this, &AudioWaveWidget::slot_updateTimeBlock);
     connect(g_signalProxy, &SignalProxy::signal_mediaClosed, this, &AudioWaveWidget::clearWaveform);
 }
 

@@ -288,6 +288,8 @@ void SrtListWidget::showReplacedList()
     g_projectSetting.SrtListData.clear();
     slot_loadSrtData();
     checkOverlap(g_overlapPairs);
+    // With fewer than two lines the scan leaves the count alone.
+    ui->label_ConflitNum->setText(QString::number(g_overlapPairs.size()));
 }
 
 void SrtListWidget::showDropZone()
@@ -354,9 +356,9 @@ void SrtListWidget::checkOverlap(QVector<QPair<int, int>> &pairs)
         QMutexLocker locker(&g_srtEntriesMutex);
         scanned = ::checkOverlap(g_srtEntries, pairs);
     }
-    ui->label_ConflitNum->setText(QString::number(pairs.size()));
     if (!scanned)
         return;
+    ui->label_ConflitNum->setText(QString::number(pairs.size()));
     QTableWidget *table = ui->tableWidget;
     const int rows = qMin(table->rowCount(), g_srtEntries.size());
     // A colour mark is no edit: it must not run the edit path.

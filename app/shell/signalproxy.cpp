@@ -13,4 +13,5 @@ void announceSrtListReplaced()
 {
     ++g_srtListGeneration;
     emit g_signalProxy->signal_srtListReplaced();
+    emit g_signalProxy->signal_updateTimeBlock();
 }

@@ -68,8 +68,9 @@ signals:
     // Sender and receivers live on the GUI thread, so the record is never queued.
     void signal_addVideoTask(const TaskItem &);
     void signal_taskManageTableResize(bool);
-    // g_srtEntries was replaced: the table, the time blocks, the overlap
-    // count and the player's line rebuild from it.
+    // g_srtEntries was replaced: the table, the overlap count and the
+    // player's line rebuild from it (the blocks on signal_updateTimeBlock,
+    // which follows at once).
     void signal_srtListReplaced();
     // The editor forgets its media: player, waveform and blocks are cleared.
     void signal_mediaClosed();
