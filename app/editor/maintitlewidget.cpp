@@ -11,9 +11,7 @@
 #include "userdialogs.h"
 #include "workerthreads.h"
 #include "xmloperate.h"
-#include "tipmessage.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,19 +27,10 @@ namespace {
 // Presses this far from the right edge hit the window buttons, never a drag.
 const int kButtonZoneWidth = 170;
 
-QString defaultChooser(QWidget *parent, MainTitleWidget::DialogKind kind, const QString &caption,
-                       const QString &dir, const QString &filter)
-{
-    if (kind == MainTitleWidget::DialogKind::Save)
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
-}
-
 } // namespace
 
 MainTitleWidget::MainTitleWidget(QWidget *parent)
     : QWidget(parent)
-    , m_chooser(defaultChooser)
 {
     setFixedHeight(54);
 
@@ -169,17 +158,6 @@ void MainTitleWidget::setBottomTool(QWidget *widget)
     m_bottomTool = widget;
 }
 
-void MainTitleWidget::setFileChooser(FileChooser chooser)
-{
-    m_chooser = chooser ? std::move(chooser) : FileChooser(defaultChooser);
-}
-
-QString MainTitleWidget::chooseFile(DialogKind kind, const QString &caption, const QString &dir,
-                                    const QString &filter)
-{
-    return m_chooser(this, kind, caption, dir, filter);
-}
-
 void MainTitleWidget::rememberFolder(const QString &filePath)
 {
     g_folderPath = QFileInfo(filePath).absolutePath();
@@ -252,8 +230,8 @@ void MainTitleWidget::slot_clickOpenMediafileButton()
 {
     if (g_taskRunning)
         return;
-    const QString path = chooseFile(DialogKind::Open, QStringLiteral("打开音视频文件"), g_folderPath,
-                                    mediaFileFilter());
+    const QString path = userDialogs().openFile(this, QStringLiteral("打开音视频文件"), g_folderPath,
+                                                      mediaFileFilter());
     if (!path.isEmpty())
         openMediaFile(path);
 }
@@ -262,7 +240,7 @@ void MainTitleWidget::openMediaFile(const QString &path)
 {
     rememberFolder(path);
     if (!isLocallyValidBaseName(path)) {
-        showTipMessage(QStringLiteral("非法的文件名!"), this);
+        userDialogs().notice(QStringLiteral("非法的文件名!"), this);
         return;
     }
     emit g_signalProxy->signal_SelectMediafile(path);
@@ -272,8 +250,8 @@ void MainTitleWidget::slot_clickOpenSrtfileButton()
 {
     if (g_taskRunning)
         return;
-    const QString path = chooseFile(DialogKind::Open, QStringLiteral("打开文本文件"), g_folderPath,
-                                    textFileFilter());
+    const QString path = userDialogs().openFile(this, QStringLiteral("打开文本文件"), g_folderPath,
+                                                      textFileFilter());
     if (!path.isEmpty())
         openTextFile(path);
 }
@@ -308,8 +286,8 @@ bool MainTitleWidget::saveProject()
         return false;
     QString path = g_currentProjectPath;
     if (path.isEmpty()) {
-        path = chooseFile(DialogKind::Save, QStringLiteral("保存工程"), defaultProjectPath(g_mediaPath),
-                          QStringLiteral("工程文件(*.qvpro)"));
+        path = userDialogs().saveFile(this, QStringLiteral("保存工程"), defaultProjectPath(g_mediaPath),
+                                      QStringLiteral("工程文件(*.qvpro)"));
         if (path.isEmpty())
             return false;
         // The dialog does not add the suffix of its filter.

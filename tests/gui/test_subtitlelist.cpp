@@ -403,12 +403,10 @@ void TestSubtitleList::windowCloseAsksAndQuits()
     g_taskRunning = running;
     emit g_signalProxy->signal_clickTab(page, 0);
     const QString project = projectName.isEmpty() ? QString() : file(projectName);
-    m_window->mainWidget()->titleWidget()->setFileChooser(
-        [&](QWidget *, MainTitleWidget::DialogKind, const QString &, const QString &, const QString &) {
-            return project;
-        });
     FakeDialogs fake;
     fake.replies = replies;
+    if (!project.isEmpty())
+        fake.fileAnswers << project;
 
     bool quitAsked = false;
     QEventLoop loop;
