@@ -30,7 +30,6 @@
 #include <QWindow>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Reply)
 
 namespace {
 
