@@ -76,15 +76,19 @@ static void loadPassword()
     const QString clearText = getConfigValue(key);
     g_userPwd.clear();
     s_passwordStoreUnanswered = !g_userName.isEmpty() && !passwordStore()->lookup(g_userName, &g_userPwd);
-    if (!clearText.isEmpty()) {
-        // Read once: moved to the store (when one runs) and never kept in the file.
-        if (g_userPwd.isEmpty()) {
-            g_userPwd = clearText;
-            if (!g_userName.isEmpty())
-                passwordStore()->save(g_userName, clearText);
-        }
+    if (clearText.isEmpty()) {
+        setConfigValue(key, QString());
+        return;
     }
-    setConfigValue(key, QString());
+    // An older version kept the password in the file. It leaves the file only
+    // once the store holds one; without a store it stays where it was.
+    bool stored = !g_userPwd.isEmpty();
+    if (!stored) {
+        g_userPwd = clearText;
+        stored = !g_userName.isEmpty() && passwordStore()->save(g_userName, clearText);
+    }
+    if (stored)
+        setConfigValue(key, QString());
 }
 
 void loadBaseSettings()
