@@ -1,4 +1,5 @@
 #include "accountrecords.h"
+#include "audiowavewidget.h"
 #include "appstate.h"
 #include "batchqueue.h"
 #include "consumerecordwidget.h"
@@ -11,6 +12,7 @@
 #include "persontipwidget.h"
 #include "regwidget.h"
 #include "subtitleprojectpage.h"
+#include "maincontentwidget.h"
 #include "mainwidget.h"
 #include "margintimeadjustwidget.h"
 #include "removeoverlaywidget.h"
@@ -18,6 +20,7 @@
 #include "qlightboxwidget.h"
 #include "recognitionjob.h"
 #include "srtprogresswidget.h"
+#include "srtsavewidget.h"
 #include "msgbox.h"
 #include "platformpaths.h"
 #include "projectcontentwidget.h"
@@ -25,6 +28,7 @@
 #include "settings.h"
 #include "signalproxy.h"
 #include "updatepwdwidget.h"
+#include "waveloader.h"
 #include "workerthreads.h"
 
 #include <QApplication>
@@ -142,7 +146,7 @@ void saveTaskPageShot(CotentWidget *window, const QString &folder)
     queue.start({done, failed, running}, false);
     queue.jobFinished(queue.takeNext(BatchQueue::Kind::Media));
     queue.jobFailed(queue.takeNext(BatchQueue::Kind::Media), serviceErrorText(74));
-    queue.progress(queue.takeNext(BatchQueue::Kind::Media), 45, QStringLiteral("正在上传音频..."));
+    queue.progress(queue.takeNext(BatchQueue::Kind::Media), 45, QStringLiteral("正在生成字幕..."));
     queue.takeNext(BatchQueue::Kind::Conversion);
     queue.jobFinished(converted);
     emit g_signalProxy->signal_clickTab(4, 0);
@@ -168,9 +172,20 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
     editor->progressWidget()->slot_noticeProgress(40, 100, QStringLiteral("正在上传音频..."));
     QApplication::processEvents();
     window->grab().save(QStringLiteral("%1/page-2-job.png").arg(folder));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen-job.png"));
     editor->lightBox()->hide();
+    // The loading layer while a media file's audio is prepared.
+    emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
+    emit g_signalProxy->signal_noticeShowLoadProjectLayer(false);
+    editor->contentWidget()->audioWaveWidget()->waveLoader()->started(QString());
+    editor->contentWidget()->audioWaveWidget()->waveLoader()->progress(35);
+    QApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen-loading.png"));
+    editor->contentWidget()->audioWaveWidget()->waveLoader()->loaded(QString(), QString(), WavePeaks());
     RemoveOverlayWidget overlay(nullptr);
     overlay.grab().save(folder + QStringLiteral("/overlay-dialog.png"));
+    SrtSaveWidget exportDialog(nullptr);
+    exportDialog.grab().save(folder + QStringLiteral("/export-dialog.png"));
     MarginTimeAdjustWidget margins(nullptr);
     margins.findChild<QSlider *>(QStringLiteral("horizontalSlider_StartTime"))->setValue(-250);
     margins.grab().save(folder + QStringLiteral("/margin-dialog.png"));
