@@ -26,7 +26,6 @@ class BatchAutoalignWidget : public QWidget
 {
     Q_OBJECT
 public:
-    using OpenFilesDialog = std::function<QStringList(QWidget *, const QString &, const QString &, const QString &)>;
     using ShowInFolder = std::function<void(const QString &)>;
 
     explicit BatchAutoalignWidget(QWidget *parent = nullptr);
@@ -38,8 +37,7 @@ public:
     int columnsWidth(int n) const;
     int rowsHeight(int n) const;
 
-    // Test seams: the add-media dialog and the file-manager call.
-    void setOpenFilesDialog(OpenFilesDialog dialog);
+    // Test seam: the file-manager call.
     void setShowInFolder(ShowInFolder show);
 
     TableModel *model() const { return m_model; }
@@ -74,7 +72,6 @@ private:
     void startNextRow();
     QList<int> selectedRowsDescending() const;
     QList<int> targetKeys(bool all) const;
-    void showInformation(const QString &text);
 
     Ui::BatchAutoalignWidget *ui;
     TableModel *m_model;
@@ -82,6 +79,5 @@ private:
     BatchThread *m_batchThread;
     InfoTipWidget *m_tipWidget;
     ButtonDelegate *m_buttonDelegate = nullptr;
-    OpenFilesDialog m_openFilesDialog;
     ShowInFolder m_showInFolder;
 };

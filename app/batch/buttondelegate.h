@@ -3,20 +3,13 @@
 #include <QItemDelegate>
 #include <QModelIndex>
 
-#include <functional>
-
 // Draws the script column: the row's script path, or an add-script button
 // while it has none. A click on a cell lets the user pick a text file for it.
 class ButtonDelegate : public QItemDelegate
 {
     Q_OBJECT
 public:
-    using OpenFileDialog = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
-
     explicit ButtonDelegate(QObject *parent = nullptr);
-
-    // Replaces QFileDialog::getOpenFileName (tests).
-    void setOpenFileDialog(OpenFileDialog dialog);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -26,5 +19,4 @@ signals:
     void signal_clicked(QModelIndex index, QString text);
 
 private:
-    OpenFileDialog m_openFileDialog;
 };
