@@ -68,5 +68,7 @@ void BatchThread::run()
     }
     const ProjectItem item = writeBatchResult(m_task.mediaPath, m_task.outputPath, entries, m_zoomFactor);
     m_failure = item.state ? QString() : QStringLiteral("无法写入字幕文件：") + m_task.outputPath;
-    emit signal_projectReady(item);
+    // A project that was never written is not listed.
+    if (!item.path.isEmpty())
+        emit signal_projectReady(item);
 }
