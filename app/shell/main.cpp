@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QIcon>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSlider>
@@ -220,6 +221,7 @@ int main(int argc, char *argv[])
 
     substituteFonts();
     applyStyleSheet(app);
+    app.setWindowIcon(QIcon(QStringLiteral(":/image/main/appicon.png")));
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
 
