@@ -283,7 +283,7 @@ void ConvertVideoWidget::slot_clickStartButton()
         return;
     }
 
-    emit g_signalProxy->signal_clickTab(4, 0);
+    emit g_signalProxy->signal_clickTab(PageTasks, 0);
     emit g_signalProxy->signal_addVideoTask(task);
     CvtVideoWrapper *runner = CvtVideoWrapper::instance();
     if (!runner->isRunning()) {

@@ -206,3 +206,22 @@ int userRegister(const QString &user, const QString &password, const QString &em
         subtitle_end(context);
     return ok ? 0 : -1;
 }
+
+int runSrtJob(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback callback, void *owner,
+              QString *wavPath)
+{
+    return runRecognitionJob(input.mediaPath, input.scriptPath, input.session, input.userName,
+                             input.recognition, entries, callback, owner, wavPath);
+}
+
+QString jobStageText(int stage)
+{
+    switch (stage) {
+    case 1:
+        return QStringLiteral("正在上传音频...");
+    case 2:
+        return QStringLiteral("正在上传文本...");
+    default:
+        return QStringLiteral("正在生成字幕...");
+    }
+}

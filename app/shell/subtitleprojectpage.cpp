@@ -239,7 +239,7 @@ void SubtitleProjectPage::slot_NoticeNewProject()
     g_projectSetting.WavFilePath.clear();
     g_projectSetting.ExportSrtFilePath.clear();
     updateScreenRect();
-    emit g_signalProxy->signal_clickTab(2, 0);
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
 }
 
 void SubtitleProjectPage::slot_OpenNewProject()
@@ -269,7 +269,7 @@ void SubtitleProjectPage::slot_OpenNewProject()
             g_srtEntries.append(qtEntryToStdEntry2(line));
     }
     updateScreenRect();
-    emit g_signalProxy->signal_clickTab(2, 0);
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
     emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
 
     m_loadTimer = new QTimer(this);
@@ -309,7 +309,7 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
         return;
     }
     g_taskType = strTxtfile.isEmpty();
-    emit g_signalProxy->signal_clickTab(2, 0);
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
     if (strTxtfile.isEmpty())
         emit g_signalProxy->signal_NoticeVoiceRecognition();
     else
