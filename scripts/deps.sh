@@ -6,8 +6,8 @@ QUVEXA_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libavformat-dev ffmpeg
   libsecret-1-dev gnome-keyring dbus dbus-x11
-  fonts-wqy-microhei xvfb xauth
-  libgtest-dev espeak-ng
+  fonts-wqy-microhei qttranslations5-l10n xvfb xauth
+  libgtest-dev espeak-ng poppler-utils
 )
 
 install_missing_packages() {

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <climits>
 #include <cstdio>
@@ -57,14 +58,45 @@ void progressAdapter(ProgressRecord *record)
     forwarder->forward(info);
 }
 
-// Where the script is sent from: a local-code-page copy in the job folder
-// when it is UTF-8, the script itself otherwise.
+bool isSubRipFile(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0;
+}
+
+// Replaces a SubRip file by its entries' texts, one entry per line; the lines
+// of a several-line entry are joined by a blank.
+bool writeEntryTexts(const QString &subRipPath, const QString &destinationPath)
+{
+    SrtEntryList entries;
+    if (!loadSubtitleResultFile(subRipPath, entries))
+        return false;
+    QByteArray lines;
+    for (const SrtEntry &entry : qAsConst(entries)) {
+        QByteArray text = entry.text;
+        lines += text.replace('\n', ' ') + "\r\n";
+    }
+    QSaveFile destination(destinationPath);
+    if (!destination.open(QIODevice::WriteOnly))
+        return false;
+    destination.write(lines);
+    return destination.commit();
+}
+
+// Where the script is sent from: a copy in the job folder in the local code
+// page when it is UTF-8, the script itself otherwise. A SubRip file is sent as
+// its entries' texts (a copy in the job folder), never with its index and time lines.
 QString scriptToSend(const QString &scriptPath, const QString &jobFolder)
 {
     if (jobFolder.isEmpty())
         return scriptPath;
     const QString copy = jobFolder + QLatin1Char('/') + QFileInfo(scriptPath).fileName() + QStringLiteral(".txt");
-    return convertTextFileToLocal(scriptPath, copy) == ConvertedFromUtf8 ? copy : scriptPath;
+    const QString local = convertTextFileToLocal(scriptPath, copy) == ConvertedFromUtf8 ? copy : scriptPath;
+    if (!isSubRipFile(scriptPath) || !QFileInfo::exists(local))
+        return local;
+    // Unwritten, the copy is missing and the library reports the script as unreadable.
+    if (!writeEntryTexts(local, copy))
+        QFile::remove(copy);
+    return copy;
 }
 
 QString afterLastSeparator(const QString &path)

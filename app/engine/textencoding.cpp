@@ -108,6 +108,6 @@ bool isValidFileName(const QString &name)
 
 bool isLocallyValidBaseName(const QString &filePath)
 {
-    const QString baseName = QFileInfo(filePath).completeBaseName();
+    const QString baseName = QFileInfo(filePath).baseName();
     return isValidFileName(fromLocalText(toLocalText(baseName)));
 }

@@ -21,6 +21,6 @@ int copyToTempFolder(QString &path);
 
 bool isValidFileName(const QString &name);
 
-// A picked file's base name survives a round trip through the local code page
+// A picked file's base name (its name up to the first dot) survives a round trip through the local code page
 // and is a valid file name.
 bool isLocallyValidBaseName(const QString &filePath);

@@ -20,6 +20,7 @@
 #include "msgbox.h"
 #include "platformpaths.h"
 #include "projectcontentwidget.h"
+#include "qttranslations.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "updatepwdwidget.h"
@@ -210,6 +211,7 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installQtTranslations();
     // The locale codec stays as it is: GBK text goes through localCodec() only.
 
     g_tempWavFolder = privateTempFolderPath(QStringLiteral("Quvexa"));

@@ -4,9 +4,12 @@
 #include "appstate.h"
 #include "pathmask.h"
 #include "popuphider.h"
+#include "userdialogs.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -47,10 +50,23 @@ MoreOperate::~MoreOperate()
     delete ui;
 }
 
+QString MoreOperate::manualPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/[QuvexaV3.0] 使用手册.pdf");
+}
+
 QUrl MoreOperate::manualUrl()
 {
-    return QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
-                               + QStringLiteral("/[QuvexaV3.0] 使用手册.pdf"));
+    return QUrl::fromLocalFile(manualPath());
+}
+
+void MoreOperate::openManual(const QString &path, QWidget *parent)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo(path).isFile())
+        userDialogs().notice(QStringLiteral("找不到操作手册：%1").arg(shown), parent);
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        userDialogs().notice(QStringLiteral("无法打开操作手册：%1").arg(shown), parent);
 }
 
 QUrl MoreOperate::webSiteUrl()
@@ -65,7 +81,7 @@ QUrl MoreOperate::helpUrl()
 
 void MoreOperate::slot_clickDocLabel()
 {
-    QDesktopServices::openUrl(manualUrl());
+    openManual(manualPath());
 }
 
 void MoreOperate::slot_clickWebLabel()

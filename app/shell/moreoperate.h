@@ -20,8 +20,13 @@ public:
 
     static constexpr int kHideDelayMs = 1000;
 
+    // Where the manual is looked for: beside the program.
+    static QString manualPath();
     // Addresses the three links open.
     static QUrl manualUrl();
+    // Opens the manual with the desktop's viewer; says so when it is missing
+    // or cannot be opened.
+    static void openManual(const QString &path, QWidget *parent = nullptr);
     static QUrl webSiteUrl();
     static QUrl helpUrl();
 

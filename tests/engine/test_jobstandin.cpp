@@ -43,12 +43,36 @@ private slots:
         QVERIFY(message.startsWith(QStringLiteral("登录失败：")));
     }
 
+    // A SubRip file as the script sends its entries' texts, one per line.
+    void alignmentGivesOneLinePerScriptLine_data()
+    {
+        const QString subRip = QStringLiteral("1\r\n00:00:01,500 --> 00:00:07,200\r\n第一句\r\n\r\n"
+                                              "2\r\n00:00:08,000 --> 00:00:09,000\r\n第二句\r\n\r\n"
+                                              "3\r\n00:00:10,000 --> 00:00:11,000\r\n第三句\r\n\r\n");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("texts");
+        const QStringList three{QStringLiteral("第一句"), QStringLiteral("第二句"), QStringLiteral("第三句")};
+        QTest::addRow("plain text") << QStringLiteral("剧本.txt")
+                                    << QStringLiteral("第一句\n第二句\n第三句\n").toUtf8() << three;
+        QTest::addRow("SubRip in UTF-8") << QStringLiteral("字幕.srt") << subRip.toUtf8() << three;
+        QTest::addRow("SubRip in GBK") << QStringLiteral("字幕.SRT") << toLocalText(subRip) << three;
+        QTest::addRow("SubRip entry of two lines")
+            << QStringLiteral("两行.srt")
+            << QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n上句\n下句\n\n"
+                              "2\n00:00:03,000 --> 00:00:04,000\n中句 二句\n\n3\n00:00:05,000 --> 00:00:06,000\n末句 三句\n")
+                   .toUtf8()
+            << QStringList{QStringLiteral("上句 下句"), QStringLiteral("中句 二句"), QStringLiteral("末句 三句")};
+    }
     void alignmentGivesOneLinePerScriptLine()
     {
-        const QString script = m_dir.filePath(QStringLiteral("剧本.txt"));
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, texts);
+        const QString script = m_dir.filePath(fileName);
         QFile file(script);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("第一句\n第二句\n第三句\n").toUtf8());
+        file.write(bytes);
         file.close();
 
         SrtEntryList entries;
@@ -56,7 +80,10 @@ private slots:
         QCOMPARE(run(script, false, entries, &wav), 0);
         QVERIFY(wav.startsWith(g_tempWavFolder));
         QCOMPARE(entries.size(), 3);
-        const QStringList texts{QStringLiteral("第一句"), QStringLiteral("第二句"), QStringLiteral("第三句")};
+        // The script itself is left as it was.
+        QFile original(script);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), bytes);
         int64_t previousEnd = -1;
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(fromLocalText(entries[i].text), texts[i]);

@@ -119,10 +119,26 @@ private slots:
         QCOMPARE(::isValidFileName(name), valid);
     }
 
+    // Only the name up to the first dot is checked.
+    void localRoundTripOfBaseName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("valid");
+        QTest::addRow("chinese") << QStringLiteral("/媒体/讲座 第一课.mp4") << true;
+        QTest::addRow("no GBK form") << QStringLiteral("/media/caf\u00e9\u0915.mp4") << false;  // Devanagari
+        QTest::addRow("colon after the first dot") << QStringLiteral("/media/lecture.v2:final.mp4") << true;
+        QTest::addRow("question mark after the first dot") << QStringLiteral("/media/a.b?c.mp4") << true;
+        QTest::addRow("several dots") << QStringLiteral("/media/a.b.mp4") << true;
+        QTest::addRow("leading dot") << QStringLiteral("/media/.x.mp4") << false;
+        QTest::addRow("only a suffix") << QStringLiteral("/media/.mp4") << false;
+        QTest::addRow("colon before the first dot") << QStringLiteral("/media/a:b.v2.mp4") << false;
+        QTest::addRow("no suffix") << QStringLiteral("/media/讲座") << true;
+    }
     void localRoundTripOfBaseName()
     {
-        QVERIFY(isLocallyValidBaseName(QStringLiteral("/媒体/讲座 第一课.mp4")));
-        QVERIFY(!isLocallyValidBaseName(QStringLiteral("/media/caf\u00e9\u0915.mp4")));  // Devanagari has no GBK form
+        QFETCH(QString, path);
+        QFETCH(bool, valid);
+        QCOMPARE(isLocallyValidBaseName(path), valid);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "testenv.h"
 #include "testmedia.h"
 #include "updatepwdwidget.h"
+#include "urlcatcher.h"
 #include "usersession.h"
 
 #include <QDesktopServices>
@@ -94,16 +95,6 @@ int closedPort()
 }
 
 } // namespace
-
-// Takes the URLs that would go to the desktop's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class TestAccountWindows final : public QObject
 {

@@ -98,6 +98,9 @@ void TestDropZone::drop_data()
     QTest::addRow("two files") << QStringList{"/m/a.b.mp4", "/m/讲座 一.wav"}
                                << QStringList{"/m/a.b.mp4", "/m/讲座 一.wav"} << QStringList();
     QTest::addRow("empty base name") << QStringList{"/m/.mp4"} << QStringList() << QStringList{bad};
+    QTest::addRow("leading dot") << QStringList{"/m/.x.mp4"} << QStringList() << QStringList{bad};
+    QTest::addRow("colon after the first dot") << QStringList{"/m/lecture.v2:final.mp4"}
+                                               << QStringList{"/m/lecture.v2:final.mp4"} << QStringList();
     QTest::addRow("second fails, third ignored")
         << QStringList{"/m/ok.mp4", "/m/bad|name.mp4", "/m/late.mp4"} << QStringList{"/m/ok.mp4"} << QStringList{bad};
     QTest::addRow("web address skipped") << QStringList{"https://example.com/v.mp4", "/m/v.mkv"}

@@ -333,6 +333,8 @@ void TestEditorPage::openMedia_data()
     QTest::addRow("new media clears the project") << "/v/clip.mp4" << "/v/old.mp4" << true << false;
     QTest::addRow("same media keeps it") << "/v/old.mp4" << "/v/old.mp4" << true << true;
     QTest::addRow("pipe refused") << "/v/a|b.mp4" << "/v/old.mp4" << false << true;
+    QTest::addRow("colon after the first dot") << "/v/lecture.v2:final.mp4" << "/v/old.mp4" << true << false;
+    QTest::addRow("leading dot refused") << "/v/.x.mp4" << "/v/old.mp4" << false << true;
     QTest::addRow("not in the code page") << QString::fromUtf8("/v/clip\xF0\x9F\x98\x80.mp4") << "/v/old.mp4" << false << true;
 }
 

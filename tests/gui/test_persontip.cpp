@@ -10,6 +10,7 @@
 #include "standinprocess.h"
 #include "subtitleprojectpage.h"
 #include "testenv.h"
+#include "urlcatcher.h"
 #include "usersession.h"
 
 #include <QDesktopServices>
@@ -44,16 +45,6 @@ quint16 closedPort()
 }
 
 } // namespace
-
-// Catches the addresses the pop-up would open in the browser.
-class UrlCatcher final : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class TestPersonTip final : public QObject
 {

@@ -87,6 +87,8 @@ void TestTaskPages::selectorChecksName_data()
     QTest::addRow("chinese") << "/媒体/讲座第一节.mp4" << true;
     QTest::addRow("two dots") << "/media/a.b.mp4" << true;
     QTest::addRow("empty base name") << "/media/.mp4" << false;
+    QTest::addRow("leading dot") << "/media/.x.mp4" << false;
+    QTest::addRow("colon after the first dot") << "/media/lecture.v2:final.mp4" << true;
     QTest::addRow("colon") << "/media/a:b.mp4" << false;
     QTest::addRow("question mark") << "/media/why?.mp4" << false;
     QTest::addRow("asterisk") << "/media/a*b.mp4" << false;
