@@ -54,6 +54,7 @@ private slots:
         QTest::addRow("pkg-config") << lib + QStringLiteral("pkgconfig/quvexasvc.pc") << false;
         QTest::addRow("desktop entry") << data + QStringLiteral("applications/quvexa.desktop") << false;
         QTest::addRow("icon") << data + QStringLiteral("icons/hicolor/256x256/apps/quvexa.png") << false;
+        QTest::addRow("manual") << data + QStringLiteral("quvexa/[QuvexaV3.0] 使用手册.pdf") << false;
     }
 
     void installedFiles()
