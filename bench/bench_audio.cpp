@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "audioprepare.h"
 #include "platformpaths.h"
+#include "timedrun.h"
 #include "wavfile.h"
 
 #include <QCoreApplication>
@@ -13,18 +14,6 @@
 
 #include <cstdio>
 
-static double timed(const QString &program, const QStringList &arguments)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    if (process.exitCode() != 0)
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
-    return timer.nsecsElapsed() / 1e6;
-}
 
 int main(int argc, char **argv)
 {
@@ -39,14 +28,14 @@ int main(int argc, char **argv)
 
     // 1. A long 16 kHz mono WAV: load with its peak vs cat from the page cache.
     const QString wavPath = dir.filePath("long.wav");
-    timed(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
+    timedRun(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
                    QString("sine=frequency=220:duration=%1:sample_rate=16000").arg(wavSeconds),
                    "-ac", "1", wavPath});
-    timed("cat", {wavPath});  // warm the page cache
+    timedRun("cat", {wavPath});  // warm the page cache
     const QString shell = "cat \"$0\" > /dev/null";
     double catMs = 1e300;
     for (int i = 0; i < 3; ++i)
-        catMs = qMin(catMs, timed("sh", {"-c", shell, wavPath}));
+        catMs = qMin(catMs, timedRun("sh", {"-c", shell, wavPath}));
     double loadMs = 1e300;
     int peak = 0;
     for (int i = 0; i < 3; ++i) {
@@ -63,7 +52,7 @@ int main(int argc, char **argv)
 
     // 2. Preparing a media file (quiet, so all three steps run) vs one direct conversion.
     const QString media = dir.filePath("media.m4a");
-    timed(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
+    timedRun(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
                    QString("aevalsrc=0.2*sin(2*PI*330*t)|0.2*sin(2*PI*440*t):d=%1:s=44100").arg(mediaSeconds),
                    "-c:a", "aac", "-b:a", "96k", media});
     QElapsedTimer timer;
@@ -72,7 +61,7 @@ int main(int argc, char **argv)
     if (prepareAudio(media, prepared) != 0)
         return 1;
     const double prepareMs = timer.nsecsElapsed() / 1e6;
-    const double directMs = timed(ffmpeg, {"-v", "error", "-y", "-i", media, "-ac", "1", "-ar", "16000",
+    const double directMs = timedRun(ffmpeg, {"-v", "error", "-y", "-i", media, "-ac", "1", "-ar", "16000",
                                            dir.filePath("direct.wav")});
     std::printf("Media of %d s: prepare (3 steps) %.1f ms, direct ffmpeg %.1f ms, ratio %.2fx (target <= 2.5x)\n",
                 mediaSeconds, prepareMs, directMs, prepareMs / directMs);

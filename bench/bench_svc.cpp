@@ -306,11 +306,17 @@ int main(int argc, char **argv)
     double wavFinger = best(runs, [&] { return timeFinger(wav); });
     double upload = best(runs, [&] { return timeAudioUpload(wav, wavBytes, wavSeconds); });
     double copy = best(runs, [&] { return timePlainCopy(wav, wavBytes); });
+    double wavMd5sum = best(runs, [&] { return timeMd5sum(wav); });
     double mb = static_cast<double>(wavBytes) / 1e6;
     printf("subtitle_audio %.0f MB: %.3f s (%.0f MB/s), of which fingerprint ~%.3f s\n", mb,
            upload, mb / upload, wavFinger);
     printf("plain TCP copy %.0f MB: %.3f s (%.0f MB/s)\n", mb, copy, mb / copy);
     printf("ratio subtitle_audio/plain copy speed: %.2f (target >= 0.20)\n", copy / upload);
+    // The request needs the whole file's MD5 before the audio goes out, so the
+    // floor is md5sum of the file followed by a plain copy.
+    printf("md5sum %.0f MB: %.3f s; floor md5sum + plain copy %.3f s\n", mb, wavMd5sum, wavMd5sum + copy);
+    printf("ratio subtitle_audio/(md5sum + plain copy) time: %.2f (target <= 1.25)\n",
+           upload / (wavMd5sum + copy));
     // The request carries the audio's MD5, so every job digests the file before
     // streaming it; the streaming part alone:
     printf("ratio streaming only (upload minus fingerprint)/plain copy: %.2f\n",

@@ -15,6 +15,7 @@
 #include "svcinternal.h"
 
 #define CHUNK_SIZE 1024
+#define STREAM_BLOCK_SIZE (256 * 1024)
 #define FILE_BUFFER_SIZE (64 * 1024)
 
 struct AudioTask {
@@ -146,25 +147,38 @@ static void push_pending(int fd)
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-/* Streams the file from its current position; stage 1 or 2 progress after
-   every chunk. */
+/* Streams the file from its current position; stage 1 or 2 progress for
+   every chunk of CHUNK_SIZE bytes. The file is read and sent in blocks of
+   many chunks (one system call each instead of one per chunk); the chunks'
+   reports follow each block. */
 static int stream_file(int fd, AudioTask *task, FILE *file, int total, int stage)
 {
-    char chunk[CHUNK_SIZE];
+    char *block = malloc(STREAM_BLOCK_SIZE);
+    if (!block)
+        return -1;
     int sent = 0;
+    int rc = 0;
     for (;;) {
-        size_t n = fread(chunk, 1, sizeof chunk, file);
+        size_t n = fread(block, 1, STREAM_BLOCK_SIZE, file);
         if (n == 0)
             break;
-        if (send_chunk(fd, chunk, n) != 0)
-            return -1;
-        sent += (int)n;
-        if (task->progress && task->callback) {
-            snprintf(task->progress_text, sizeof task->progress_text, "%d, %d,%d", total, sent,
-                     stage);
-            report(task, task->progress_text);
+        if (send_chunk(fd, block, n) != 0) {
+            rc = -1;
+            break;
+        }
+        const int block_end = sent + (int)n;
+        while (sent < block_end) {
+            sent = sent + CHUNK_SIZE < block_end ? sent + CHUNK_SIZE : block_end;
+            if (task->progress && task->callback) {
+                snprintf(task->progress_text, sizeof task->progress_text, "%d, %d,%d", total,
+                         sent, stage);
+                report(task, task->progress_text);
+            }
         }
     }
+    free(block);
+    if (rc != 0)
+        return -1;
     push_pending(fd);
     return ferror(file) ? -1 : 0;
 }

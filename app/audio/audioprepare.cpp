@@ -9,20 +9,102 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QProcess>
+#include <QThread>
 
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
 constexpr float FullScale = 32767.0f;
 constexpr int LoudEnough = 20000;
+constexpr int PollMs = 50;
+constexpr int KeptOutputBytes = 400;
 
 // Every preparation of the process runs alone.
 QMutex s_prepareMutex;
 
+// A file as it was when it was prepared or made.
+struct FileStamp
+{
+    qint64 size = -1;
+    QDateTime modified;
+
+    static FileStamp of(const QString &path)
+    {
+        const QFileInfo info(path);
+        return info.isFile() ? FileStamp{info.size(), info.lastModified()} : FileStamp();
+    }
+    bool operator==(const FileStamp &other) const
+    {
+        return size >= 0 && size == other.size && modified == other.modified;
+    }
+};
+
+struct PreparedWav
+{
+    FileStamp media;
+    QString wav;
+    FileStamp made;
+};
+
+QMutex s_sessionMutex;
+QHash<QString, PreparedWav> s_sessionWavs;  // by the media's full path
+
+// "HH:MM:SS.xx" at the start of text; negative when it is not one.
+double clockSeconds(const QByteArray &text)
+{
+    int end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != ',')
+        ++end;
+    const QList<QByteArray> parts = text.left(end).split(':');
+    if (parts.size() != 3)
+        return -1;
+    bool okH = false, okM = false, okS = false;
+    const double seconds = parts[0].toInt(&okH) * 3600.0 + parts[1].toInt(&okM) * 60.0
+                           + parts[2].toDouble(&okS);
+    return okH && okM && okS ? seconds : -1;
+}
+
 } // namespace
+
+bool PrepareControl::cancelled() const
+{
+    return cancel || QThread::currentThread()->isInterruptionRequested();
+}
+
+bool FfmpegProgress::feed(const QByteArray &text)
+{
+    m_pending += text;
+    const double before = share();
+    for (;;) {
+        const int cr = m_pending.indexOf('\r');
+        const int lf = m_pending.indexOf('\n');
+        const int end = cr < 0 ? lf : lf < 0 ? cr : qMin(cr, lf);
+        if (end < 0)
+            break;
+        const QByteArray line = m_pending.left(end);
+        m_pending.remove(0, end + 1);
+        const int duration = line.indexOf("Duration: ");
+        if (duration >= 0 && m_duration <= 0)
+            m_duration = clockSeconds(line.mid(duration + 10));
+        const int time = line.lastIndexOf("time=");
+        if (time >= 0)
+            m_time = qMax(m_time, clockSeconds(line.mid(time + 5)));
+    }
+    if (m_pending.size() > KeptOutputBytes)
+        m_pending = m_pending.right(KeptOutputBytes);
+    return share() != before;
+}
+
+double FfmpegProgress::share() const
+{
+    return m_duration > 0 && m_time > 0 ? qMin(1.0, m_time / m_duration) : 0.0;
+}
 
 QStringList extractAudioArguments(const QString &source, const QString &output)
 {
@@ -50,17 +132,22 @@ QString formatGain(float gain)
 
 bool measureNormalizeGain(const QString &path, float *gain)
 {
+    // Piece by piece: a 2-hour WAV is 230 MB.
     WavFile wav;
-    if (!wav.load(path))
+    int peak = 0;
+    const bool read = wav.readSamples16(path, [&peak](const unsigned char *bytes, qint64 count) {
+        peak = qMax(peak, peakOf16(bytes, count));
+        return true;
+    });
+    if (!read)
         return false;
-    const int peak = wav.peak16();
     if (peak == 0 || peak >= LoudEnough)
         return false;
     *gain = float(double(FullScale) / peak);
     return true;
 }
 
-bool runFfmpeg(const QStringList &arguments)
+bool runFfmpeg(const QStringList &arguments, PrepareControl *control, int step, int steps)
 {
     const QString program = ffmpegProgram();
     QProcess process;
@@ -76,8 +163,24 @@ bool runFfmpeg(const QStringList &arguments)
         std::fflush(stdout);
         return false;
     }
-    process.waitForFinished(-1);
-    const QByteArray output = process.readAll();
+    // Polled, so that a cancel kills it and the log feeds the progress; only
+    // the log's end is kept for the error report.
+    QByteArray output;
+    FfmpegProgress progress;
+    while (!process.waitForFinished(PollMs) && process.state() != QProcess::NotRunning) {
+        if (control && control->cancelled()) {
+            process.kill();
+            process.waitForFinished(-1);
+            return false;
+        }
+        const QByteArray more = process.readAll();
+        output = (output + more).right(KeptOutputBytes);
+        if (control && control->progress && progress.feed(more))
+            control->progress(int((step + progress.share()) * 100 / steps));
+    }
+    output = (output + process.readAll()).right(KeptOutputBytes);
+    if (control && control->cancelled())
+        return false;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         qWarning("ffmpeg ended with code %d: %s", process.exitCode(),
                  output.right(400).trimmed().constData());
@@ -86,9 +189,13 @@ bool runFfmpeg(const QStringList &arguments)
     return true;
 }
 
-int prepareAudio(const QString &source, const QString &destination)
+int prepareAudio(const QString &source, const QString &destination, PrepareControl *control)
 {
-    QMutexLocker locker(&s_prepareMutex);
+    std::unique_lock<QMutex> locker(s_prepareMutex, std::defer_lock);
+    while (!locker.try_lock_for(std::chrono::milliseconds(PollMs))) {
+        if (control && control->cancelled())
+            return -1;
+    }
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath())
         return -1;
     QFile::remove(destination);
@@ -100,12 +207,14 @@ int prepareAudio(const QString &source, const QString &destination)
     const QString raw = job + QStringLiteral("/raw.wav");
     const QString raw1 = job + QStringLiteral("/raw1.wav");
 
-    bool ok = runFfmpeg(extractAudioArguments(QFileInfo(source).absoluteFilePath(), raw))
-              && runFfmpeg(resampleArguments(raw, raw1));
+    constexpr int Steps = 3;
+    bool ok = runFfmpeg(extractAudioArguments(QFileInfo(source).absoluteFilePath(), raw), control, 0, Steps)
+              && runFfmpeg(resampleArguments(raw, raw1), control, 1, Steps);
+    QFile::remove(raw);  // the largest file, not needed any more
     if (ok) {
         float gain = 0;
         if (measureNormalizeGain(raw1, &gain))
-            ok = runFfmpeg(gainArguments(raw1, destination, gain));
+            ok = runFfmpeg(gainArguments(raw1, destination, gain), control, 2, Steps);
         else
             ok = QFile::rename(raw1, destination);
     }
@@ -143,15 +252,53 @@ QString preparedWavPath(const QString &folder, const QString &mediaPath)
         .arg(folder, media.fileName(), QString::fromLatin1(hash.left(4).toHex()));
 }
 
-QString wavForMedia(const QString &mediaPath, const QString &folder, bool reuseExisting)
+QString wavForMedia(const QString &mediaPath, const QString &folder, bool reuseExisting,
+                    PrepareControl *control)
 {
     if (isWav16kMono(mediaPath))
         return mediaPath;
+    if (reuseExisting) {
+        const QString prepared = sessionPreparedWav(mediaPath);
+        if (!prepared.isEmpty())
+            return prepared;
+    }
     const QString wav = preparedWavPath(folder, mediaPath);
     if (reuseExisting && isWav16kMono(wav)
-        && QFileInfo(wav).lastModified() >= QFileInfo(mediaPath).lastModified())
+        && QFileInfo(wav).lastModified() >= QFileInfo(mediaPath).lastModified()) {
+        rememberPreparedWav(mediaPath, wav);
         return wav;
-    return prepareAudio(mediaPath, wav) == 0 ? wav : QString();
+    }
+    if (prepareAudio(mediaPath, wav, control) != 0)
+        return QString();
+    rememberPreparedWav(mediaPath, wav);
+    return wav;
+}
+
+QString sessionPreparedWav(const QString &mediaPath)
+{
+    const QString key = QFileInfo(mediaPath).absoluteFilePath();
+    PreparedWav prepared;
+    {
+        QMutexLocker lock(&s_sessionMutex);
+        prepared = s_sessionWavs.value(key);
+    }
+    if (prepared.wav.isEmpty() || !(FileStamp::of(mediaPath) == prepared.media)
+        || !(FileStamp::of(prepared.wav) == prepared.made))
+        return QString();
+    return prepared.wav;
+}
+
+void rememberPreparedWav(const QString &mediaPath, const QString &wavPath)
+{
+    const PreparedWav prepared{FileStamp::of(mediaPath), wavPath, FileStamp::of(wavPath)};
+    QMutexLocker lock(&s_sessionMutex);
+    s_sessionWavs.insert(QFileInfo(mediaPath).absoluteFilePath(), prepared);
+}
+
+void forgetPreparedWavs()
+{
+    QMutexLocker lock(&s_sessionMutex);
+    s_sessionWavs.clear();
 }
 
 qint64 mediaFileSize(const QString &path)

@@ -199,7 +199,7 @@ double WavFile::duration() const
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("O3")))
 #endif
-static int peakOf16(const unsigned char *p, qint64 count)
+int peakOf16(const unsigned char *p, qint64 count)
 {
     int maximum = 0;
     int minimum = 0;
@@ -220,4 +220,26 @@ int WavFile::peak16() const
 bool WavFile::IsSwap(const WavHead *head)
 {
     return head && std::memcmp(head->chunkId, "RIFX", 4) == 0;
+}
+
+bool WavFile::readSamples16(const QString &path,
+                            const std::function<bool(const unsigned char *, qint64)> &consume)
+{
+    if (!loadHeader(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(m_dataOffset))
+        return false;
+    QByteArray piece(int(PieceBytes), Qt::Uninitialized);
+    auto *bytes = reinterpret_cast<unsigned char *>(piece.data());
+    qint64 left = m_dataSize & ~qint64(1);
+    while (left > 0) {
+        const qint64 want = qMin(left, PieceBytes);
+        if (file.read(piece.data(), want) != want)
+            return false;
+        if (!consume(bytes, want / 2))
+            return false;
+        left -= want;
+    }
+    return true;
 }

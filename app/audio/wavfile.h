@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // The first 36 bytes of a WAVE file. Numeric fields are in host order.
 struct WavHead
@@ -63,6 +64,16 @@ public:
     // Largest magnitude of the 16-bit samples (-32768 counts as 32768).
     int peak16() const;
 
+    // Bytes of one piece handed out by readSamples16: whole 160-sample blocks.
+    static constexpr qint64 PieceBytes = 320 * 1024;
+    // Loads the header of path, then reads its 16-bit samples in order, in
+    // pieces of at most PieceBytes (an odd last byte is left out), without
+    // holding more than one piece. consume gets the bytes and their sample
+    // count and returns false to stop. False when the header does not load,
+    // the file ends early or consume stopped.
+    bool readSamples16(const QString &path,
+                       const std::function<bool(const unsigned char *, qint64)> &consume);
+
     static bool IsSwap(const WavHead *head);
 
 private:
@@ -72,3 +83,6 @@ private:
     qint64 m_dataSize = 0;
     qint64 m_dataOffset = 0;
 };
+
+// Largest magnitude of count 16-bit little-endian samples (-32768 counts as 32768).
+int peakOf16(const unsigned char *bytes, qint64 count);

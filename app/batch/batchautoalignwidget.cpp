@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -35,6 +36,24 @@ const char kHeaderStyle[] = "QHeaderView::section {height: 20px;font-size: 14px;
                             "background-color: rgb(102,102,102);color:white;padding-left:2px; border: 1px solid "
                             "#6c6c6c;}";
 const int kNormalWidths[] = {100, 250, 250, 250, 310};
+const int kDefaultStatusWidth = 100;
+
+// The status column fits its longest text in the table's CJK font; the
+// progress column beside it gives up the difference, so the row stays as wide.
+int statusColumnWidth()
+{
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(14);
+    return qMax(kDefaultStatusWidth,
+                QFontMetrics(font).horizontalAdvance(QStringLiteral("正在生成字幕...")) + 28);
+}
+
+void fitStatusColumn(QHeaderView *header)
+{
+    const int width = statusColumnWidth();
+    header->resizeSection(4, header->sectionSize(4) - (width - kDefaultStatusWidth));
+    header->resizeSection(5, width);
+}
 
 QString fileSuffix(const QString &path)
 {
@@ -121,6 +140,7 @@ void BatchAutoalignWidget::initTaskTable()
     header->setSectionResizeMode(QHeaderView::Interactive);
     for (int column = 0; column < 5; ++column)
         header->resizeSection(column, kNormalWidths[column]);
+    fitStatusColumn(header);
 
     m_progressDelegate = new ProgressBarDelegate(ui->tableView);
     ui->tableView->setItemDelegate(m_progressDelegate);
@@ -539,6 +559,7 @@ void BatchAutoalignWidget::setHeaderSection(bool ismax)
         for (int column = 0; column < 5; ++column)
             header->resizeSection(column, kNormalWidths[column]);
     }
+    fitStatusColumn(header);
 }
 
 void BatchAutoalignWidget::reloadModel()

@@ -40,15 +40,22 @@ int AudioScene::viewWidth() const
 int AudioScene::loadWaveFile(const QString &path)
 {
     m_peaks = WavePeaks();
-    if (!loadWavePeaks(path, &m_peaks))
+    WavePeaks peaks;
+    if (!loadWavePeaks(path, &peaks))
         return -1;
+    setPeaks(peaks);
+    return 0;
+}
+
+void AudioScene::setPeaks(const WavePeaks &peaks)
+{
+    m_peaks = peaks;
     g_waveSampleCount = int(qMin<qint64>(m_peaks.sampleCount, INT_MAX));
     g_mediaDuration = m_peaks.sampleCount / double(WaveAxis::SampleRate);
     QRectF r = sceneRect();
     r.setWidth(sceneWidthAtLoad(m_peaks.sampleCount, g_zoomFactor, viewWidth()));
     setSceneRect(r);
     invalidate(sceneRect(), QGraphicsScene::BackgroundLayer);
-    return 0;
 }
 
 void AudioScene::drawBackground(QPainter *painter, const QRectF &rect)
@@ -138,6 +145,7 @@ void AudioScene::slot_noticePlayState(int, double dPos, double dStart, double dE
 {
     if (g_playMode == 2 || !(dPos >= 0))
         return;
+    const QRect oldMarker = markerViewRect();
     if (m_cursor)
         m_cursor->setPos(dPos, WaveAxis::MarkerY);
     if (dStart != m_spanStart) {
@@ -159,8 +167,23 @@ void AudioScene::slot_noticePlayState(int, double dPos, double dStart, double dE
             if (dPos < bar->value())
                 bar->setValue(int(dPos - 20));
         }
+        // Scrolling moves the painted pixels: the marker drawn before would
+        // stay on screen beside the new one.
+        if (bar->value() != v) {
+            m_view->viewport()->update(oldMarker);
+            m_view->viewport()->update(oldMarker.translated(v - bar->value(), 0));
+            m_view->viewport()->update(markerViewRect());
+        }
     }
     update();
+}
+
+QRect AudioScene::markerViewRect() const
+{
+    if (!m_cursor || !m_view)
+        return QRect();
+    const QRectF area = m_cursor->mapRectToScene(m_cursor->boundingRect());
+    return m_view->mapFromScene(area).boundingRect().adjusted(-2, -2, 2, 2);
 }
 
 void AudioScene::slot_Zoomin()

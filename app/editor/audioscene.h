@@ -22,6 +22,8 @@ public:
     // Reads a WAV's samples: -1 when it cannot be read (the scene then stays
     // without samples), 0 otherwise.
     int loadWaveFile(const QString &path);
+    // Takes peaks read elsewhere, as loadWaveFile does after its read.
+    void setPeaks(const WavePeaks &peaks);
     const WavePeaks &peaks() const { return m_peaks; }
 
     double spanStart() const { return m_spanStart; }
@@ -45,6 +47,8 @@ private:
     void zoomTo(double zoom, bool zoomIn);
     void seekTo(QPointF p);
     int viewWidth() const;
+    // Where the marker is painted in the view's viewport.
+    QRect markerViewRect() const;
     void invalidateSpan();
 
     QGraphicsView *m_view = nullptr;

@@ -11,6 +11,7 @@
 #include "spinitem.h"
 #include "srtentry.h"
 #include "waveaxis.h"
+#include "waveloader.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -43,6 +44,8 @@ AudioWaveWidget::AudioWaveWidget(QWidget *parent)
     ui->graphicsView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ui->graphicsView->centerOn(0, 0);
 
+    m_loader = new WaveLoader(this);
+    connect(m_loader, &WaveLoader::loaded, this, &AudioWaveWidget::showLoadedWave);
     connect(g_signalProxy, &SignalProxy::signal_startLoadwavfile, this, &AudioWaveWidget::slot_loadWavfile);
     connect(g_signalProxy, &SignalProxy::signal_noticeUpdateWaveItem, this,
             &AudioWaveWidget::slot_noticeUpdateWaveItem);
@@ -98,19 +101,19 @@ void AudioWaveWidget::slot_loadWavfile(QString str)
         return;
     g_mediaPath = str;
     newScene();
-
+    addCursorItem();
     // A 16 kHz mono WAV is read as it is; anything else is converted once
     // into the private waveform folder and reused from there.
-    if (isWav16kMono(str)) {
-        g_wavPath = str;
-    } else {
-        const QString folder = waveWorkFolder();
-        g_wavPath = folder.isEmpty() ? QString() : wavForMedia(str, folder, true);
-    }
-    if (g_wavPath.isEmpty() || m_scene->loadWaveFile(g_wavPath) != 0)
-        qWarning() << "no waveform for" << str;
+    m_loader->load(str, isWav16kMono(str) ? QString() : waveWorkFolder());
+}
 
-    addCursorItem();
+void AudioWaveWidget::showLoadedWave(const QString &media, const QString &wav, const WavePeaks &peaks)
+{
+    g_wavPath = wav;
+    if (wav.isEmpty())
+        qWarning() << "no waveform for" << media;
+    else
+        m_scene->setPeaks(peaks);
     emit g_signalProxy->signal_loadwavefileFinished();
 }
 

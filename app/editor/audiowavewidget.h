@@ -7,6 +7,8 @@
 class AudioScene;
 class GraphicWidget;
 class SpinItem;
+class WaveLoader;
+struct WavePeaks;
 
 namespace Ui {
 class AudioWaveWidget;
@@ -19,7 +21,8 @@ QString waveWorkFolder();
 
 // The waveform strip of the editing page: a graphics view over an
 // AudioScene, loaded from a media file's WAV, with one time block per
-// subtitle line and the play-position marker.
+// subtitle line and the play-position marker. A load returns at once; the
+// waveform shows when the worker has prepared and read the WAV.
 class AudioWaveWidget : public QWidget
 {
     Q_OBJECT
@@ -32,6 +35,8 @@ public:
     AudioScene *scene() const { return m_scene; }
     SpinItem *cursorItem() const { return m_cursor; }
     GraphicWidget *view() const;
+    // Prepares and reads the WAV of each load on a worker thread.
+    WaveLoader *waveLoader() const { return m_loader; }
     // Each block's span in seconds (left: start, width: length), read back
     // the way a drag writes it into its line.
     QVector<QRectF> timeBlocks() const;
@@ -47,8 +52,10 @@ private:
     void newScene();
     void clearBlocks();
     void addBlocks();
+    void showLoadedWave(const QString &media, const QString &wav, const WavePeaks &peaks);
 
     Ui::AudioWaveWidget *ui;
     AudioScene *m_scene = nullptr;
     SpinItem *m_cursor = nullptr;
+    WaveLoader *m_loader = nullptr;
 };

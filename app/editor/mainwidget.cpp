@@ -2,6 +2,7 @@
 #include "ui_mainwidget.h"
 
 #include "appstate.h"
+#include "audiowavewidget.h"
 #include "bottomtoolwidget.h"
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
@@ -13,6 +14,7 @@
 #include "srtentry.h"
 #include "srtprogresswidget.h"
 #include "tipmessage.h"
+#include "waveloader.h"
 #include "windowgeometry.h"
 
 #include <QGridLayout>
@@ -109,6 +111,45 @@ MainWidget::MainWidget(QWidget *parent)
 
     connect(g_signalProxy, &SignalProxy::signal_noticeShowLoadProjectLayer, this,
             &MainWidget::slot_noticeShowLoadProjectLayer);
+    followWaveLoader();
+}
+
+// While the waveform's WAV is prepared the loading layer covers the content,
+// its indicator spinning and its bar showing the preparation's progress; the
+// title bar stays usable.
+void MainWidget::followWaveLoader()
+{
+    WaveLoader *loader = m_contentWidget->audioWaveWidget()->waveLoader();
+    connect(loader, &WaveLoader::started, this, [this] {
+        m_preparingWave = true;
+        if (!g_taskRunning)
+            m_progressWidget->setProgressValue(0);
+        updateLoadingLayer();
+    });
+    connect(loader, &WaveLoader::progress, this, [this](int percent) {
+        if (!g_taskRunning)  // the job's own progress stays on the bar
+            m_progressWidget->setProgressValue(percent);
+    });
+    connect(loader, &WaveLoader::loaded, this, [this] {
+        m_preparingWave = false;
+        updateLoadingLayer();
+    });
+}
+
+void MainWidget::updateLoadingLayer()
+{
+    if (g_taskRunning)
+        return;  // the job panel owns the overlay
+    const bool shown = m_projectLoading || m_preparingWave;
+    m_progressWidget->setMovieHidden(shown && !m_preparingWave);
+    if (!shown)
+        m_progressWidget->setTipText(QString());
+    else if (m_projectLoading)
+        m_progressWidget->setTipText(QStringLiteral("正在打开工程..."));
+    else
+        m_progressWidget->setTipText(QStringLiteral("正在准备音频..."));
+    m_progressWidget->setBusy(shown);
+    m_lightBox->setVisible(shown);
 }
 
 MainWidget::~MainWidget()
@@ -247,9 +288,8 @@ void MainWidget::slot_closeLightBox()
 
 void MainWidget::slot_noticeShowLoadProjectLayer(bool b)
 {
-    m_progressWidget->setMovieHidden(b);
-    m_progressWidget->setTipText(b ? QStringLiteral("正在打开工程...") : QString());
-    m_lightBox->setVisible(b);
+    m_projectLoading = b;
+    updateLoadingLayer();
 }
 
 void MainWidget::updateWidget()

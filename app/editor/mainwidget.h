@@ -56,6 +56,8 @@ public slots:
 private:
     bool passesLoginGate() const;
     void startJob(bool recognition);
+    void followWaveLoader();
+    void updateLoadingLayer();
 
     Ui::MainWidget *ui;
     QWidget *m_contentContainer = nullptr;
@@ -67,6 +69,8 @@ private:
     QLightBoxWidget *m_lightBox = nullptr;
     QToolButton *m_closeButton = nullptr;
     bool m_maximised = false;
+    bool m_projectLoading = false;
+    bool m_preparingWave = false;
     QPoint m_savedPos;
     QPointer<MarginTimeAdjustWidget> m_marginWidget;
 };

@@ -19,8 +19,9 @@ SrtProgressWidget::SrtProgressWidget(QWidget *parent)
     , ui(new Ui::SrtProgressWidget)
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // A child of the overlay: it paints no background of its own, so the
+    // overlay's dimming shows around the indicator, text and bar.
+    setAttribute(Qt::WA_NoSystemBackground);
     // A child, so that it lives in the window tree and is waited for at quit.
     m_thread = new SrtThread(this);
     connect(m_thread, &SrtThread::signal_noticeProgress, this, &SrtProgressWidget::slot_noticeProgress);
@@ -60,6 +61,19 @@ QString SrtProgressWidget::tipText() const
 void SrtProgressWidget::setMovieHidden(bool b)
 {
     ui->progressBar->setHidden(b);
+}
+
+void SrtProgressWidget::setBusy(bool busy)
+{
+    if (busy)
+        ui->label_Movie->startAnimation();
+    else
+        ui->label_Movie->stopAnimation();
+}
+
+void SrtProgressWidget::setProgressValue(int percent)
+{
+    ui->progressBar->setValue(percent);
 }
 
 int SrtProgressWidget::progressValue() const

@@ -24,6 +24,9 @@ public:
     void setTipText(const QString &text);
     QString tipText() const;
     void setMovieHidden(bool b);
+    // Spins the busy indicator or stops it.
+    void setBusy(bool busy);
+    void setProgressValue(int percent);
     int progressValue() const;
     bool isProgressHidden() const;
 

@@ -72,6 +72,10 @@ SrtSaveWidget::SrtSaveWidget(QWidget *parent)
     setWindowFlags(Qt::Popup | Qt::Tool);
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The form's size was made for another font: grow to fit the hint's
+    // lines in the CJK font used here.
+    ensurePolished();
+    setFixedSize(layout()->sizeHint().expandedTo(minimumSize()));
     connect(ui->pushButton_Save, &QPushButton::clicked, this, &SrtSaveWidget::slot_clickSaveButton);
     connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &SrtSaveWidget::slot_clickCancelButton);
     connect(ui->comboBox_fileformat, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

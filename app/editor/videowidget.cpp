@@ -153,7 +153,9 @@ void VideoWidget::updateSlider()
 
 void VideoWidget::updateSlider(qlonglong value)
 {
-    if (isPlayPaused())
+    // A stopped player still reports positions (a speed change after the end
+    // reports the end): the stop already set the labels and slider to 0.
+    if (isPlayPaused() || !player()->isPlaying())
         return;
     const qint64 duration = player()->duration();
     const double t = value / 1000.0;

@@ -1,4 +1,5 @@
 #include "accountrecords.h"
+#include "audiowavewidget.h"
 #include "appstate.h"
 #include "batchautoalignwidget.h"
 #include "consumerecordwidget.h"
@@ -11,12 +12,14 @@
 #include "persontipwidget.h"
 #include "regwidget.h"
 #include "subtitleprojectpage.h"
+#include "maincontentwidget.h"
 #include "mainwidget.h"
 #include "margintimeadjustwidget.h"
 #include "removeoverlaywidget.h"
 #include "taskmanagewidget.h"
 #include "qlightboxwidget.h"
 #include "srtprogresswidget.h"
+#include "srtsavewidget.h"
 #include "msgbox.h"
 #include "platformpaths.h"
 #include "projectcontentwidget.h"
@@ -24,6 +27,7 @@
 #include "settings.h"
 #include "signalproxy.h"
 #include "updatepwdwidget.h"
+#include "waveloader.h"
 #include "workerthreads.h"
 
 #include <QApplication>
@@ -129,7 +133,7 @@ void saveLoginShots(CotentWidget *window, const QString &folder)
 // The task page with rows in several states.
 void saveTaskPageShot(CotentWidget *window, const QString &folder)
 {
-    const QStringList texts{QStringLiteral("字幕已生成"), QStringLiteral("正在上传音频..."), QStringLiteral("等待中..."),
+    const QStringList texts{QStringLiteral("字幕已生成"), QStringLiteral("正在生成字幕..."), QStringLiteral("等待中..."),
                             QStringLiteral("未开始")};
     for (int i = 0; i < texts.size(); ++i) {
         BatchTask task;
@@ -167,9 +171,20 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
     editor->progressWidget()->slot_noticeProgress(40, 100, QStringLiteral("正在上传音频..."));
     QApplication::processEvents();
     window->grab().save(QStringLiteral("%1/page-2-job.png").arg(folder));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen-job.png"));
     editor->lightBox()->hide();
+    // The loading layer while a media file's audio is prepared.
+    emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
+    emit g_signalProxy->signal_noticeShowLoadProjectLayer(false);
+    editor->contentWidget()->audioWaveWidget()->waveLoader()->started(QString());
+    editor->contentWidget()->audioWaveWidget()->waveLoader()->progress(35);
+    QApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen-loading.png"));
+    editor->contentWidget()->audioWaveWidget()->waveLoader()->loaded(QString(), QString(), WavePeaks());
     RemoveOverlayWidget overlay(nullptr);
     overlay.grab().save(folder + QStringLiteral("/overlay-dialog.png"));
+    SrtSaveWidget exportDialog(nullptr);
+    exportDialog.grab().save(folder + QStringLiteral("/export-dialog.png"));
     MarginTimeAdjustWidget margins(nullptr);
     margins.findChild<QSlider *>(QStringLiteral("horizontalSlider_StartTime"))->setValue(-250);
     margins.grab().save(folder + QStringLiteral("/margin-dialog.png"));

@@ -188,11 +188,13 @@ void ProjectContentWidget::askForMissingMedia(const QString &projectPath)
 }
 
 // The work WAV is named after the media's full path, so two "talk.mp4" in
-// different folders never share one.
+// different folders never share one. Nothing is converted here: the editing
+// page prepares the WAV on its worker thread when it loads the media, and a
+// WAV prepared earlier in this session is taken as it is.
 void ProjectContentWidget::prepareProjectWav()
 {
     const QString media = g_projectSetting.MultimediaFile;
-    QString wav = wavForMedia(media, g_tempWavFolder, true);
+    QString wav = isWav16kMono(media) ? media : sessionPreparedWav(media);
     if (wav.isEmpty())
         wav = preparedWavPath(g_tempWavFolder, media);
     g_projectSetting.WavFilePath = wav;

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QThread>
+
 #include <clocale>
+#include <csignal>
 
 namespace {
 
@@ -357,6 +360,81 @@ private slots:
         QCOMPARE(::wavForMedia(media, folder, false), QString());
         qunsetenv("QUVEXA_FFMPEG");
         QVERIFY(!QFile::exists(wav));
+    }
+
+    void preparedOncePerSession()
+    {
+        if (ffmpegProgram().isEmpty())
+            QSKIP("ffmpeg is not installed");
+        forgetPreparedWavs();
+        const QString media = path("session.mp4");
+        QVERIFY(makeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-ar", "44100"}, media));
+        QVERIFY(QDir().mkpath(path("first")) && QDir().mkpath(path("second")));
+        QCOMPARE(sessionPreparedWav(media), QString());
+        const QString wav = ::wavForMedia(media, path("first"), true);
+        QCOMPARE(sessionPreparedWav(media), wav);
+
+        // Another folder asking later gets the same WAV without ffmpeg.
+        qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
+        QCOMPARE(::wavForMedia(media, path("second"), true), wav);
+        QCOMPARE(::wavForMedia(path("./session.mp4"), path("second"), true), wav);
+        qunsetenv("QUVEXA_FFMPEG");
+        QVERIFY(!QFile::exists(::preparedWavPath(path("second"), media)));
+
+        // A changed media file or WAV is prepared again.
+        QFile file(media);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("x");
+        file.close();
+        QCOMPARE(sessionPreparedWav(media), QString());
+        QCOMPARE(::wavForMedia(media, path("second"), true), ::preparedWavPath(path("second"), media));
+        QVERIFY(QFile::remove(::preparedWavPath(path("second"), media)));
+        QCOMPARE(sessionPreparedWav(media), QString());
+    }
+
+    void cancelKillsFfmpeg()
+    {
+        // A stand-in ffmpeg that only waits, leaving its process id behind.
+        const QString script = path("slow-ffmpeg.sh");
+        const QString pidFile = path("slow.pid");
+        QVERIFY(writeBytes(script, "#!/bin/sh\necho $$ > \"$SLOW_PID\"\nexec sleep 60\n"));
+        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
+        qputenv("SLOW_PID", QFile::encodeName(pidFile));
+        PrepareControl control;
+        int result = 0;
+        QThread *worker = QThread::create([&] { result = prepareAudio(path("in.mp4"), path("out.wav"), &control); });
+        worker->start();
+        QTRY_VERIFY(readBytes(pidFile).trimmed().toInt() > 0);
+        const pid_t pid = pid_t(readBytes(pidFile).trimmed().toInt());
+        control.cancel = true;
+        QVERIFY(worker->wait(10000));
+        delete worker;
+        qunsetenv("QUVEXA_FFMPEG");
+        QCOMPARE(result, -1);
+        QVERIFY(!QFile::exists(path("out.wav")));
+        QVERIFY(jobFolders().isEmpty());
+        QCOMPARE(::kill(pid, 0), -1);  // gone, not left running
+    }
+
+    void progressFromLog_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<double>("share");
+        QTest::addRow("half") << QByteArray("  Duration: 00:02:00.00, start: 0\nsize= 1kB time=00:01:00.00 bitrate=1\r") << 0.5;
+        QTest::addRow("hours") << QByteArray("Duration: 02:00:00.00,\nsize=2 time=01:30:00.00 x\r") << 0.75;
+        QTest::addRow("no duration") << QByteArray("size= 1kB time=00:01:00.00 bitrate\r") << 0.0;
+        QTest::addRow("past the end") << QByteArray("Duration: 00:00:10.00,\ntime=00:00:11.00 \r") << 1.0;
+        QTest::addRow("cut line") << QByteArray("Duration: 00:00:10.00,\ntime=00:00:0") << 0.0;
+    }
+
+    void progressFromLog()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(double, share);
+        FfmpegProgress progress;
+        progress.feed(log);
+        QCOMPARE(progress.share(), share);
     }
 };
 

@@ -20,6 +20,7 @@
 #include "usersession.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -682,9 +683,15 @@ void TestBatch::headerWidths()
     QCOMPARE(header->sectionSize(3), w + 110);
     emit g_signalProxy->signal_taskManageTableResize(false);
     QList<int> widths;
-    for (int c = 0; c < 5; ++c)
+    for (int c = 0; c < 4; ++c)
         widths << header->sectionSize(c);
-    QCOMPARE(widths, (QList<int>{100, 250, 250, 250, 310}));
+    QCOMPARE(widths, (QList<int>{100, 250, 250, 250}));
+    // The status column fits its longest text; the progress column beside it
+    // gives up the difference, so the row keeps its width.
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(14);
+    QVERIFY(header->sectionSize(5) > QFontMetrics(font).horizontalAdvance(QStringLiteral("正在生成字幕...")));
+    QCOMPARE(header->sectionSize(4) + header->sectionSize(5), 310 + 100);
     QCOMPARE(page.columnsWidth(2), 350);
     QCOMPARE(page.model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("状态"));
 }

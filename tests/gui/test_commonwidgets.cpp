@@ -237,14 +237,24 @@ void TestCommonWidgets::lightBoxFollowsResize()
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     new QWidget(container);  // a later child stays under the box
+    container->setAutoFillBackground(true);
+    auto paintCovered = [container](const QColor &colour) {
+        QPalette palette = container->palette();
+        palette.setColor(QPalette::Window, colour);
+        container->setPalette(palette);
+    };
+    paintCovered(QColor(200, 100, 50));
     box->show();
     QCOMPARE(box->pos(), QPoint(0, 0));
     QCOMPARE(box->size(), container->size());
-    QCOMPARE(box->background().size() / box->background().devicePixelRatio(), container->size());
     QCOMPARE(container->children().last(), box);
+    // The covered widget shows darkened to a fifth, as it is now: no snapshot.
+    const QPoint inside = container->mapTo(&page, QPoint(10, 10));
+    QCOMPARE(page.grab().toImage().pixelColor(inside), QColor(40, 20, 10));
+    paintCovered(QColor(0, 250, 100));
+    QCOMPARE(page.grab().toImage().pixelColor(inside), QColor(0, 50, 20));
     page.resize(500, 360);
     QTRY_COMPARE(box->size(), container->size());
-    QCOMPARE(box->background().size() / box->background().devicePixelRatio(), container->size());
     QVERIFY(box->isVisible());
 }
 

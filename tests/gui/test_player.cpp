@@ -97,6 +97,7 @@ private slots:
     void speedChoices();
     void speedPopupPlacementAndTimer();
     void endOfMediaAllowsReplay();
+    void stoppedPlayerPositionIgnored();
     void loadProjectShowsStoredPosition();
     void unplayableMediaKeepsPageUsable();
     void missingRendererIsReported();
@@ -536,6 +537,22 @@ void TestPlayer::endOfMediaAllowsReplay()
     QVERIFY(!isMediaOpened());
     emit g_signalProxy->signal_stopVideo();  // stopping a stopped player does nothing
     QCOMPARE(stop.size(), 1);
+}
+
+void TestPlayer::stoppedPlayerPositionIgnored()
+{
+    openAndPlay();
+    fake()->setDuration(120000);
+    fake()->advanceTo(3000);
+    fake()->finish();
+    QSignalSpy play(g_signalProxy, &SignalProxy::signal_noticePlayState);
+    // A speed change after the end makes the player report its end position.
+    emit g_signalProxy->signal_SpeedSelect(1.5);
+    fake()->advanceTo(120000);
+    QCOMPARE(child<QLabel>(m_panel.get(), "label_Time1")->text(), QStringLiteral("00:00:00,000"));
+    QCOMPARE(child<QLabel>(m_panel.get(), "label_Time2")->text(), QStringLiteral("00:00:00,000"));
+    QCOMPARE(child<MySlider>(m_panel.get(), "horizontalSlider")->value(), 0);
+    QCOMPARE(play.size(), 0);
 }
 
 void TestPlayer::loadProjectShowsStoredPosition()

@@ -364,7 +364,8 @@ void TestProjectList::wavPerMediaPath()
         QCOMPARE(g_currentProjectPath, project);
         wavs << g_projectSetting.WavFilePath;
         QVERIFY2(QFileInfo(wavs.last()).absolutePath() == QDir(g_tempWavFolder).absolutePath(), qPrintable(wavs.last()));
-        QVERIFY2(QFile::exists(wavs.last()), qPrintable(wavs.last()));
+        // Not converted on the GUI thread: the editor's worker makes it.
+        QVERIFY2(!QFile::exists(wavs.last()), qPrintable(wavs.last()));
     }
     QVERIFY(wavs.at(0) != wavs.at(1));
 }

@@ -11,7 +11,9 @@
 #include "testenv.h"
 #include "testmedia.h"
 #include "waveaxis.h"
+#include "waveloader.h"
 #include "wavepeaks.h"
+#include "wavfile.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -23,6 +25,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <csignal>
+#include <random>
 
 namespace {
 
@@ -60,6 +64,14 @@ QVector<qint16> blockSamples(int count)
     return samples;
 }
 
+// Starts a load and waits until the worker's result is shown.
+bool loadAndWait(const QString &path)
+{
+    QSignalSpy finished(g_signalProxy, &SignalProxy::signal_loadwavefileFinished);
+    emit g_signalProxy->signal_startLoadwavfile(path);
+    return finished.wait(60000);
+}
+
 void sendScenePress(QGraphicsScene *scene, const QPointF &p)
 {
     QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
@@ -93,7 +105,10 @@ private slots:
     void sceneWidths();
     void peaksOfWav_data();
     void peaksOfWav();
+    void summaryMatchesSamplesAtEveryZoom_data();
+    void summaryMatchesSamplesAtEveryZoom();
     void loadWav();
+    void staleLoadCancelled();
     void badWavGivesEmptyWave_data();
     void badWavGivesEmptyWave();
     void mediaConvertedOnceIntoPrivateFolder();
@@ -251,6 +266,87 @@ void TestWaveform::peaksOfWav()
     }
 }
 
+void TestWaveform::summaryMatchesSamplesAtEveryZoom_data()
+{
+    QTest::addColumn<double>("zoom");
+    for (double zoom : {0.25, 0.3, 0.95, 1.0, 1.05, 2.5})
+        QTest::addRow("%g", zoom) << zoom;
+}
+
+// The peaks read piece by piece give every column, at every zoom, the lowest
+// and highest of the samples the whole-buffer drawing took for it.
+void TestWaveform::summaryMatchesSamplesAtEveryZoom()
+{
+    QFETCH(double, zoom);
+    // More than two reading pieces, ending in a part block.
+    const int count = int(WavFile::PieceBytes) + 123457;
+    QVector<qint16> samples(count);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> level(-32768, 32767);
+    for (qint16 &sample : samples)
+        sample = qint16(level(random) / (1 + (&sample - samples.data()) % 5));
+    const QString path = m_dir.filePath(QStringLiteral("summary.wav"));
+    QVERIFY(writeWav(path, samples));
+
+    WavePeaks peaks;
+    QVERIFY(loadWavePeaks(path, &peaks));
+    WavFile whole;
+    QVERIFY(whole.load(path));
+    QCOMPARE(peaks.blocks, buildWavePeaks(whole).blocks);
+    QCOMPARE(peaks.sampleCount, qint64(count));
+
+    const int step = int(WaveAxis::SamplesPerPixel / zoom);
+    for (int x = 0; qint64(x) * step < count; ++x) {
+        const int first = int(x / zoom) * WaveAxis::SamplesPerPixel;
+        if (first >= count)
+            break;
+        const auto begin = samples.cbegin() + first;
+        const auto end = samples.cbegin() + qMin(count, first + WaveAxis::SamplesPerPixel);
+        const WavePeak &peak = peaks.blocks.at(int(x / zoom));
+        QCOMPARE(peak.low, *std::min_element(begin, end));
+        QCOMPARE(peak.high, *std::max_element(begin, end));
+    }
+}
+
+void TestWaveform::staleLoadCancelled()
+{
+    // A stand-in ffmpeg that only waits, leaving its process id behind.
+    const QString script = m_dir.filePath(QStringLiteral("slow-ffmpeg.sh"));
+    const QString pidFile = m_dir.filePath(QStringLiteral("slow.pid"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/sh\necho $$ > \"$SLOW_PID\"\nexec sleep 60\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
+    qputenv("SLOW_PID", QFile::encodeName(pidFile));
+    const QString slow = m_dir.filePath(QStringLiteral("lecture.mkv"));
+    QFile media(slow);
+    QVERIFY(media.open(QIODevice::WriteOnly) && media.write("not read") > 0);
+    media.close();
+    const QString ready = m_dir.filePath(QStringLiteral("ready.wav"));
+    QVERIFY(writeWav(ready, blockSamples(3200)));
+
+    AudioWaveWidget wave(nullptr);
+    QSignalSpy loaded(wave.waveLoader(), &WaveLoader::loaded);
+    emit g_signalProxy->signal_startLoadwavfile(slow);
+    QTRY_VERIFY(QFile(pidFile).size() > 0);
+    QFile pidText(pidFile);
+    QVERIFY(pidText.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(pidText.readAll().trimmed().toInt());
+    QVERIFY(pid > 0);
+    emit g_signalProxy->signal_startLoadwavfile(ready);
+    QVERIFY(loaded.wait(30000));
+    qunsetenv("QUVEXA_FFMPEG");
+    QTRY_COMPARE(::kill(pid, 0), -1);
+    QTest::qWait(50);
+    QCOMPARE(loaded.size(), 1);  // the stale result never arrives
+    QCOMPARE(loaded.at(0).at(0).toString(), ready);
+    QCOMPARE(g_mediaPath, ready);
+    QCOMPARE(g_wavPath, ready);
+    QCOMPARE(wave.scene()->peaks().blocks.size(), 20);
+}
+
 void TestWaveform::loadWav()
 {
     const QString path = m_dir.filePath(QStringLiteral("talk.wav"));
@@ -261,8 +357,10 @@ void TestWaveform::loadWav()
     QSignalSpy finished(g_signalProxy, &SignalProxy::signal_loadwavefileFinished);
     AudioScene *before = wave.scene();
     emit g_signalProxy->signal_startLoadwavfile(path);
+    QVERIFY(wave.scene() != before);  // replaced at once, filled by the worker
+    QVERIFY(wave.scene()->peaks().isEmpty());
+    QVERIFY(finished.wait());
     QCOMPARE(finished.size(), 1);
-    QVERIFY(wave.scene() != before);
     QCOMPARE(g_mediaPath, path);
     QCOMPARE(g_wavPath, path);  // a 16 kHz mono WAV is read as it is
     QCOMPARE(g_waveSampleCount, 32000);
@@ -299,6 +397,7 @@ void TestWaveform::badWavGivesEmptyWave()
     wave.show();
     QSignalSpy finished(g_signalProxy, &SignalProxy::signal_loadwavefileFinished);
     emit g_signalProxy->signal_startLoadwavfile(path);
+    QVERIFY(finished.wait(60000));
     QCOMPARE(finished.size(), 1);
     QVERIFY(wave.scene()->peaks().isEmpty());
     QCOMPARE(g_waveSampleCount, 77);
@@ -310,6 +409,7 @@ void TestWaveform::badWavGivesEmptyWave()
     AudioScene *scene = wave.scene();
     emit g_signalProxy->signal_startLoadwavfile(m_dir.filePath(QStringLiteral("missing.mp4")));
     emit g_signalProxy->signal_startLoadwavfile(QString());
+    QVERIFY(!wave.waveLoader()->isLoading());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(wave.scene(), scene);
 }
@@ -320,7 +420,7 @@ void TestWaveform::mediaConvertedOnceIntoPrivateFolder()
     QVERIFY(makeToneBurstMedia(media, 2));
     AudioWaveWidget wave(nullptr);
     wave.show();
-    emit g_signalProxy->signal_startLoadwavfile(media);
+    QVERIFY(loadAndWait(media));
     const QString folder = privateTempFolderPath(QStringLiteral("Morvane"));
     QVERIFY2(g_wavPath.startsWith(folder + '/'), qPrintable(g_wavPath));
     QVERIFY(QFileInfo(g_wavPath).fileName().startsWith(QStringLiteral("movie.mkv")));
@@ -333,7 +433,7 @@ void TestWaveform::mediaConvertedOnceIntoPrivateFolder()
     const QDateTime made = QFileInfo(g_wavPath).lastModified();
     const QString first = g_wavPath;
     QTest::qWait(20);
-    emit g_signalProxy->signal_startLoadwavfile(media);
+    QVERIFY(loadAndWait(media));
     QCOMPARE(g_wavPath, first);
     QCOMPARE(QFileInfo(g_wavPath).lastModified(), made);
 }
@@ -445,7 +545,7 @@ void TestWaveform::rulerSeek()
     const QString path = m_dir.filePath(QStringLiteral("seek.wav"));
     QVERIFY(writeWav(path, blockSamples(32000)));
     AudioWaveWidget wave(nullptr);
-    emit g_signalProxy->signal_startLoadwavfile(path);
+    QVERIFY(loadAndWait(path));
     g_isPlayPaused = paused;
     QSignalSpy seek(g_signalProxy, &SignalProxy::signal_SpinposChanged);
     sendScenePress(wave.scene(), press);
@@ -461,7 +561,7 @@ void TestWaveform::rulerDragFollowsPointer()
     const QString path = m_dir.filePath(QStringLiteral("seek.wav"));
     QVERIFY(writeWav(path, blockSamples(32000)));
     AudioWaveWidget wave(nullptr);
-    emit g_signalProxy->signal_startLoadwavfile(path);
+    QVERIFY(loadAndWait(path));
     QSignalSpy seek(g_signalProxy, &SignalProxy::signal_SpinposChanged);
     auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
         QGraphicsSceneMouseEvent event(type);
@@ -502,7 +602,7 @@ void TestWaveform::paintsAtEveryZoom()
     AudioWaveWidget wave(nullptr);
     wave.resize(900, 182);
     wave.show();
-    emit g_signalProxy->signal_startLoadwavfile(path);
+    QVERIFY(loadAndWait(path));
     SrtEntry entry;
     entry.start = secondsToTime(0.5);
     entry.end = secondsToTime(1.5);

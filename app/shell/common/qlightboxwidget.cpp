@@ -1,6 +1,7 @@
 #include "qlightboxwidget.h"
 
 #include <QChildEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 QLightBoxWidget::QLightBoxWidget(QWidget *parent, bool followToHead)
@@ -23,10 +24,8 @@ void QLightBoxWidget::refreshBackground()
     if (m_inRefresh || !covered)
         return;
     m_inRefresh = true;
-    hide();
-    resize(covered->size());
-    m_background = covered->grab(QRect(QPoint(0, 0), QSize(-1, -1)));
-    show();
+    setGeometry(QRect(QPoint(0, 0), covered->size()));
+    raise();
     m_inRefresh = false;
 }
 
@@ -51,9 +50,7 @@ bool QLightBoxWidget::eventFilter(QObject *watched, QEvent *event)
 void QLightBoxWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawPixmap(rect(), m_background);
-    painter.setBrush(QColor(0, 0, 0, 204));
-    painter.drawRect(rect());
+    painter.fillRect(event->rect(), QColor(0, 0, 0, 204));
     painter.end();
     QWidget::paintEvent(event);
 }

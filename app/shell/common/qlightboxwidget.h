@@ -1,19 +1,19 @@
 #pragma once
 
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
-// A dimming overlay: shows a frozen, darkened snapshot of the covered widget
-// (its parent's parent) under its own children.
+// A dimming overlay over the covered widget (its parent): paints a
+// translucent black layer that Qt blends over the live widgets beneath in its
+// own backing store, so no compositor is needed and nothing stale shows.
 class QLightBoxWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit QLightBoxWidget(QWidget *parent, bool followToHead = false);
 
+    // Takes the covered widget's size.
     void refreshBackground();
-    QPixmap background() const { return m_background; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -23,5 +23,4 @@ protected:
 private:
     QPointer<QWidget> m_covered;
     bool m_inRefresh = false;
-    QPixmap m_background;
 };

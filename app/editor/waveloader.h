@@ -1,0 +1,40 @@
+#pragma once
+
+#include "wavepeaks.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+struct WaveLoadJob;
+
+// Prepares a media file's WAV and reads its peaks on a worker thread, one
+// media at a time: a new load cancels the one before (its ffmpeg is killed)
+// and drops its result. Results arrive on the loader's thread.
+class WaveLoader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WaveLoader(QObject *parent = nullptr);
+    // Cancels what runs and waits for its thread.
+    ~WaveLoader() override;
+
+    // The WAV for media: the media itself when it is a 16 kHz mono WAV, else
+    // one made in folder (or reused, see wavForMedia).
+    void load(const QString &media, const QString &folder);
+    void cancel();
+    bool isLoading() const { return m_current != nullptr; }
+
+signals:
+    void started(const QString &media);
+    void progress(int percent);
+    // wav is empty and peaks empty when nothing could be made or read.
+    void loaded(const QString &media, const QString &wav, const WavePeaks &peaks);
+
+private:
+    void finish(const std::shared_ptr<WaveLoadJob> &job);
+
+    std::shared_ptr<WaveLoadJob> m_current;
+    int m_serial = 0;
+};

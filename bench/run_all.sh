@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a RelWithDebInfo build and prints every ratio in
+# one run. QUVEXA_BUILD picks the build folder (default: build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QUVEXA_BUILD:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j3 --target bench_srtlist bench_audio bench_svc bench_longmedia >/dev/null
+for bench in bench_srtlist bench_audio bench_svc bench_longmedia; do
+  echo "== $bench"
+  "$build/bin/$bench"
+done
