@@ -106,7 +106,7 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(installed(QStringLiteral(QUVEXA_INSTALL_BINDIR "/quvexa")), {});
+        program.start(installed(QStringLiteral(QUVEXA_INSTALL_BINDIR "/quvexa")), QStringList());
         QVERIFY(program.waitForStarted());
         // The data folder is made just before the window is shown.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.filePath(QStringLiteral("appdata/Quvexa"))).isDir()
