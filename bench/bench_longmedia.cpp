@@ -11,6 +11,7 @@
 #include "audioprepare.h"
 #include "audiowavewidget.h"
 #include "graphicwidget.h"
+#include "maincontentwidget.h"
 #include "mainwidget.h"
 #include "platformpaths.h"
 #include "signalproxy.h"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -78,9 +79,7 @@ private slots:
         QVERIFY(pkgConfig.waitForFinished());
         QCOMPARE(pkgConfig.exitCode(), 0);
         QStringList args = QString::fromLocal8Bit(pkgConfig.readAllStandardOutput())
-                               .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (QString &arg : args)
-            arg = arg.trimmed();
+                               .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         QTemporaryDir out;
         const QString program = out.filePath(QStringLiteral("linkonly"));
         args = QStringList{QStringLiteral(QUVEXA_SOURCE_DIR "/tests/svc/linkonly.c"), QStringLiteral("-o"), program}

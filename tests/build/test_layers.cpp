@@ -14,15 +14,16 @@ namespace {
 struct Layer
 {
     const char *folder;  // below app/
+    const char *layer;   // folders of one layer may include each other
     int level;
 };
 
 // engine and audio are one layer; the three pages are siblings.
 const Layer kLayers[] = {
-    {"engine", 0}, {"audio", 0},
-    {"shell/common", 1},
-    {"editor", 2}, {"account", 2}, {"batch", 2},
-    {"shell", 3},
+    {"engine", "engine", 0}, {"audio", "engine", 0},
+    {"shell/common", "common", 1},
+    {"editor", "editor", 2}, {"account", "account", 2}, {"batch", "batch", 2},
+    {"shell", "shell", 3},
 };
 
 QString appFolder()
@@ -43,12 +44,12 @@ QString layerOf(const QString &relativePath)
     return best;
 }
 
-int levelOf(const QString &folder)
+const Layer &layerEntry(const QString &folder)
 {
     for (const Layer &layer : kLayers)
         if (folder == QLatin1String(layer.folder))
-            return layer.level;
-    return -1;
+            return layer;
+    return kLayers[0];
 }
 
 } // namespace
@@ -84,18 +85,17 @@ private slots:
         for (const QString &relative : qAsConst(sources)) {
             QFile file(appFolder() + relative);
             QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-            const QString folder = layerOf(relative);
-            const int level = levelOf(folder);
+            const Layer &own = layerEntry(layerOf(relative));
             const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
             for (const QString &line : lines) {
                 const QRegularExpressionMatch m = include.match(line);
                 if (!m.hasMatch())
                     continue;
                 const QString target = headerFolder.value(QFileInfo(m.captured(1)).fileName());
-                if (target.isEmpty() || target == folder)
+                if (target.isEmpty())
                     continue;
-                const int targetLevel = levelOf(target);
-                if (targetLevel >= level)
+                const Layer &other = layerEntry(target);
+                if (qstrcmp(other.layer, own.layer) != 0 && other.level >= own.level)
                     offending << relative + QStringLiteral(" includes ") + m.captured(1)
                             + QStringLiteral(" (") + target + QLatin1Char(')');
             }
