@@ -81,35 +81,42 @@ QString benchMedia(int seconds)
 struct EditorOpen
 {
     double longestGapMs = 0;
+    double longestGapAtMs = 0;  // when it ended, from the open
+    double openCallMs = 0;  // the synchronous part of opening
+    double drawMs = 0;  // the first paint of the whole waveform
     double waveformMs = 0;
     QString wav;
 };
 
 // Opens the media as the player panel does and waits until the waveform is
 // painted, while a 5 ms timer records the longest stretch without events.
-EditorOpen openInEditor(const QString &media)
+EditorOpen openInEditor(MainWidget &page, const QString &media)
 {
-    MainWidget page;
-    page.show();
-    QApplication::processEvents();
     EditorOpen result;
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer clock;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        result.longestGapMs = qMax(result.longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+        const double gap = sinceTick.nsecsElapsed() / 1e6;
+        if (gap > result.longestGapMs) {
+            result.longestGapMs = gap;
+            result.longestGapAtMs = clock.nsecsElapsed() / 1e6;
+        }
         sinceTick.restart();
     });
     QEventLoop loop;
     QObject::connect(g_signalProxy, &SignalProxy::signal_loadwavefileFinished, &loop, &QEventLoop::quit);
     ticker.start(5);
-    QElapsedTimer clock;
     clock.start();
     sinceTick.start();
     emit g_signalProxy->signal_SelectMediafile(media);
+    result.openCallMs = clock.nsecsElapsed() / 1e6;
     loop.exec();
+    const double loadedMs = clock.nsecsElapsed() / 1e6;
     page.contentWidget()->audioWaveWidget()->view()->viewport()->repaint();
     result.waveformMs = clock.nsecsElapsed() / 1e6;
+    result.drawMs = result.waveformMs - loadedMs;
     ticker.stop();
     result.wav = g_wavPath;
     emit g_signalProxy->signal_stopVideo();
@@ -139,9 +146,21 @@ int main(int argc, char **argv)
     timedRun(QStringLiteral("cat"), {media});  // both start from the page cache
     const double directMs = timedRun(ffmpeg, {"-nostdin", "-v", "error", "-y", "-i", media, "-ac", "1", "-ar", "16000", direct});
     QFile::remove(direct);
+    // A first, short open starts what every later one reuses (the player's
+    // GStreamer, the glyphs of the loading layer), so the figures below are
+    // the 2-hour file's own.
+    const QString shortMedia = g_tempWavFolder + QStringLiteral("/bench-short.m4a");
+    timedRun(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", shortMedia});
+    MainWidget page;
+    page.show();
+    QApplication::processEvents();
+    const EditorOpen first = openInEditor(page, shortMedia);
+    std::printf("First open of a 2 s media in the process: longest GUI gap %.1f ms\n", first.longestGapMs);
     QFile::remove(preparedWavPath(waveWorkFolder(), media));
-    const EditorOpen open = openInEditor(media);
-    std::printf("Editor open of %d s media: longest GUI gap %.1f ms (target < 100)\n", seconds, open.longestGapMs);
+    const EditorOpen open = openInEditor(page, media);
+    std::printf("Editor open of %d s media: longest GUI gap %.1f ms, ending %.0f ms after the open (target < 100); "
+                "open call %.1f ms, first waveform paint %.1f ms\n",
+                seconds, open.longestGapMs, open.longestGapAtMs, open.openCallMs, open.drawMs);
     std::printf("  waveform drawn after %.0f ms, direct ffmpeg %.0f ms, ratio %.2fx (target <= 1.5x)\n",
                 open.waveformMs, directMs, open.waveformMs / directMs);
     if (open.wav.isEmpty())

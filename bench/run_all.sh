@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 build=${QUVEXA_BUILD:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j3 --target bench_srtlist bench_audio bench_svc bench_longmedia >/dev/null
-for bench in bench_srtlist bench_audio bench_svc bench_longmedia; do
+# Widgets without a display draw offscreen.
+[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+for bench in bench_longmedia bench_svc bench_srtlist bench_audio; do
   echo "== $bench"
-  "$build/bin/$bench"
+  "$build/bin/$bench" || echo "$bench failed"
 done

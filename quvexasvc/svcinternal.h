@@ -55,7 +55,7 @@ int open_connection(const char *host, int port, int transport);
 void close_connection(int fd);
 int wait_socket(int fd, short events, int seconds);
 int send_all(int fd, const void *bytes, size_t count, int wait_seconds);
-int recv_all(int fd, void *buffer, size_t count);
+int recv_all(int fd, void *buffer, size_t count, long long deadline);
 Packet *read_packet(int fd);
 int send_packet(int fd, Packet *request);
 Packet *send_command(int fd, int command, Packet *request);

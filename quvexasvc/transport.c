@@ -2,6 +2,7 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -205,8 +206,24 @@ int send_all(int fd, const void *bytes, size_t count, int wait_seconds)
     return 0;
 }
 
-/* 0 once exactly count bytes arrived, -1 on time-out, close or error. */
-int recv_all(int fd, void *buffer, size_t count)
+/* Milliseconds a whole reply may take. Tests shorten it through
+   QUVEXA_SVC_REPLY_LIMIT_MS; it never grows past the normal limit. */
+static long long reply_limit_ms(void)
+{
+    long long limit = (long long)RECV_WAIT_SECONDS * 1000 + RECV_WAIT_SECONDS;
+    const char *setting = getenv("QUVEXA_SVC_REPLY_LIMIT_MS");
+    if (setting && *setting) {
+        char *end = NULL;
+        long long value = strtoll(setting, &end, 10);
+        if (*end == '\0' && value > 0 && value < limit)
+            limit = value;
+    }
+    return limit;
+}
+
+/* 0 once exactly count bytes arrived, -1 on close, error or when the
+   deadline (monotonic milliseconds) passes. */
+int recv_all(int fd, void *buffer, size_t count, long long deadline)
 {
     char *p = buffer;
     size_t done = 0;
@@ -218,7 +235,12 @@ int recv_all(int fd, void *buffer, size_t count)
         }
         if (n == 0 || !would_block(errno))
             return -1;
-        if (wait_socket(fd, POLLIN, RECV_WAIT_SECONDS) != 1)
+        long long left = deadline - now_ms();
+        if (left <= 0)
+            return -1;
+        struct pollfd pfd = { fd, POLLIN, 0 };
+        int rc = poll(&pfd, 1, left > INT_MAX ? INT_MAX : (int)left);
+        if (rc < 0 && errno != EINTR)
             return -1;
     }
     return 0;
@@ -226,8 +248,11 @@ int recv_all(int fd, void *buffer, size_t count)
 
 Packet *read_packet(int fd)
 {
+    /* One deadline for the whole reply: a peer dripping bytes cannot hold
+       the caller longer than the limit. */
+    long long deadline = now_ms() + reply_limit_ms();
     unsigned char raw[PACKET_HEADER_SIZE];
-    if (recv_all(fd, raw, sizeof raw) != 0)
+    if (recv_all(fd, raw, sizeof raw, deadline) != 0)
         return NULL;
     Packet *packet = new_packet();
     if (!packet)
@@ -241,7 +266,7 @@ Packet *read_packet(int fd)
         return NULL;
     }
     packet->body = malloc((size_t)length + 1);
-    if (!packet->body || recv_all(fd, packet->body, (size_t)length) != 0) {
+    if (!packet->body || recv_all(fd, packet->body, (size_t)length, deadline) != 0) {
         free_packet(packet);
         return NULL;
     }

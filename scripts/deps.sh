@@ -8,6 +8,7 @@ QUVEXA_PACKAGES=(
   libsecret-1-dev gnome-keyring dbus dbus-x11
   fonts-wqy-microhei qttranslations5-l10n xvfb xauth
   libgtest-dev espeak-ng poppler-utils
+  clang libclang-rt-dev
 )
 
 install_missing_packages() {

@@ -10,8 +10,6 @@
 
 namespace {
 
-enum Status { Ok = 0, Refused = 1, InternalError = 2, UnknownUser = 3 };
-
 const qint64 kMaxRechargeSeconds = 100LL * 365 * 24 * 3600;
 
 QString userOf(const QByteArray &bytes)
@@ -89,7 +87,8 @@ QByteArray AccountCommands::handle(uint32_t command, const QByteArray &body, QSt
         }
     }
     *logText = QStringLiteral("%1 user=%2 status=%3")
-                   .arg(commandName(command), user.isEmpty() ? QStringLiteral("-") : user)
+                   .arg(commandName(command),
+                        user.isEmpty() ? QStringLiteral("-") : user.left(AccountStore::MaxNameLength + 1))
                    .arg(status);
     return PacketHeader::reply(command, status, replyBody);
 }
@@ -97,19 +96,24 @@ QByteArray AccountCommands::handle(uint32_t command, const QByteArray &body, QSt
 int AccountCommands::registerUser(const RequestBody &req, QString *user)
 {
     *user = userOf(req.text("username"));
-    const QByteArray digest = req.text("password");
-    if (user->isEmpty() || !AccountStore::isDigest(digest))
+    return registerAccount(*user, req.text("password"), QString::fromLatin1(req.text("E-mail")));
+}
+
+int AccountCommands::registerAccount(const QString &user, const QByteArray &digest, const QString &email)
+{
+    if (!AccountStore::isUsableName(user) || !AccountStore::isDigest(digest)
+        || email.size() > AccountStore::MaxEmailLength)
         return InternalError;
-    if (m_store.hasUser(*user))
+    if (m_store.hasUser(user))
         return Refused;
-    m_store.addUser(*user, digest, m_signupSeconds, QString::fromLatin1(req.text("E-mail")));
+    m_store.addUser(user, digest, m_signupSeconds, email);
     return saved(Ok);
 }
 
 int AccountCommands::login(const RequestBody &req, QString *user, QByteArray *body)
 {
     *user = userOf(req.text("username"));
-    if (!m_store.hasUser(*user))
+    if (!AccountStore::isUsableName(*user) || !m_store.hasUser(*user))
         return UnknownUser;
     if (!m_store.checkPassword(*user, req.text("password")))
         return Refused;

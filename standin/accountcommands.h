@@ -19,6 +19,14 @@ public:
 
     static QString commandName(uint32_t command);
 
+    enum Status { Ok = 0, Refused = 1, InternalError = 2, UnknownUser = 3 };
+
+    // The register command's rules and storage, for every way in: Refused
+    // when the name is taken, InternalError for unusable input or when the
+    // store cannot be saved. user is keyed as the client sends it (its
+    // local code page bytes as Latin-1).
+    int registerAccount(const QString &user, const QByteArray &digest, const QString &email);
+
 private:
     int registerUser(const RequestBody &req, QString *user);
     int login(const RequestBody &req, QString *user, QByteArray *body);

@@ -197,9 +197,19 @@ bool AccountStore::hasUser(const QString &name) const
     return m_accounts.contains(name);
 }
 
+bool AccountStore::isUsableName(const QString &name)
+{
+    return !name.isEmpty() && name.size() <= MaxNameLength;
+}
+
+bool AccountStore::isUsableCode(const QString &code)
+{
+    return !code.isEmpty() && code.size() <= MaxCodeLength;
+}
+
 bool AccountStore::addUser(const QString &name, const QByteArray &digest, qint64 seconds, const QString &email)
 {
-    if (name.isEmpty() || m_accounts.contains(name) || !isDigest(digest))
+    if (!isUsableName(name) || m_accounts.contains(name) || !isDigest(digest) || email.size() > MaxEmailLength)
         return false;
     Account a;
     hashPassword(a, digest);
@@ -311,7 +321,7 @@ QByteArray AccountStore::usageText(const QString &name, qint64 start, qint64 end
 
 bool AccountStore::addCode(const QString &code, qint64 seconds)
 {
-    if (code.isEmpty() || seconds <= 0 || m_codes.contains(code))
+    if (!isUsableCode(code) || seconds <= 0 || m_codes.contains(code))
         return false;
     m_codes.insert(code, Code{seconds, {}, {}});
     return true;

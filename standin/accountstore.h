@@ -29,12 +29,22 @@ public:
     QString dataDir() const { return m_dataDir; }
     QString filePath() const;
 
+    // Longest user name and redemption code (characters as the service keys
+    // them), clear password (web form and command line) and e-mail address.
+    static constexpr int MaxNameLength = 64;
+    static constexpr int MaxPasswordLength = 128;
+    static constexpr int MaxCodeLength = 64;
+    static constexpr int MaxEmailLength = 128;
+    static bool isUsableName(const QString &name);
+    static bool isUsableCode(const QString &code);
+
     // The digest is the 32 hex digits the client sends for a password.
     static bool isDigest(const QByteArray &digest);
     static QByteArray digestOfPassword(const QString &password);
 
     bool hasUser(const QString &name) const;
-    // False when the name is taken or empty or the digest malformed.
+    // False when the name is taken or unusable, the digest malformed or
+    // the e-mail address too long.
     bool addUser(const QString &name, const QByteArray &digest, qint64 seconds, const QString &email = {});
     bool checkPassword(const QString &name, const QByteArray &digest) const;
     bool setPassword(const QString &name, const QByteArray &digest);

@@ -1,14 +1,17 @@
 #include "httpserver.h"
 
+#include "accountcommands.h"
 #include "accountstore.h"
+#include "httprequest.h"
 #include "requestlog.h"
+#include "webpages.h"
 
 #include <QTcpSocket>
+#include <QTextCodec>
 #include <QTimer>
 
 namespace {
 
-const int kMaxRequest = 8 * 1024;
 const int kIdleMs = 10 * 1000;
 
 QByteArray reasonOf(int code)
@@ -18,6 +21,7 @@ QByteArray reasonOf(int code)
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
     case 431: return "Request Header Fields Too Large";
     default: return "Internal Server Error";
     }
@@ -28,9 +32,19 @@ QByteArray utf8(const QString &text)
     return text.toUtf8();
 }
 
+// The name as the client sends it: its GBK bytes, one Latin-1 character
+// each. Empty when the text has no GBK form.
+QString clientKeyOf(const QString &text)
+{
+    QTextCodec *const gbk = QTextCodec::codecForName("GBK");
+    const QByteArray bytes = gbk->fromUnicode(text);
+    return gbk->toUnicode(bytes) == text ? QString::fromLatin1(bytes) : QString();
+}
+
 } // namespace
 
-HttpServer::HttpServer(AccountStore &store, QObject *parent) : QObject(parent), m_store(store)
+HttpServer::HttpServer(AccountStore &store, AccountCommands &commands, QObject *parent)
+    : QObject(parent), m_store(store), m_commands(commands)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
 }
@@ -62,6 +76,10 @@ void HttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
+        if (!m_limits.admit(socket)) {
+            socket->deleteLater();
+            continue;
+        }
         m_requests.insert(socket, {});
         auto *idle = new QTimer(socket);
         idle->setSingleShot(true);
@@ -83,41 +101,92 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
     if (it == m_requests.end())
         return;  // answered already; ignore the rest
     it.value() += socket->readAll();
-    QByteArray &request = it.value();
-    const int end = request.indexOf("\r\n\r\n") >= 0 ? request.indexOf("\r\n\r\n") : request.indexOf("\n\n");
-    if (end < 0 || end > kMaxRequest) {
-        if (request.size() > kMaxRequest) {
-            logRequest(QStringLiteral("%1 http request too large").arg(socket->peerAddress().toString()));
-            m_requests.erase(it);
-            send(socket, Reply{431, utf8(QStringLiteral("请求过大"))});
-        }
-        return;
-    }
-    const QList<QByteArray> words = request.left(request.indexOf('\n')).trimmed().split(' ');
-    m_requests.erase(it);
+    HttpRequest request;
+    Reply reply;
     QString logText;
-    const Reply reply = words.size() == 3 ? answer(words[0], words[1], &logText)
-                                          : Reply{400, utf8(QStringLiteral("请求格式错误"))};
+    switch (HttpRequest::parse(it.value(), &request)) {
+    case HttpRequest::State::Incomplete:
+        return;
+    case HttpRequest::State::HeadTooLarge:
+        reply = Reply{431, utf8(QStringLiteral("请求过大"))};
+        logText = QStringLiteral("request too large");
+        break;
+    case HttpRequest::State::BodyTooLarge:
+        reply = Reply{413, utf8(QStringLiteral("请求过大"))};
+        logText = QStringLiteral("request body too large");
+        break;
+    case HttpRequest::State::Malformed:
+        reply = Reply{400, utf8(QStringLiteral("请求格式错误"))};
+        break;
+    case HttpRequest::State::Complete:
+        reply = answer(request, &logText);
+        break;
+    }
+    m_requests.erase(it);
     logRequest(QStringLiteral("%1 http %2 %3")
                    .arg(socket->peerAddress().toString(), logText.isEmpty() ? QStringLiteral("-") : logText)
                    .arg(reply.code));
     send(socket, reply);
 }
 
-HttpServer::Reply HttpServer::answer(const QByteArray &method, const QByteArray &target, QString *logText)
+HttpServer::Reply HttpServer::answer(const HttpRequest &request, QString *logText)
 {
-    const int mark = target.indexOf('?');
-    const QByteArray path = mark < 0 ? target : target.left(mark);
-    const QByteArray query = mark < 0 ? QByteArray() : target.mid(mark + 1);
-    // The path is logged, never the query: it carries the redemption code.
-    *logText = QString::fromLatin1(method + ' ' + path.left(200));
-    if (method != "GET")
+    // The path is logged, never the query or body: they carry codes and passwords.
+    *logText = QString::fromLatin1(request.method + ' ' + request.path.left(200));
+    if (request.path == "/toRegister") {
+        if (request.method == "GET")
+            return Reply{200, WebPages::registrationForm(), "GET", true};
+        if (request.method == "POST")
+            return registration(request, logText);
+        return Reply{405, utf8(QStringLiteral("只支持 GET 和 POST")), "GET, POST"};
+    }
+    if (request.method != "GET")
         return Reply{405, utf8(QStringLiteral("只支持 GET"))};
-    if (path == "/codeWebService/interfaceDoCharge.vantor")
-        return redeem(query, logText);
-    if (path == "/Quvexa/update/version2.0.ini")
+    if (request.path == "/codeWebService/interfaceDoCharge.vantor")
+        return redeem(request.query, logText);
+    if (request.path == "/Quvexa/update/version2.0.ini")
         return Reply{200, utf8(QStringLiteral("version=%1\nurl=%2\n").arg(m_updateVersion, m_updateUrl))};
+    if (request.path == "/alipay/index.php")
+        return Reply{200, WebPages::paymentNote(), "GET", true};
     return Reply{404, utf8(QStringLiteral("没有这个文件"))};
+}
+
+HttpServer::Reply HttpServer::registration(const HttpRequest &request, QString *logText)
+{
+    const QString title = QStringLiteral("注册");
+    const auto fields = HttpRequest::formFields(request.body);
+    const QString name = QString::fromUtf8(fields.value("username")).trimmed();
+    const QString password = QString::fromUtf8(fields.value("password"));
+    const QString email = QString::fromUtf8(fields.value("email")).trimmed();
+    const QString user = clientKeyOf(name);
+    *logText += QStringLiteral(" user=%1").arg(name.isEmpty() ? QStringLiteral("-") : name.left(AccountStore::MaxNameLength + 1));
+
+    QString problem;
+    if (name.isEmpty() || password.isEmpty())
+        problem = QStringLiteral("注册失败：请填写用户名和密码。");
+    else if (user.isEmpty())
+        problem = QStringLiteral("注册失败：用户名含有无法使用的字符。");
+    else if (!AccountStore::isUsableName(user) || password.size() > AccountStore::MaxPasswordLength
+             || email.size() > AccountStore::MaxEmailLength)
+        problem = QStringLiteral("注册失败：用户名最多%1个字节，密码最多%2个字符，电子邮箱最多%3个字符。")
+                      .arg(AccountStore::MaxNameLength)
+                      .arg(AccountStore::MaxPasswordLength)
+                      .arg(AccountStore::MaxEmailLength);
+    if (!problem.isEmpty())
+        return Reply{400, WebPages::message(title, problem), "GET, POST", true};
+
+    const int status = m_commands.registerAccount(user, AccountStore::digestOfPassword(password), clientKeyOf(email));
+    *logText += QStringLiteral(" status=%1").arg(status);
+    switch (status) {
+    case AccountCommands::Ok:
+        return Reply{200, WebPages::message(title, QStringLiteral("注册成功！\n用户“%1”已注册，现在可以在程序中登录。").arg(name)),
+                     "GET, POST", true};
+    case AccountCommands::Refused:
+        return Reply{200, WebPages::message(title, QStringLiteral("注册失败：用户名“%1”已被注册。").arg(name)),
+                     "GET, POST", true};
+    default:
+        return Reply{500, WebPages::message(title, QStringLiteral("注册失败：服务内部错误。")), "GET, POST", true};
+    }
 }
 
 HttpServer::Reply HttpServer::redeem(const QByteArray &query, QString *logText)
@@ -137,6 +206,8 @@ HttpServer::Reply HttpServer::redeem(const QByteArray &query, QString *logText)
     // Each side is percent-encoded on its own; the comma between stays plain.
     const QString user = QString::fromUtf8(QByteArray::fromPercentEncoding(id.left(comma)));
     const QString code = QString::fromUtf8(QByteArray::fromPercentEncoding(id.mid(comma + 1))).trimmed();
+    if (user.size() > AccountStore::MaxNameLength || code.size() > AccountStore::MaxCodeLength)
+        return Reply{400, utf8(QStringLiteral("兑换失败：请求格式错误"))};
     qint64 seconds = 0;
     const AccountStore::Redeem result = m_store.redeemCode(user, code, &seconds);
     *logText += QStringLiteral(" user=%1 result=%2").arg(user.isEmpty() ? QStringLiteral("-") : user).arg(int(result));
@@ -161,10 +232,10 @@ HttpServer::Reply HttpServer::redeem(const QByteArray &query, QString *logText)
 void HttpServer::send(QTcpSocket *socket, const Reply &reply)
 {
     QByteArray head = "HTTP/1.0 " + QByteArray::number(reply.code) + ' ' + reasonOf(reply.code) + "\r\n";
-    head += "Content-Type: text/plain; charset=utf-8\r\n";
+    head += reply.html ? "Content-Type: text/html; charset=utf-8\r\n" : "Content-Type: text/plain; charset=utf-8\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     if (reply.code == 405)
-        head += "Allow: GET\r\n";
+        head += "Allow: " + reply.allow + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head + reply.body);
     socket->disconnectFromHost();

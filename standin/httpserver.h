@@ -5,17 +5,22 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include "connectionlimits.h"
+
+class AccountCommands;
 class AccountStore;
 class QTcpSocket;
+struct HttpRequest;
 
-// A minimal HTTP/1.0 server (GET only, small requests) for the code
-// redemption endpoint and the update file.
+// A minimal HTTP/1.0 server (small requests) for the code redemption
+// endpoint, the update file, the registration page (GET and POST) and the
+// payment note.
 class HttpServer : public QObject
 {
     Q_OBJECT
 
 public:
-    HttpServer(AccountStore &store, QObject *parent = nullptr);
+    HttpServer(AccountStore &store, AccountCommands &commands, QObject *parent = nullptr);
 
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return m_server.serverPort(); }
@@ -33,15 +38,20 @@ private:
     {
         int code = 200;
         QByteArray body;
+        QByteArray allow = "GET";
+        bool html = false;
     };
 
     void onReadyRead(QTcpSocket *socket);
-    Reply answer(const QByteArray &method, const QByteArray &target, QString *logText);
+    Reply answer(const HttpRequest &request, QString *logText);
     Reply redeem(const QByteArray &query, QString *logText);
+    Reply registration(const HttpRequest &request, QString *logText);
     void send(QTcpSocket *socket, const Reply &reply);
 
     AccountStore &m_store;
+    AccountCommands &m_commands;
     QTcpServer m_server;
+    ConnectionLimits m_limits{m_server};
     QHash<QTcpSocket *, QByteArray> m_requests;
     QString m_updateVersion;
     QString m_updateUrl;

@@ -43,6 +43,12 @@ bool addUserOption(AccountStore &store, const QString &option, QString *error)
         *error = QStringLiteral("account %1 has an empty password").arg(name);
         return false;
     }
+    if (!AccountStore::isUsableName(name) || password.size() > AccountStore::MaxPasswordLength) {
+        *error = QStringLiteral("account names hold at most %1 characters, passwords %2")
+                     .arg(AccountStore::MaxNameLength)
+                     .arg(AccountStore::MaxPasswordLength);
+        return false;
+    }
     if (store.addUser(name, AccountStore::digestOfPassword(password), seconds))
         logRequest(QStringLiteral("account %1 created with %2 s").arg(name).arg(seconds));
     return true;
@@ -72,6 +78,10 @@ bool addCodeOption(AccountStore &store, const QString &option, QString *error)
     const qint64 seconds = colon > 0 ? option.mid(colon + 1).toLongLong(&ok) : 0;
     if (!ok || seconds <= 0) {
         *error = QStringLiteral("code wanted as CODE:SECONDS");
+        return false;
+    }
+    if (!AccountStore::isUsableCode(option.left(colon))) {
+        *error = QStringLiteral("codes hold at most %1 characters").arg(AccountStore::MaxCodeLength);
         return false;
     }
     store.addCode(option.left(colon), seconds);
@@ -105,7 +115,7 @@ int main(int argc, char *argv[])
     parser.addOptions({
         {QStringLiteral("host"), QStringLiteral("Address to listen on."), QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("port"), QStringLiteral("Service port (0 picks a free one)."), QStringLiteral("PORT"), QStringLiteral("30000")},
-        {QStringLiteral("http-port"), QStringLiteral("Port of the redemption endpoint and update file (0 picks a free one)."), QStringLiteral("PORT"), QStringLiteral("9080")},
+        {QStringLiteral("http-port"), QStringLiteral("Port of the web pages: redemption, registration, payment note and update file (0 picks a free one)."), QStringLiteral("PORT"), QStringLiteral("9080")},
         {QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("DIR"), defaultData},
         {QStringLiteral("add-user"), QStringLiteral("Create an account unless it exists."), QStringLiteral("NAME:PASSWORD[:SECONDS]")},
         {QStringLiteral("users"), QStringLiteral("Create the accounts listed in a file, one NAME:PASSWORD[:SECONDS] a line."), QStringLiteral("FILE")},
@@ -158,7 +168,7 @@ int main(int argc, char *argv[])
     service.setSignupSeconds(signupSeconds);
     if (!service.listen(host, port))
         return fail(QStringLiteral("cannot listen on port %1: %2").arg(port).arg(service.errorString()));
-    HttpServer http(store);
+    HttpServer http(store, service.commands());
     http.setUpdate(parser.value(QStringLiteral("update-version")), parser.value(QStringLiteral("update-url")));
     if (!http.listen(host, httpPort))
         return fail(QStringLiteral("cannot listen on port %1: %2").arg(httpPort).arg(http.errorString()));

@@ -224,6 +224,7 @@ void ServiceConnection::startWork()
 {
     m_state = State::Working;
     m_idle.stop();
+    m_server->limits().setBusy(m_socket, true);
     const QString path = m_partial.fileName();
     if (fileMd5(path) != m_fingerprint) {
         QFile::remove(path);
@@ -314,6 +315,7 @@ void ServiceConnection::closeSoon()
 {
     m_state = State::Closing;
     m_work.stop();
+    m_server->limits().setBusy(m_socket, false);
     m_idle.start(10 * 1000);  // the client closes first; do not wait for ever
     m_socket->disconnectFromHost();
 }

@@ -43,6 +43,10 @@ void ServiceServer::releaseUpload(const QString &key, ServiceConnection *connect
 
 void ServiceServer::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection())
-        new ServiceConnection(socket, this);
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        if (m_limits.admit(socket))
+            new ServiceConnection(socket, this);
+        else
+            socket->deleteLater();
+    }
 }

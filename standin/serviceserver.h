@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accountcommands.h"
+#include "connectionlimits.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -11,8 +12,8 @@
 class AccountStore;
 class ServiceConnection;
 
-// The recognition and account service: one request per connection, any
-// number of connections at once.
+// The recognition and account service: one request per connection, as many
+// connections at once as the limits let in.
 class ServiceServer : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
     void setSignupSeconds(qint64 seconds) { m_commands.setSignupSeconds(seconds); }
 
     AccountStore &store() { return m_store; }
+    ConnectionLimits &limits() { return m_limits; }
     AccountCommands &commands() { return m_commands; }
     bool saveStore();
 
@@ -44,6 +46,7 @@ private:
     AccountStore &m_store;
     AccountCommands m_commands;
     QTcpServer m_server;
+    ConnectionLimits m_limits{m_server};
     QHash<QString, QPointer<ServiceConnection>> m_uploads;
     int m_jobDelay = 200;
 };

@@ -48,6 +48,10 @@ bool StandinProcess::start(const QStringList &extra)
             args << defaults.at(i) << defaults.at(i + 1);
     }
 
+    if (!m_logFile.isEmpty()) {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardErrorFile(m_logFile, QIODevice::Append);
+    }
     m_process.start(program(), args);
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();

@@ -17,6 +17,10 @@ public:
 
     static QString program();
 
+    // Appends the stand-in's log (its standard error) to a file instead of
+    // passing it through; applies from the next start.
+    void setLogFile(const QString &path) { m_logFile = path; }
+
     // Starts with the given extra options; --port 0, --http-port 0,
     // --job-delay 0 and --data are added unless given. Waits for the ports.
     bool start(const QStringList &args = {});
@@ -35,6 +39,7 @@ private:
     QString m_host;
     QString m_dataDir;
     QString m_error;
+    QString m_logFile;
     quint16 m_servicePort = 0;
     quint16 m_httpPort = 0;
 };

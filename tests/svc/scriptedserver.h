@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -117,6 +118,17 @@ public:
             if (n <= 0)
                 return;
             done += static_cast<size_t>(n);
+        }
+    }
+
+    // Sends one byte per pause, as a slow or hostile peer would; stops when
+    // the other side has gone.
+    void drip(const std::string &bytes, std::chrono::milliseconds pause)
+    {
+        for (char byte : bytes) {
+            if (::send(m_fd, &byte, 1, MSG_NOSIGNAL) != 1)
+                return;
+            std::this_thread::sleep_for(pause);
         }
     }
 

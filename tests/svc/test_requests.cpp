@@ -2,7 +2,9 @@
 // checks, transport failures and hostile replies.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -208,6 +210,43 @@ TEST(Requests, ReplyHeaderChecks)
         EXPECT_EQ(o.code, row.code);
         EXPECT_EQ(o.out, row.body);
     }
+}
+
+// The receive limit covers the whole reply, not each byte: a peer dripping
+// bytes fails the request once the (here shortened) deadline has passed.
+TEST(Requests, SlowReplyMeetsOneDeadline)
+{
+    using std::chrono::milliseconds;
+    const std::string reply = packet(110, 0, "123456789");
+    const size_t headerSize = 24;
+    struct Row {
+        const char *name;
+        size_t dripFrom; // bytes before this offset go at once
+        int rc;
+        int code;
+    };
+    const Row rows[] = {
+        { "whole reply dripped", 0, -1, 11 },
+        { "header at once, body dripped", headerSize, -1, 11 },
+        { "whole reply at once", reply.size(), 0, 54 },
+    };
+    setenv("QUVEXA_SVC_REPLY_LIMIT_MS", "400", 1);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server([&](Connection &c) {
+            c.readPacket();
+            c.send(reply.substr(0, row.dripFrom));
+            // Each byte comes well inside the limit; all of them do not.
+            c.drip(reply.substr(row.dripFrom), milliseconds(150));
+        });
+        Outcome o = run(server.port(), [](ServiceContext *c, std::string *) {
+            char *b = nullptr;
+            return subtitle_balance(c, "tok", &b);
+        });
+        EXPECT_EQ(o.rc, row.rc);
+        EXPECT_EQ(o.code, row.code);
+    }
+    unsetenv("QUVEXA_SVC_REPLY_LIMIT_MS");
 }
 
 TEST(Requests, LoginSessionFromReplyBody)

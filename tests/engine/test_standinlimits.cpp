@@ -1,0 +1,266 @@
+// The stand-in under hostile clients: many idle connections, forged log
+// lines, over-long fields; and its registration and payment pages.
+#include "standinclient.h"
+#include "standinprocess.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int kIdleConnections = 300;
+const int kPerAddressCap = 64;
+
+QByteArray gbk(const QString &text)
+{
+    return QTextCodec::codecForName("GBK")->fromUnicode(text);
+}
+
+struct HttpReply
+{
+    int code = 0;
+    QByteArray head;
+    QByteArray body;
+};
+
+HttpReply httpPost(const QString &host, quint16 port, const QByteArray &target, const QByteArray &form)
+{
+    QTcpSocket socket;
+    socket.connectToHost(host, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write("POST " + target + " HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+    QByteArray data;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        data += socket.readAll();
+    data += socket.readAll();
+    const int split = data.indexOf("\r\n\r\n");
+    HttpReply reply;
+    reply.code = data.left(data.indexOf("\r\n")).split(' ').value(1).toInt();
+    reply.head = data.left(split);
+    reply.body = split < 0 ? QByteArray() : data.mid(split + 4);
+    return reply;
+}
+
+QByteArray form(const QString &user, const QString &password, const QString &email)
+{
+    return "username=" + user.toUtf8().toPercentEncoding() + "&password=" + password.toUtf8().toPercentEncoding()
+           + "&email=" + email.toUtf8().toPercentEncoding();
+}
+
+} // namespace
+
+class TestStandinLimits final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void idleConnectionsGiveWay_data();
+    void idleConnectionsGiveWay();
+    void logLinesCannotBeForged();
+    void overlongFieldsRefused_data();
+    void overlongFieldsRefused();
+    void registrationPage();
+    void registrationPageRefusals_data();
+    void registrationPageRefusals();
+    void paymentPage();
+    void overlongCodeRefused();
+
+private:
+    StandinClient client() const { return StandinClient(m_standin.host(), m_standin.servicePort()); }
+    QByteArray log() const;
+
+    QTemporaryDir m_work;
+    StandinProcess m_standin;
+};
+
+void TestStandinLimits::initTestCase()
+{
+    initTestFolders();
+    if (StandinProcess::program().isEmpty())
+        QSKIP("QUVEXA_STANDIN is not set");
+    QVERIFY(m_work.isValid());
+    m_standin.setLogFile(m_work.filePath(QStringLiteral("standin.log")));
+    QVERIFY2(m_standin.start({QStringLiteral("--add-user"), QStringLiteral("alice:pw:60"),
+                              QStringLiteral("--add-code"), QStringLiteral("GIFT:60")}),
+             qPrintable(m_standin.errorString()));
+}
+
+void TestStandinLimits::cleanupTestCase()
+{
+    m_standin.stop();
+}
+
+QByteArray TestStandinLimits::log() const
+{
+    QFile file(m_work.filePath(QStringLiteral("standin.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestStandinLimits::idleConnectionsGiveWay_data()
+{
+    QTest::addColumn<bool>("service");
+    QTest::addRow("service port") << true;
+    QTest::addRow("web port") << false;
+}
+
+// Hundreds of connections that send a few bytes and then nothing: the
+// oldest are closed to make room, and a real request is still answered.
+void TestStandinLimits::idleConnectionsGiveWay()
+{
+    QFETCH(bool, service);
+    const quint16 port = service ? m_standin.servicePort() : m_standin.httpPort();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < kIdleConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(m_standin.host(), port);
+        QVERIFY(idle.back()->waitForConnected(5000));
+        idle.back()->write("\xbb\x1b\0", 3);
+        idle.back()->flush();
+    }
+
+    if (service) {
+        QVERIFY(!client().login("alice", "pw").isEmpty());
+    } else {
+        const auto reply = StandinClient::httpGet(m_standin.host(), port, "/Quvexa/update/version2.0.ini");
+        QCOMPARE(reply.first, 200);
+    }
+
+    const auto stillOpen = [&idle] {
+        int open = 0;
+        for (const auto &socket : idle)
+            open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+        return open;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stillOpen() <= kPerAddressCap, 20000);
+    QCOMPARE(idle.front()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(idle.back()->state(), QAbstractSocket::ConnectedState);
+}
+
+void TestStandinLimits::logLinesCannotBeForged()
+{
+    const QByteArray forged = "mallory\n2026-01-01 00:00:00.000 127.0.0.1 login user=alice status=0\r\x1b[2J";
+    const auto reply = client().request(
+        2, StandinClient::json({{"username", forged}, {"password", StandinClient::digest("x")}}));
+    QVERIFY(reply.ok);
+    QCOMPARE(reply.status, 3);
+    QTRY_VERIFY(log().contains("mallory\\x0a2026-01-01"));
+    const QList<QByteArray> lines = log().split('\n');
+    for (const QByteArray &line : lines) {
+        QVERIFY2(!line.startsWith("2026-01-01 00:00:00.000"), line.constData());
+        QVERIFY(!line.contains('\r'));
+        QVERIFY(!line.contains('\x1b'));
+    }
+}
+
+void TestStandinLimits::overlongFieldsRefused_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("registerStatus");
+    QTest::addColumn<int>("loginStatus");
+    QTest::addRow("longest name") << QByteArray(64, 'n') << 0 << 0;
+    QTest::addRow("name one too long") << QByteArray(65, 'm') << 2 << 3;
+    QTest::addRow("huge name") << QByteArray(60000, 'h') << 2 << 3;
+}
+
+void TestStandinLimits::overlongFieldsRefused()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, registerStatus);
+    QFETCH(int, loginStatus);
+    const QByteArray digest = StandinClient::digest("pw");
+    QCOMPARE(client().request(1, StandinClient::json({{"username", name}, {"password", digest}})).status,
+             registerStatus);
+    QCOMPARE(client().request(2, StandinClient::json({{"username", name}, {"password", digest}})).status,
+             loginStatus);
+}
+
+void TestStandinLimits::registrationPage()
+{
+    const auto page = StandinClient::httpGet(m_standin.host(), m_standin.httpPort(), "/toRegister");
+    QCOMPARE(page.first, 200);
+    const QString html = QString::fromUtf8(page.second);
+    QVERIFY(html.contains(QStringLiteral("注册")));
+    for (const char *field : {"name=\"username\"", "name=\"password\"", "name=\"email\"", "method=\"post\""})
+        QVERIFY2(html.contains(QLatin1String(field)), field);
+
+    const QString name = QStringLiteral("网页<b>用户</b>");
+    const QString password = QStringLiteral("密码 & more");
+    HttpReply reply = httpPost(m_standin.host(), m_standin.httpPort(), "/toRegister",
+                               form(name, password, QStringLiteral("web@example.org")));
+    QCOMPARE(reply.code, 200);
+    QVERIFY(reply.head.contains("text/html; charset=utf-8"));
+    QString text = QString::fromUtf8(reply.body);
+    QVERIFY2(text.contains(QStringLiteral("注册成功")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("网页&lt;b&gt;用户&lt;/b&gt;")));
+    QVERIFY(!text.contains(QStringLiteral("<b>")));
+
+    // The program logs in with the GBK bytes of what the user typed.
+    const QByteArray session = client().login(gbk(name), gbk(password));
+    QVERIFY(!session.isEmpty());
+    QCOMPARE(client().balance(session), 0);
+
+    reply = httpPost(m_standin.host(), m_standin.httpPort(), "/toRegister", form(name, QStringLiteral("x"), {}));
+    QCOMPARE(reply.code, 200);
+    QVERIFY(QString::fromUtf8(reply.body).contains(QStringLiteral("已被注册")));
+    QVERIFY(client().login(gbk(name), "x").isEmpty());
+}
+
+void TestStandinLimits::registrationPageRefusals_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("code");
+    QTest::addRow("no password") << form(QStringLiteral("nopw"), {}, {}) << 400;
+    QTest::addRow("name of 65 bytes") << form(QString(65, QLatin1Char('a')), QStringLiteral("pw"), {}) << 400;
+    QTest::addRow("name of 33 Chinese characters (66 bytes)")
+        << form(QString(33, QChar(0x4e2d)), QStringLiteral("pw"), {}) << 400;
+    QTest::addRow("password of 129 characters") << form(QStringLiteral("longpw"), QString(129, QLatin1Char('p')), {})
+                                                << 400;
+    QTest::addRow("e-mail of 129 characters")
+        << form(QStringLiteral("longmail"), QStringLiteral("pw"), QString(129, QLatin1Char('e'))) << 400;
+    QTest::addRow("name without a GBK form") << form(QStringLiteral("\U0001F600"), QStringLiteral("pw"), {}) << 400;
+    QTest::addRow("body over the limit") << QByteArray(5000, 'x') << 413;
+}
+
+void TestStandinLimits::registrationPageRefusals()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, code);
+    const HttpReply reply = httpPost(m_standin.host(), m_standin.httpPort(), "/toRegister", body);
+    QCOMPARE(reply.code, code);
+    const auto fields = body.split('&');
+    const QByteArray name = QByteArray::fromPercentEncoding(fields.value(0).mid(9));
+    if (!name.isEmpty())
+        QCOMPARE(client().request(2, StandinClient::json({{"username", gbk(QString::fromUtf8(name))},
+                                                          {"password", StandinClient::digest("pw")}})).status,
+                 3);
+}
+
+void TestStandinLimits::paymentPage()
+{
+    const auto page = StandinClient::httpGet(m_standin.host(), m_standin.httpPort(), "/alipay/index.php?id=abc");
+    QCOMPARE(page.first, 200);
+    QVERIFY(QString::fromUtf8(page.second).contains(QStringLiteral("不收取任何费用")));
+}
+
+void TestStandinLimits::overlongCodeRefused()
+{
+    const QByteArray target = "/codeWebService/interfaceDoCharge.vantor?id=alice,";
+    QCOMPARE(StandinClient::httpGet(m_standin.host(), m_standin.httpPort(), target + QByteArray(65, 'C')).first, 400);
+    const auto known = StandinClient::httpGet(m_standin.host(), m_standin.httpPort(), target + "GIFT");
+    QCOMPARE(known.first, 200);
+    QVERIFY(QString::fromUtf8(known.second).startsWith(QStringLiteral("兑换成功")));
+}
+
+QTEST_GUILESS_MAIN(TestStandinLimits)
+#include "test_standinlimits.moc"
