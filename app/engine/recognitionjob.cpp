@@ -64,11 +64,11 @@ bool isSubRipFile(const QString &path)
 }
 
 // Replaces a SubRip file by its entries' texts, one entry per line; the lines
-// of a several-line entry are joined by a blank.
+// of a several-line entry are joined by a blank. False when it holds no text.
 bool writeEntryTexts(const QString &subRipPath, const QString &destinationPath)
 {
     SrtEntryList entries;
-    if (!loadSubtitleResultFile(subRipPath, entries))
+    if (!loadSubtitleResultFile(subRipPath, entries) || entries.isEmpty())
         return false;
     QByteArray lines;
     for (const SrtEntry &entry : qAsConst(entries)) {
@@ -93,7 +93,8 @@ QString scriptToSend(const QString &scriptPath, const QString &jobFolder)
     const QString local = convertTextFileToLocal(scriptPath, copy) == ConvertedFromUtf8 ? copy : scriptPath;
     if (!isSubRipFile(scriptPath) || !QFileInfo::exists(local))
         return local;
-    // Unwritten, the copy is missing and the library reports the script as unreadable.
+    // Without text the copy is missing and the library reports the script as
+    // unreadable, rather than an empty script turning into a recognition.
     if (!writeEntryTexts(local, copy))
         QFile::remove(copy);
     return copy;

@@ -97,6 +97,18 @@ private slots:
         }
     }
 
+    void subRipWithoutTextIsRefused()
+    {
+        const QString script = m_dir.filePath(QStringLiteral("空.srt"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1\r\n00:00:01,000 --> 00:00:02,000\r\n\r\n");
+        file.close();
+        SrtEntryList entries(2);
+        QVERIFY(run(script, false, entries) != 0);
+        QCOMPARE(entries.size(), 2);
+    }
+
     void recognitionReturnsTheSegments()
     {
         SrtEntryList entries;
