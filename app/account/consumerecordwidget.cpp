@@ -7,8 +7,8 @@
 #include "recordtable.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "userdialogs.h"
 #include "usersession.h"
-#include "tipmessage.h"
 
 ConsumeRecordWidget::ConsumeRecordWidget(QWidget *parent)
     : QWidget(parent)
@@ -31,11 +31,6 @@ void ConsumeRecordWidget::initTable()
                                        QStringLiteral("时长")});
 }
 
-void ConsumeRecordWidget::showFailure(const QString &message)
-{
-    showTipMessage(QStringLiteral("查询失败：") + message, this);
-}
-
 void ConsumeRecordWidget::showBalance()
 {
     if (!UserSession::instance().isLogin()) {
@@ -45,7 +40,7 @@ void ConsumeRecordWidget::showBalance()
     int seconds = 0;
     QString error;
     if (queryBalance(UserSession::instance().session(), seconds, error) < 0) {
-        showFailure(error);
+        userDialogs().notice(QStringLiteral("查询失败：") + error, this);
         return;
     }
     QString text;
@@ -59,7 +54,7 @@ void ConsumeRecordWidget::slot_clickLookupButton()
     QString body;
     QString error;
     if (queryCostLog(UserSession::instance().session(), 0, 200, body, error) < 0) {
-        showFailure(error);
+        userDialogs().notice(QStringLiteral("查询失败：") + error, this);
         return;
     }
     fillTable(parseCostLog(body));

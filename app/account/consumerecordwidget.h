@@ -26,7 +26,6 @@ public slots:
     void slot_clickLookupButton();
 
 private:
-    void showFailure(const QString &message);
 
     Ui::ConsumeRecordWidget *ui;
 };

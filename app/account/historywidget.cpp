@@ -3,8 +3,8 @@
 
 #include "accountrecords.h"
 #include "accountrequests.h"
-#include "msgbox.h"
 #include "recordtable.h"
+#include "userdialogs.h"
 #include "usersession.h"
 
 HistoryWidget::HistoryWidget(QWidget *parent)
@@ -33,13 +33,7 @@ void HistoryWidget::loadHistory()
     QString body;
     QString error;
     if (queryUsageHistory(UserSession::instance().session(), 0, 100, body, error) < 0) {
-        MsgBox box;
-        box.setFixedSize(350, 160);
-        box.setTitle(QStringLiteral("提示"));
-        box.setTipText(QStringLiteral("查询失败"));
-        box.setCancelButtonHidden(true);
-        box.setOkButtonText(QStringLiteral("好的"));
-        box.exec();
+        userDialogs().notice(QStringLiteral("查询失败"));
         return;
     }
     insertRecords(parseUsageHistory(body));

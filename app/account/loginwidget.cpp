@@ -7,8 +7,8 @@
 #include "recognitionjob.h"
 #include "settings.h"
 #include "signalproxy.h"
+#include "userdialogs.h"
 #include "usersession.h"
-#include "tipmessage.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -79,17 +79,17 @@ void LoginWidget::slot_clickLoginButton()
     const QString user = ui->lineEdit_UserName->text().trimmed();
     const QString password = ui->lineEdit_UserPwd->text().trimmed();
     if (user.isEmpty()) {
-        showMessage(QStringLiteral("用户名不能为空！"));
+        userDialogs().notice(QStringLiteral("用户名不能为空！"), this);
         return;
     }
     if (password.isEmpty()) {
-        showMessage(QStringLiteral("密码不能为空！"));
+        userDialogs().notice(QStringLiteral("密码不能为空！"), this);
         return;
     }
 
     QString message;
     if (userLogin(user, password, message) != 0) {
-        showMessage(message);
+        userDialogs().notice(message, this);
         hide();
         return;
     }
@@ -152,9 +152,4 @@ void LoginWidget::keepPassword(const QString &user, const QString &password)
         passwordStore()->save(user, password);
     else if (!g_isRememberPwd)
         passwordStore()->remove(user);
-}
-
-void LoginWidget::showMessage(const QString &text)
-{
-    showTipMessage(text, this);
 }

@@ -31,7 +31,6 @@ public slots:
     void slot_AutoLoginCheckState(bool b);
 
 private:
-    void showMessage(const QString &text);
     void keepPassword(const QString &user, const QString &password);
 
     Ui::LoginWidget *ui;

@@ -5,14 +5,14 @@
 #include "localcodec.h"
 #include "msgbox.h"
 #include "pathmask.h"
+#include "popuphider.h"
 #include "quvexasvc.h"
 #include "recognitionjob.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "userdialogs.h"
 #include "usersession.h"
-#include "tipmessage.h"
-#include "popuphider.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -92,7 +92,7 @@ void PersonTipWidget::refreshBalance()
         const QString reason = fromLocalText(QByteArray(subtitle_strerror(static_cast<unsigned>(errnum))));
         if (context)
             subtitle_end(context);
-        showFailure(QStringLiteral("查询失败：") + reason);
+        userDialogs().notice(QStringLiteral("查询失败：") + reason, this);
         return;
     }
     const QString text = fromLocalText(QByteArray(body ? body : ""));
@@ -191,9 +191,4 @@ void PersonTipWidget::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(0, 12, width(), height() - 12), 5, 5);
     painter.setPen(Qt::NoPen);
     painter.drawPolygon(arrow(width()), Qt::OddEvenFill);
-}
-
-void PersonTipWidget::showFailure(const QString &text)
-{
-    showTipMessage(text, this);
 }

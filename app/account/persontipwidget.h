@@ -41,7 +41,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void showFailure(const QString &text);
 
     Ui::PersonTipWidget *ui;
 };

@@ -1,8 +1,8 @@
 #include "regwidget.h"
 #include "ui_regwidget.h"
 
-#include "msgbox.h"
 #include "recognitionjob.h"
+#include "userdialogs.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -51,33 +51,34 @@ void RegWidget::slot_clickRegButton()
     const QString password = ui->lineEdit_Pwd->text().trimmed();
     const QString confirm = ui->lineEdit_ConfirmPwd->text().trimmed();
     const QString email = ui->lineEdit_Email->text().trimmed();
-    const QString notice = QStringLiteral("提示");
 
     if (user.isEmpty()) {
-        showMessage(notice, QStringLiteral("用户名不能为空！"));
+        userDialogs().notice(QStringLiteral("用户名不能为空！"), this);
         return;
     }
     if (password.isEmpty()) {
-        showMessage(notice, QStringLiteral("密码不能为空！"));
+        userDialogs().notice(QStringLiteral("密码不能为空！"), this);
         return;
     }
     if (email.isEmpty()) {
-        showMessage(notice, QStringLiteral("邮箱不能为空！"));
+        userDialogs().notice(QStringLiteral("邮箱不能为空！"), this);
         return;
     }
     if (password != confirm) {
-        showMessage(notice, QStringLiteral("两次输入密码不一致！"));
+        userDialogs().notice(QStringLiteral("两次输入密码不一致！"), this);
         return;
     }
     if (!isValidEmail(email)) {
-        showMessage(notice, QStringLiteral("请输入有效的邮箱！"));
+        userDialogs().notice(QStringLiteral("请输入有效的邮箱！"), this);
         return;
     }
 
     QString message;
     if (userRegister(user, password, email, message) == 0)
         hide();
-    showMessage(QStringLiteral("注册结果"), message);
+    Question result = Question::notice(message);
+    result.title = QStringLiteral("注册结果");
+    userDialogs().ask(this, result);
 }
 
 void RegWidget::slot_clickCancelButton()
@@ -88,15 +89,4 @@ void RegWidget::slot_clickCancelButton()
     ui->lineEdit_Email->clear();
     ui->lineEdit_PhoneNumber->clear();
     hide();
-}
-
-void RegWidget::showMessage(const QString &title, const QString &text)
-{
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(title);
-    box.setTipText(text);
-    box.setCancelButtonHidden(true);
-    box.setOkButtonText(QStringLiteral("好的"));
-    box.exec();
 }

@@ -22,7 +22,6 @@ public slots:
     void slot_clickCancelButton();
 
 private:
-    void showMessage(const QString &title, const QString &text);
 
     Ui::RegWidget *ui;
     QRegularExpressionValidator *m_fieldValidator = nullptr;

@@ -5,7 +5,7 @@
 #include "appstate.h"
 #include "msgbox.h"
 #include "passwordstore.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 
 #include <QRegExpValidator>
 
@@ -31,36 +31,31 @@ UpdatePwdWidget::~UpdatePwdWidget()
     delete ui;
 }
 
-void UpdatePwdWidget::showMessage(const QString &text)
-{
-    showTipMessage(text, this);
-}
-
 void UpdatePwdWidget::slot_clickConfirmButton()
 {
     const QString current = ui->lineEdit_OriginPwd->text().trimmed();
     const QString newPassword = ui->lineEdit_NewPwd->text().trimmed();
     const QString confirm = ui->lineEdit_ConfirmPwd->text().trimmed();
     if (current.isEmpty()) {
-        showMessage(QStringLiteral("原密码不能为空！"));
+        userDialogs().notice(QStringLiteral("原密码不能为空！"), this);
         return;
     }
     if (newPassword.isEmpty()) {
-        showMessage(QStringLiteral("新密码不能为空！"));
+        userDialogs().notice(QStringLiteral("新密码不能为空！"), this);
         return;
     }
     if (confirm.isEmpty()) {
-        showMessage(QStringLiteral("确认密码不能为空！"));
+        userDialogs().notice(QStringLiteral("确认密码不能为空！"), this);
         return;
     }
     if (newPassword != confirm) {
-        showMessage(QStringLiteral("两次输入密码不一致！"));
+        userDialogs().notice(QStringLiteral("两次输入密码不一致！"), this);
         return;
     }
 
     QString error;
     if (changePassword(g_userName, current, confirm, error) < 0) {
-        showMessage(QStringLiteral("更新密码失败") + error);
+        userDialogs().notice(QStringLiteral("更新密码失败") + error, this);
         return;
     }
     // A remembered password must follow the change, or the next automatic
@@ -70,7 +65,7 @@ void UpdatePwdWidget::slot_clickConfirmButton()
         passwordStore()->save(g_userName, confirm);
     }
     hide();
-    showMessage(QStringLiteral("更新密码成功！"));
+    userDialogs().notice(QStringLiteral("更新密码成功！"), this);
 }
 
 void UpdatePwdWidget::slot_clickCacelButton()

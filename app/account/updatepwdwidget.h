@@ -22,7 +22,6 @@ public slots:
     void slot_clickCacelButton();
 
 private:
-    void showMessage(const QString &text);
 
     Ui::UpdatePwdWidget *ui;
     QRegExpValidator *m_validator = nullptr;

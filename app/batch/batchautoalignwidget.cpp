@@ -8,23 +8,20 @@
 #include "cvtvideowrapper.h"
 #include "filefilters.h"
 #include "infotipwidget.h"
-#include "msgbox.h"
 #include "progressbardelegate.h"
 #include "projectliststore.h"
 #include "settings.h"
 #include "showinfolder.h"
 #include "signalproxy.h"
 #include "tablemodel.h"
+#include "userdialogs.h"
 #include "usersession.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -81,9 +78,6 @@ BatchAutoalignWidget::BatchAutoalignWidget(QWidget *parent)
     , m_model(nullptr)
     , m_batchThread(nullptr)
     , m_tipWidget(nullptr)
-    , m_openFilesDialog([](QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
-        return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
-    })
     , m_showInFolder([](const QString &path) { showInFolder(path); })
 {
     ui->setupUi(this);
@@ -155,24 +149,14 @@ void BatchAutoalignWidget::initTaskTable()
     m_model->notifyLayoutChanged();
 }
 
-void BatchAutoalignWidget::setOpenFilesDialog(OpenFilesDialog dialog)
-{
-    m_openFilesDialog = std::move(dialog);
-}
-
 void BatchAutoalignWidget::setShowInFolder(ShowInFolder show)
 {
     m_showInFolder = std::move(show);
 }
 
-void BatchAutoalignWidget::showInformation(const QString &text)
-{
-    QMessageBox::information(this, QStringLiteral("提示"), text);
-}
-
 void BatchAutoalignWidget::slot_ClickaddMediaButton()
 {
-    const QStringList paths = m_openFilesDialog(this, QStringLiteral("打开音视频文件"), QString(), mediaFileFilter());
+    const QStringList paths = userDialogs().openFiles(this, QStringLiteral("打开音视频文件"), QString(), mediaFileFilter());
     if (paths.isEmpty())
         return;
     addMediaFiles(paths);
@@ -189,13 +173,13 @@ void BatchAutoalignWidget::addMediaFiles(const QStringList &paths)
             if (!single && paths.contains(stem))
                 continue;
             if (single && findRow(stem, false) >= 0) {
-                showInformation(QStringLiteral("音视频文件已经存在，不能重复添加!"));
+                userDialogs().ask(this, Question::information(QStringLiteral("音视频文件已经存在，不能重复添加!")));
                 return;
             }
         }
         if (findRow(path, false) >= 0) {
             if (single) {
-                showInformation(QStringLiteral("音视频文件已经存在，不能重复添加!"));
+                userDialogs().ask(this, Question::information(QStringLiteral("音视频文件已经存在，不能重复添加!")));
                 return;
             }
             continue;
@@ -223,13 +207,13 @@ void BatchAutoalignWidget::slot_addVideoTask(TaskItem item)
     if (!isBatchMediaSuffix(item.source))
         return;
     if (fileSuffix(item.source) == QLatin1String("wav") && findRow(batchWavStem(item.source), true) >= 0) {
-        showInformation(QStringLiteral("音视频文件已经存在，不能重复添加!"));
+        userDialogs().ask(this, Question::information(QStringLiteral("音视频文件已经存在，不能重复添加!")));
         return;
     }
     const int existing = findRow(item.source, true);
     if (existing >= 0) {
         g_batchTasks[existing].id = item.name;
-        showInformation(QStringLiteral("视频文件任务已经存在，请删除后再添加!"));
+        userDialogs().ask(this, Question::information(QStringLiteral("视频文件任务已经存在，请删除后再添加!")));
         return;
     }
     BatchTask task;
@@ -275,25 +259,25 @@ void BatchAutoalignWidget::startRows(bool all)
         return;
     }
     if (g_batchTasks.isEmpty()) {
-        showInformation(all ? QStringLiteral("请先添加任务") : QStringLiteral("请先添加文件"));
+        userDialogs().ask(this, Question::information(all ? QStringLiteral("请先添加任务") : QStringLiteral("请先添加文件")));
         return;
     }
     g_autoGenerateScript = false;
     const bool anyWithoutScript = std::any_of(g_batchTasks.cbegin(), g_batchTasks.cend(),
                                               [](const BatchTask &task) { return task.scriptPath.isEmpty(); });
     if (anyWithoutScript) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("选择操作"),
-                        QStringLiteral("当前列表中存在未指定字幕文稿的视频文件。你可以让系统直接根据音频自动生成字幕稿;"
-                                       "或者你可以暂不处理它们，先让系统处理带有字幕稿的视频"),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("取消"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("自动生成"));
-        box.button(QMessageBox::Cancel)->setText(QStringLiteral("暂不处理"));
-        box.setEscapeButton(QMessageBox::Cancel);
-        const int answer = box.exec();
-        if (answer == QMessageBox::No)
+        Question question;
+        question.qtBox = true;
+        question.title = QStringLiteral("选择操作");
+        question.text = QStringLiteral("当前列表中存在未指定字幕文稿的视频文件。你可以让系统直接根据音频自动生成字幕稿;"
+                                       "或者你可以暂不处理它们，先让系统处理带有字幕稿的视频");
+        question.cancelText = QStringLiteral("取消");
+        question.okText = QStringLiteral("自动生成");
+        question.noText = QStringLiteral("暂不处理");
+        const Reply reply = userDialogs().ask(this, question);
+        if (reply == Reply::Ok)
             g_autoGenerateScript = true;
-        else if (answer != QMessageBox::Cancel)
+        else if (reply == Reply::Cancel)
             return;
     }
 
@@ -412,13 +396,9 @@ void BatchAutoalignWidget::slot_clickDeleteButton()
 
 void BatchAutoalignWidget::slot_clickCleartmpButton()
 {
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("请确认操作"));
-    box.setTipText(QStringLiteral("确认要清除缓存？"));
-    box.setOkButtonText(QStringLiteral("确认"));
-    box.setCancelButtonText(QStringLiteral("取消"));
-    if (box.exec() != QDialog::Accepted)
+    Question question = Question::confirm(QStringLiteral("确认要清除缓存？"));
+    question.size = QSize(350, 160);
+    if (userDialogs().ask(this, question) != Reply::Ok)
         return;
 
     // An unset work folder would name the current directory.

@@ -26,7 +26,6 @@ class BatchAutoalignWidget : public QWidget
 {
     Q_OBJECT
 public:
-    using OpenFilesDialog = std::function<QStringList(QWidget *, const QString &, const QString &, const QString &)>;
     using ShowInFolder = std::function<void(const QString &)>;
 
     explicit BatchAutoalignWidget(QWidget *parent = nullptr);
@@ -38,8 +37,7 @@ public:
     int columnsWidth(int n) const;
     int rowsHeight(int n) const;
 
-    // Test seams: the add-media dialog and the file-manager call.
-    void setOpenFilesDialog(OpenFilesDialog dialog);
+    // Test seam: the file-manager call.
     void setShowInFolder(ShowInFolder show);
 
     TableModel *model() const { return m_model; }
@@ -76,7 +74,6 @@ private:
     QList<int> selectedRowsDescending() const;
     QList<int> targetRows(bool all) const;
     int runningRow(int reported) const;
-    void showInformation(const QString &text);
 
     Ui::BatchAutoalignWidget *ui;
     TableModel *m_model;
@@ -86,6 +83,5 @@ private:
     InfoTipWidget *m_tipWidget;
     ButtonDelegate *m_buttonDelegate = nullptr;
     QString m_runningMediaPath;  // keeps progress on the running row when rows move
-    OpenFilesDialog m_openFilesDialog;
     ShowInFolder m_showInFolder;
 };

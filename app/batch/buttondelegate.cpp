@@ -2,23 +2,15 @@
 
 #include "appstate.h"
 #include "filefilters.h"
+#include "userdialogs.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMouseEvent>
 #include <QPainter>
 
 ButtonDelegate::ButtonDelegate(QObject *parent)
     : QItemDelegate(parent)
-    , m_openFileDialog([](QWidget *parent, const QString &caption, const QString &folder, const QString &filter) {
-        return QFileDialog::getOpenFileName(parent, caption, folder, filter);
-    })
 {
-}
-
-void ButtonDelegate::setOpenFileDialog(OpenFileDialog dialog)
-{
-    m_openFileDialog = std::move(dialog);
 }
 
 void ButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -48,7 +40,7 @@ bool ButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QSty
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (!option.rect.contains(mouse->pos()))
         return true;
-    const QString path = m_openFileDialog(nullptr, QStringLiteral("打开文本文件"), g_folderPath, textFileFilter());
+    const QString path = userDialogs().openFile(nullptr, QStringLiteral("打开文本文件"), g_folderPath, textFileFilter());
     if (path.isEmpty())
         return false;
     emit signal_clicked(index, path);

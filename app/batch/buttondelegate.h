@@ -4,20 +4,14 @@
 #include <QMap>
 #include <QModelIndex>
 
-#include <functional>
-
 // Draws the script column as an add-script button; a click on a cell lets the
 // user pick a text file for it. A picked path is drawn in its cell from then on.
 class ButtonDelegate : public QItemDelegate
 {
     Q_OBJECT
 public:
-    using OpenFileDialog = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
-
     explicit ButtonDelegate(QObject *parent = nullptr);
 
-    // Replaces QFileDialog::getOpenFileName (tests).
-    void setOpenFileDialog(OpenFileDialog dialog);
     QString chosenFile(const QModelIndex &index) const { return m_chosenFiles.value(index); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -29,5 +23,4 @@ signals:
 
 private:
     QMap<QModelIndex, QString> m_chosenFiles;
-    OpenFileDialog m_openFileDialog;
 };

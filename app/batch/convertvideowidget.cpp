@@ -3,20 +3,17 @@
 
 #include "appstate.h"
 #include "cvtvideowrapper.h"
-#include "msgbox.h"
 #include "nofocusdelegate.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "userdialogs.h"
 #include "usersession.h"
 #include "videoprobe.h"
-#include "xmloperate.h"
-#include "tipmessage.h"
 #include "windowgeometry.h"
+#include "xmloperate.h"
 
-#include <QColorDialog>
 #include <QDebug>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -155,21 +152,11 @@ ConvertOptions ConvertVideoWidget::collectOptions() const
     return options;
 }
 
-void ConvertVideoWidget::showMessage(const QString &text)
-{
-    showTipMessage(text, this);
-}
-
 QString ConvertVideoWidget::chooseFile(bool save, const QString &caption, const QString &filter)
 {
     const QString folder = getConfigValue(QLatin1String(kFolderKey));
-    QString path;
-    if (save)
-        path = m_saveFileDialog ? m_saveFileDialog(this, caption, folder, filter)
-                                : QFileDialog::getSaveFileName(this, caption, folder, filter);
-    else
-        path = m_openFileDialog ? m_openFileDialog(this, caption, folder, filter)
-                                : QFileDialog::getOpenFileName(this, caption, folder, filter);
+    const QString path = save ? userDialogs().saveFile(this, caption, folder, filter)
+                              : userDialogs().openFile(this, caption, folder, filter);
     if (!path.isEmpty())
         setConfigValue(QLatin1String(kFolderKey), QFileInfo(path).absolutePath());
     return path;
@@ -199,7 +186,7 @@ void ConvertVideoWidget::slot_clickDestinationButton()
 
 bool ConvertVideoWidget::pickColour(QWidget *swatch, QString &colour)
 {
-    const QColor chosen = m_colorDialog ? m_colorDialog() : QColorDialog::getColor(Qt::white, nullptr, QString());
+    const QColor chosen = userDialogs().chooseColor(nullptr, Qt::white, QString());
     if (!chosen.isValid())
         return false;
     swatch->setStyleSheet(swatchStyle(chosen));
@@ -224,7 +211,7 @@ void ConvertVideoWidget::slot_addSrtchboxtoggled(bool)
 void ConvertVideoWidget::loadCurrentProject()
 {
     if (g_exportSrtPath.isEmpty())
-        showMessage(QStringLiteral("当前工程字幕未保存或不存在，请先保存srt格式字幕文件再进行压制，或者自行手动添加现有字幕文件！"));
+        userDialogs().notice(QStringLiteral("当前工程字幕未保存或不存在，请先保存srt格式字幕文件再进行压制，或者自行手动添加现有字幕文件！"), this);
     static const QStringList kVideoSuffixes{QStringLiteral("avi"), QStringLiteral("mp4"), QStringLiteral("mkv"),
                                             QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("wmv"),
                                             QStringLiteral("flv"), QStringLiteral("mov")};
@@ -242,12 +229,12 @@ void ConvertVideoWidget::slot_clickStartButton()
     }
     const QString source = ui->lineEdit_Source->text();
     if (source.isEmpty()) {
-        showMessage(QStringLiteral("未添加视频文件，请添加！"));
+        userDialogs().notice(QStringLiteral("未添加视频文件，请添加！"), this);
         return;
     }
     const QString output = ui->lineEdit_Destination->text();
     if (output.isEmpty()) {
-        showMessage(QStringLiteral("未指定输出文件，请设置！"));
+        userDialogs().notice(QStringLiteral("未指定输出文件，请设置！"), this);
         return;
     }
     if (!ui->lineEdit_Srt->text().isEmpty())
@@ -268,18 +255,18 @@ void ConvertVideoWidget::slot_clickStartButton()
 
     for (const BatchTask &row : qAsConst(g_batchTasks)) {
         if (row.mediaPath == source) {
-            showMessage(QStringLiteral("视频文件任务已经存在，请删除后再添加!"));
+            userDialogs().notice(QStringLiteral("视频文件任务已经存在，请删除后再添加!"), this);
             return;
         }
     }
 
     const VideoProbe probe = probeVideo(source);
     if (!probe.readable) {
-        showMessage(QStringLiteral("无法读取视频文件，请检查文件是否存在或已损坏！"));
+        userDialogs().notice(QStringLiteral("无法读取视频文件，请检查文件是否存在或已损坏！"), this);
         return;
     }
     if (!probe.hasVideo) {
-        showMessage(QStringLiteral("所选文件中没有视频画面，请选择视频文件！"));
+        userDialogs().notice(QStringLiteral("所选文件中没有视频画面，请选择视频文件！"), this);
         return;
     }
 

@@ -5,8 +5,6 @@
 #include <QColor>
 #include <QWidget>
 
-#include <functional>
-
 namespace Ui {
 class ConvertVideoWidget;
 }
@@ -24,14 +22,6 @@ public:
     static QString escapeSubtitlePath(const QString &path);
     // Prefills source and subtitle from the project open in the editor.
     void loadCurrentProject();
-
-    // The file and colour dialogs, replaceable (e.g. in tests). File dialogs
-    // get (parent, caption, folder, filter).
-    using FileDialog = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
-    using ColorDialog = std::function<QColor()>;
-    void setOpenFileDialog(FileDialog dialog) { m_openFileDialog = std::move(dialog); }
-    void setSaveFileDialog(FileDialog dialog) { m_saveFileDialog = std::move(dialog); }
-    void setColorDialog(ColorDialog dialog) { m_colorDialog = std::move(dialog); }
 
     QString subtitleColour() const { return m_style.primaryColour; }
     QString outlineColour() const { return m_style.outlineColour; }
@@ -51,14 +41,10 @@ private:
     void fillOptionBoxes();
     void readOptions();
     ConvertOptions collectOptions() const;
-    void showMessage(const QString &text);
     QString chooseFile(bool save, const QString &caption, const QString &filter);
     bool pickColour(QWidget *swatch, QString &colour);
 
     Ui::ConvertVideoWidget *ui;
     bool m_maximised = false;
     SubtitleStyle m_style;
-    FileDialog m_openFileDialog;
-    FileDialog m_saveFileDialog;
-    ColorDialog m_colorDialog;
 };

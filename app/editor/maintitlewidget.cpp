@@ -3,17 +3,15 @@
 #include "appstate.h"
 #include "filefilters.h"
 #include "infotipwidget.h"
-#include "msgbox.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtsavewidget.h"
 #include "textencoding.h"
+#include "userdialogs.h"
 #include "workerthreads.h"
 #include "xmloperate.h"
-#include "tipmessage.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,19 +27,10 @@ namespace {
 // Presses this far from the right edge hit the window buttons, never a drag.
 const int kButtonZoneWidth = 170;
 
-QString defaultChooser(QWidget *parent, MainTitleWidget::DialogKind kind, const QString &caption,
-                       const QString &dir, const QString &filter)
-{
-    if (kind == MainTitleWidget::DialogKind::Save)
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
-}
-
 } // namespace
 
 MainTitleWidget::MainTitleWidget(QWidget *parent)
     : QWidget(parent)
-    , m_chooser(defaultChooser)
 {
     setFixedHeight(54);
 
@@ -169,17 +158,6 @@ void MainTitleWidget::setBottomTool(QWidget *widget)
     m_bottomTool = widget;
 }
 
-void MainTitleWidget::setFileChooser(FileChooser chooser)
-{
-    m_chooser = chooser ? std::move(chooser) : FileChooser(defaultChooser);
-}
-
-QString MainTitleWidget::chooseFile(DialogKind kind, const QString &caption, const QString &dir,
-                                    const QString &filter)
-{
-    return m_chooser(this, kind, caption, dir, filter);
-}
-
 void MainTitleWidget::rememberFolder(const QString &filePath)
 {
     g_folderPath = QFileInfo(filePath).absolutePath();
@@ -252,8 +230,8 @@ void MainTitleWidget::slot_clickOpenMediafileButton()
 {
     if (g_taskRunning)
         return;
-    const QString path = chooseFile(DialogKind::Open, QStringLiteral("打开音视频文件"), g_folderPath,
-                                    mediaFileFilter());
+    const QString path = userDialogs().openFile(this, QStringLiteral("打开音视频文件"), g_folderPath,
+                                                      mediaFileFilter());
     if (!path.isEmpty())
         openMediaFile(path);
 }
@@ -262,7 +240,7 @@ void MainTitleWidget::openMediaFile(const QString &path)
 {
     rememberFolder(path);
     if (!isLocallyValidBaseName(path)) {
-        showTipMessage(QStringLiteral("非法的文件名!"), this);
+        userDialogs().notice(QStringLiteral("非法的文件名!"), this);
         return;
     }
     emit g_signalProxy->signal_SelectMediafile(path);
@@ -272,8 +250,8 @@ void MainTitleWidget::slot_clickOpenSrtfileButton()
 {
     if (g_taskRunning)
         return;
-    const QString path = chooseFile(DialogKind::Open, QStringLiteral("打开文本文件"), g_folderPath,
-                                    textFileFilter());
+    const QString path = userDialogs().openFile(this, QStringLiteral("打开文本文件"), g_folderPath,
+                                                      textFileFilter());
     if (!path.isEmpty())
         openTextFile(path);
 }
@@ -308,8 +286,8 @@ bool MainTitleWidget::saveProject()
         return false;
     QString path = g_currentProjectPath;
     if (path.isEmpty()) {
-        path = chooseFile(DialogKind::Save, QStringLiteral("保存工程"), defaultProjectPath(g_mediaPath),
-                          QStringLiteral("工程文件(*.qvpro)"));
+        path = userDialogs().saveFile(this, QStringLiteral("保存工程"), defaultProjectPath(g_mediaPath),
+                                      QStringLiteral("工程文件(*.qvpro)"));
         if (path.isEmpty())
             return false;
         g_currentProjectPath = path;
@@ -382,33 +360,27 @@ void MainTitleWidget::slot_clickRepressButton()
 bool MainTitleWidget::closePage()
 {
     if (g_taskRunning) {
-        MsgBox box(nullptr);
-        box.setFixedSize(562, 170);
-        box.setTitle(QStringLiteral("请确认操作"));
-        box.setTipText(QStringLiteral("当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?"));
-        box.setOkButtonSize(QSize(118, 31));
-        box.setCancelButtonSize(QSize(118, 31));
-        box.setOkButtonText(QStringLiteral("关闭并停止处理"));
-        box.setCancelButtonText(QStringLiteral("继续处理"));
-        if (box.exec() != QDialog::Accepted)
+        Question question = Question::confirm(QStringLiteral("当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?"));
+        question.okText = QStringLiteral("关闭并停止处理");
+        question.cancelText = QStringLiteral("继续处理");
+        question.buttonSize = QSize(118, 31);
+        if (userDialogs().ask(nullptr, question) != Reply::Ok)
             return false;
     }
     if (!g_mediaPath.isEmpty()) {
-        MsgBox box(this);
-        box.setFixedSize(500, 160);
-        box.setNoButtonHidden(false);
-        box.setTitle(QStringLiteral("提示"));
-        box.setTipText(QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？"));
-        box.setNoButtonText(QStringLiteral("取消"));
-        box.setOkButtonText(QStringLiteral("保存"));
-        box.setCancelButtonText(QStringLiteral("不保存"));
-        const int answer = box.exec();
+        Question question;
+        question.text = QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？");
+        question.okText = QStringLiteral("保存");
+        question.cancelText = QStringLiteral("不保存");
+        question.noText = QStringLiteral("取消");
+        question.size = QSize(500, 160);
         // A dismissed box ("取消", close, Escape) keeps the window; only the
         // explicit "不保存" closes without saving.
-        if (answer == QDialog::Accepted) {
+        const Reply reply = userDialogs().ask(this, question);
+        if (reply == Reply::Ok) {
             if (!saveProject())
                 return false;
-        } else if (box.wasDismissed()) {
+        } else if (reply == Reply::Dismissed) {
             return false;
         }
     }

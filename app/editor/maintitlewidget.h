@@ -4,8 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 class InfoTipWidget;
 class QLabel;
 class QTimer;
@@ -17,19 +15,12 @@ class MainTitleWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // Asks for a file; an empty result means cancelled.
-    enum class DialogKind { Open, Save };
-    using FileChooser = std::function<QString(QWidget *parent, DialogKind kind, const QString &caption,
-                                              const QString &dir, const QString &filter)>;
-
     explicit MainTitleWidget(QWidget *parent = nullptr);
     ~MainTitleWidget() override;
 
     void setBottomTool(QWidget *widget);
     // Saves the current project; true when it was written.
     bool saveProject();
-    // Replaces the file dialogs (tests).
-    void setFileChooser(FileChooser chooser);
 
     // The close questions and their effects; true when the program may end.
     bool closePage();
@@ -80,7 +71,6 @@ private:
     QToolButton *makeButton(const char *name, const QString &text);
     void showUserName(const QString &name);
     void rememberFolder(const QString &filePath);
-    QString chooseFile(DialogKind kind, const QString &caption, const QString &dir, const QString &filter);
 
     QPoint m_pressPos;
     bool m_dragArmed = false;
@@ -109,5 +99,4 @@ private:
     QPointer<QWidget> m_exportWindow;
     int m_exportRequests = 0;
     QPointer<QWidget> m_bottomTool;
-    FileChooser m_chooser;
 };

@@ -7,13 +7,12 @@
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "margintimeadjustwidget.h"
-#include "msgbox.h"
 #include "qlightboxwidget.h"
 #include "removeoverlaywidget.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtprogresswidget.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 #include "waveloader.h"
 #include "windowgeometry.h"
 
@@ -23,26 +22,6 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-void showNotice(QWidget *owner, const QString &text)
-{
-    showTipMessage(text, owner);
-}
-
-bool confirm(const QString &text)
-{
-    MsgBox box(nullptr);
-    box.setFixedSize(562, 170);
-    box.setTitle(QStringLiteral("请确认操作"));
-    box.setTipText(text);
-    box.setOkButtonText(QStringLiteral("确认"));
-    box.setCancelButtonText(QStringLiteral("取消"));
-    return box.exec() == QDialog::Accepted;
-}
-
-} // namespace
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint)
@@ -213,15 +192,15 @@ void MainWidget::slot_NoticeAutoalignment()
     if (g_taskRunning || !passesLoginGate())
         return;
     if (g_mediaPath.isEmpty()) {
-        showNotice(this, QStringLiteral("请先选择媒体文件！"));
+        userDialogs().notice(QStringLiteral("请先选择媒体文件！"), this);
         return;
     }
     if (g_textPath.isEmpty()) {
-        showNotice(this, QStringLiteral("请先选择文本文件！"));
+        userDialogs().notice(QStringLiteral("请先选择文本文件！"), this);
         return;
     }
     if (hasTimedStart()
-        && !confirm(QStringLiteral("当前字幕已有时间轴信息，再次执行自动对齐，会清除现有时间轴数据，并应用服务器传回的新数据，是否继续?")))
+        && !userDialogs().confirm(QStringLiteral("当前字幕已有时间轴信息，再次执行自动对齐，会清除现有时间轴数据，并应用服务器传回的新数据，是否继续?")))
         return;
     startJob(false);
 }
@@ -231,7 +210,7 @@ void MainWidget::slot_NoticeVoiceRecognition()
     if (g_taskRunning || !passesLoginGate())
         return;
     if (g_mediaPath.isEmpty()) {
-        showNotice(nullptr, QStringLiteral("请先选择媒体文件！"));
+        userDialogs().notice(QStringLiteral("请先选择媒体文件！"));
         return;
     }
     bool hasEntries = false;
@@ -240,7 +219,7 @@ void MainWidget::slot_NoticeVoiceRecognition()
         hasEntries = !g_srtEntries.isEmpty();
     }
     if (hasEntries
-        && !confirm(QStringLiteral("当前字幕已有字幕和时间轴信息，再次执行语音识别，会清除现有字幕稿和时间轴数据，并应用服务器传回的新数据，是否继续?")))
+        && !userDialogs().confirm(QStringLiteral("当前字幕已有字幕和时间轴信息，再次执行语音识别，会清除现有字幕稿和时间轴数据，并应用服务器传回的新数据，是否继续?")))
         return;
     startJob(true);
 }

@@ -16,7 +16,7 @@
 #include "srtpopwidget.h"
 #include "subtitleformats.h"
 #include "textencoding.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -104,11 +104,6 @@ QString entryText(const QByteArray &local)
         return QString::fromLatin1(local);
     static QTextCodec::ConverterState state;
     return localCodec()->toUnicode(local.constData(), local.size(), &state);
-}
-
-void showNotice(QWidget *parent, const QString &text)
-{
-    showTipMessage(text, parent);
 }
 
 } // namespace
@@ -508,7 +503,7 @@ void SrtListWidget::slot_SelectTxtfile(QString strFile)
 {
     const QString suffix = QFileInfo(strFile).suffix().toLower();
     if (suffix != QLatin1String("txt") && suffix != QLatin1String("srt")) {
-        showNotice(nullptr, QStringLiteral("文本格式不支持！"));
+        userDialogs().notice(QStringLiteral("文本格式不支持！"));
         return;
     }
     QString path = strFile;

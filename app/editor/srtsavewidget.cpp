@@ -6,10 +6,9 @@
 #include "settings.h"
 #include "srtentry.h"
 #include "subtitleformats.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 
 #include <QDebug>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace {
@@ -113,15 +112,15 @@ void SrtSaveWidget::slot_clickSaveButton()
     const FormatInfo &info = kFormats[format];
     const QString extension = QString::fromLatin1(info.extension);
     const QString suggested = suggestedBase() + extension;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存字幕"), suggested,
-                                                QString::fromUtf8(info.filter));
+    QString path = userDialogs().saveFile(this, QStringLiteral("保存字幕"), suggested,
+                                          QString::fromUtf8(info.filter));
     if (path.isEmpty())
         return;
     if (path.size() <= 4 || !path.endsWith(extension))
         path += extension;
 
     if (!writeFormat(format, path, suggested, codecNameFor(ui->comboBox_codeformat->currentIndex()))) {
-        showTipMessage(QStringLiteral("字幕导出失败！"), this);
+        userDialogs().notice(QStringLiteral("字幕导出失败！"), this);
         return;
     }
 

@@ -7,11 +7,10 @@
 #include "settings.h"
 #include "signalproxy.h"
 #include "textencoding.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -36,7 +35,7 @@ bool VideoSelectWidget::acceptName(const QString &path)
 {
     if (isLocallyValidBaseName(path))
         return true;
-    showTipMessage(QStringLiteral("非法的文件名!"), this);
+    userDialogs().notice(QStringLiteral("非法的文件名!"), this);
     return false;
 }
 
@@ -61,8 +60,8 @@ void VideoSelectWidget::dropEvent(QDropEvent *event)
 
 void VideoSelectWidget::slot_dragLabelclick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开音视频文件"),
-                                                      g_folderPath, mediaFileFilter());
+    const QString file = userDialogs().openFile(this, QStringLiteral("打开音视频文件"),
+                                                g_folderPath, mediaFileFilter());
     if (file.isEmpty())
         return;
     g_folderPath = QFileInfo(file).absolutePath();

@@ -8,7 +8,7 @@
 #include "signalproxy.h"
 #include "speedtipwidget.h"
 #include "srtentry.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -291,7 +291,7 @@ void VideoWidget::slot_playError(const QString &reason)
     if (m_showingError)
         return;
     m_showingError = true;
-    showTipMessage(QStringLiteral("无法播放媒体文件：%1").arg(QFileInfo(g_mediaPath).fileName()), this);
+    userDialogs().notice(QStringLiteral("无法播放媒体文件：%1").arg(QFileInfo(g_mediaPath).fileName()), this);
     m_showingError = false;
 }
 

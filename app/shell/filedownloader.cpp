@@ -30,7 +30,10 @@ void FileDownloader::fileDownloaded(QNetworkReply *pReply)
 {
     const int status = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = pReply->readAll();
-    if (pReply->error() == QNetworkReply::NoError && status == 200 && body.size() <= kMaxBytes)
+    // A connection closed early may still read as no error: the length tells.
+    const QVariant length = pReply->header(QNetworkRequest::ContentLengthHeader);
+    const bool complete = !length.isValid() || length.toLongLong() == body.size();
+    if (pReply->error() == QNetworkReply::NoError && status == 200 && complete && body.size() <= kMaxBytes)
         m_DownloadedData = body;
     pReply->deleteLater();
     emit downloaded();

@@ -5,18 +5,14 @@
 #include "filefilters.h"
 #include "settings.h"
 #include "textencoding.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
 
 FileSelectWidget::FileSelectWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::FileSelectWidget)
-    , m_openFileDialog([](QWidget *owner, const QString &caption, const QString &folder, const QString &filter) {
-        return QFileDialog::getOpenFileName(owner, caption, folder, filter);
-    })
 {
     ui->setupUi(this);
     connect(this, &FileSelectWidget::signal_OpenFileDialog, this, &FileSelectWidget::slot_OpenFileDialog);
@@ -61,11 +57,6 @@ QString FileSelectWidget::elideFileName(const QString &fileName)
         .arg(fileName.left(lineLength).toHtmlEscaped(), fileName.mid(lineLength).toHtmlEscaped());
 }
 
-void FileSelectWidget::setOpenFileDialog(OpenFileDialog dialog)
-{
-    m_openFileDialog = std::move(dialog);
-}
-
 void FileSelectWidget::slot_OpenFileDialog()
 {
     QString caption;
@@ -79,7 +70,7 @@ void FileSelectWidget::slot_OpenFileDialog()
     } else {
         return;
     }
-    const QString chosen = m_openFileDialog(this, caption, g_folderPath, filter);
+    const QString chosen = userDialogs().openFile(this, caption, g_folderPath, filter);
     if (chosen.isEmpty())
         return;
 
@@ -88,7 +79,7 @@ void FileSelectWidget::slot_OpenFileDialog()
     setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
 
     if (!isLocallyValidBaseName(chosen)) {
-        showTipMessage(QStringLiteral("非法的文件名!"));
+        userDialogs().notice(QStringLiteral("非法的文件名!"));
         return;
     }
     m_path = chosen;

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 namespace Ui {
 class FileSelectWidget;
 }
@@ -16,9 +14,6 @@ class FileSelectWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // The file dialog as QFileDialog::getOpenFileName(parent, caption, folder, filter).
-    using OpenFileDialog = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
-
     explicit FileSelectWidget(QWidget *parent = nullptr);
     ~FileSelectWidget() override;
 
@@ -30,8 +25,6 @@ public:
     void setIconPixmap(const QPixmap &pixmap);
     void clearIcon();
     static QString elideFileName(const QString &fileName);
-
-    void setOpenFileDialog(OpenFileDialog dialog);
 
 signals:
     void signal_OpenFileDialog();
@@ -50,5 +43,4 @@ private:
     Ui::FileSelectWidget *ui;
     int m_mode = 0;
     QString m_path;
-    OpenFileDialog m_openFileDialog;
 };

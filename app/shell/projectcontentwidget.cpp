@@ -4,27 +4,22 @@
 #include "appstate.h"
 #include "audioprepare.h"
 #include "filefilters.h"
-#include "msgbox.h"
 #include "projectlistitem.h"
 #include "projectliststore.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srttypechoicewidget.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 #include "videoonlywidget.h"
 #include "videosrtwidget.h"
 #include "xmloperate.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QShortcut>
 
 ProjectContentWidget::ProjectContentWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::ProjectContentWidget)
-    , m_openFileDialog([](QWidget *owner, const QString &caption, const QString &folder, const QString &filter) {
-        return QFileDialog::getOpenFileName(owner, caption, folder, filter);
-    })
 {
     ui->setupUi(this);
     // A missing or unreadable list file leaves the list empty.
@@ -56,11 +51,6 @@ ProjectContentWidget::ProjectContentWidget(QWidget *parent)
 ProjectContentWidget::~ProjectContentWidget()
 {
     delete ui;
-}
-
-void ProjectContentWidget::setOpenFileDialog(OpenFileDialog dialog)
-{
-    m_openFileDialog = std::move(dialog);
 }
 
 void ProjectContentWidget::refreshProjectList()
@@ -101,7 +91,7 @@ void ProjectContentWidget::rememberFolderOf(const QString &filePath)
 
 void ProjectContentWidget::slot_clickOpenButton()
 {
-    const QString chosen = m_openFileDialog(this, QStringLiteral("打开工程文件"), g_folderPath,
+    const QString chosen = userDialogs().openFile(this, QStringLiteral("打开工程文件"), g_folderPath,
                                             QStringLiteral("工程文件(*.qvpro)"));
     if (chosen.isEmpty())
         return;
@@ -126,7 +116,7 @@ void ProjectContentWidget::slot_EnterProject(int i)
         return;
     const ProjectItem entry = g_projectList.at(i);
     if (!QFileInfo::exists(entry.path)) {
-        showTipMessage(QStringLiteral("工程文件不存在！"), this);
+        userDialogs().notice(QStringLiteral("工程文件不存在！"), this);
         removeEntryAfterMessage(i, entry.path);
         return;
     }
@@ -156,7 +146,7 @@ bool ProjectContentWidget::loadProject(const QString &projectPath)
     _ProjectSetting setting;
     if (!XmlOperate().ReadProjectSetting(projectPath, setting)
         || (setting.MultimediaFile.isEmpty() && setting.SrtListData.isEmpty())) {
-        showTipMessage(QStringLiteral("工程文件无效！"), this);
+        userDialogs().notice(QStringLiteral("工程文件无效！"), this);
         return false;
     }
     g_projectSetting = setting;
@@ -169,16 +159,15 @@ bool ProjectContentWidget::loadProject(const QString &projectPath)
 
 void ProjectContentWidget::askForMissingMedia(const QString &projectPath)
 {
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("找不到媒体文件"));
-    box.setTipText(QStringLiteral("无法定位当前工程指定的媒体文件，是否手动查找?"));
-    box.setCancelButtonText(QStringLiteral("忽略"));
-    box.setOkButtonText(QStringLiteral("查找文件"));
-    if (box.exec() != QDialog::Accepted)
+    Question question;
+    question.title = QStringLiteral("找不到媒体文件");
+    question.text = QStringLiteral("无法定位当前工程指定的媒体文件，是否手动查找?");
+    question.okText = QStringLiteral("查找文件");
+    question.cancelText = QStringLiteral("忽略");
+    if (userDialogs().ask(this, question) != Reply::Ok)
         return;
 
-    const QString media = m_openFileDialog(this, QStringLiteral("打开音视频文件"), g_folderPath, mediaFileFilter());
+    const QString media = userDialogs().openFile(this, QStringLiteral("打开音视频文件"), g_folderPath, mediaFileFilter());
     if (media.isEmpty())
         return;
     rememberFolderOf(media);

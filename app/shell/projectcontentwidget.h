@@ -3,8 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QSpacerItem;
 class SrtTypechoiceWidget;
 class VideoOnlyWidget;
@@ -20,14 +18,10 @@ class ProjectContentWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // The file dialog as QFileDialog::getOpenFileName(parent, caption, folder, filter).
-    using OpenFileDialog = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
-
     explicit ProjectContentWidget(QWidget *parent = nullptr);
     ~ProjectContentWidget() override;
 
     void refreshProjectList();
-    void setOpenFileDialog(OpenFileDialog dialog);
 
 public slots:
     void slot_clickReturnButton();
@@ -51,5 +45,4 @@ private:
     SrtTypechoiceWidget *m_typeChoicePage = nullptr;
     VideoSrtWidget *m_videoSrtPage = nullptr;
     VideoOnlyWidget *m_videoOnlyPage = nullptr;
-    OpenFileDialog m_openFileDialog;
 };

@@ -7,7 +7,6 @@
 #include "filedownloader.h"
 #include "loginwidget.h"
 #include "moreoperate.h"
-#include "msgbox.h"
 #include "persontipwidget.h"
 #include "projectcontentwidget.h"
 #include "projecttitlewidget.h"
@@ -19,10 +18,10 @@
 #include "systemtipwidget.h"
 #include "updatecheck.h"
 #include "updatepwdwidget.h"
+#include "userdialogs.h"
 #include "usersession.h"
-#include "xmloperate.h"
-#include "tipmessage.h"
 #include "windowgeometry.h"
+#include "xmloperate.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -132,11 +131,6 @@ bool SubtitleProjectPage::systemTipWanted()
     return value.toInt() == 1;
 }
 
-void SubtitleProjectPage::showNotice(const QString &text)
-{
-    showTipMessage(text, this);
-}
-
 void SubtitleProjectPage::slot_showSystemtipW()
 {
     // Under the logo: the page's top-left on the screen, not inside the window.
@@ -212,7 +206,7 @@ bool SubtitleProjectPage::refuseWhileJobRuns()
 {
     if (!g_taskRunning)
         return false;
-    showNotice(QStringLiteral("当前有任务正在执行，请等待任务完成！"));
+    userDialogs().notice(QStringLiteral("当前有任务正在执行，请等待任务完成！"), this);
     return true;
 }
 
@@ -249,7 +243,7 @@ void SubtitleProjectPage::slot_OpenNewProject()
     _ProjectSetting probe;
     if (!XmlOperate().ReadProjectSetting(g_currentProjectPath, probe)) {
         g_currentProjectPath = m_openedProjectPath;
-        showNotice(QStringLiteral("工程文件无效！"));
+        userDialogs().notice(QStringLiteral("工程文件无效！"), this);
         return;
     }
     if (refuseWhileJobRuns()) {
@@ -304,7 +298,7 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
             QMutexLocker lock(&g_srtEntriesMutex);
             g_srtEntries.clear();
         }
-        showNotice(QStringLiteral("字幕文本中存在行内容过长，需作断行处理，然后重新开始！"));
+        userDialogs().notice(QStringLiteral("字幕文本中存在行内容过长，需作断行处理，然后重新开始！"), this);
         g_scriptLineTooLong = false;
         return;
     }
@@ -338,13 +332,10 @@ void SubtitleProjectPage::slot_downVersionFile()
     const UpdateInfo info = parseUpdateFile(m_downloader->downloadedData());
     if (!isNewerVersion(g_appVersion, info.version))
         return;
-    MsgBox box(this);
-    box.setFixedSize(350, 160);
-    box.setTitle(QStringLiteral("软件更新"));
-    box.setTipText(QStringLiteral("软件有新版本，是否更新？"));
-    box.setCancelButtonText(QStringLiteral("下次吧"));
-    box.setOkButtonText(QStringLiteral("好的"));
-    if (box.exec() != QDialog::Accepted)
+    Question question = Question::notice(QStringLiteral("软件有新版本，是否更新？"));
+    question.title = QStringLiteral("软件更新");
+    question.cancelText = QStringLiteral("下次吧");
+    if (userDialogs().ask(this, question) != Reply::Ok)
         return;
     if (!startUpdater(info.url))
         qWarning() << "cannot start the updater" << updaterProgramPath();

@@ -70,7 +70,6 @@ private:
     void nudgeParentSize();
     void updateScreenRect();
     bool refuseWhileJobRuns();
-    void showNotice(const QString &text);
 
     Ui::SubtitleProjectPage *ui;
     ProjectTitleWidget *m_titleWidget = nullptr;

@@ -3,7 +3,7 @@
 
 #include "appstate.h"
 #include "signalproxy.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 #include "usersession.h"
 
 VideoOnlyWidget::VideoOnlyWidget(QWidget *parent)
@@ -41,7 +41,7 @@ void VideoOnlyWidget::slot_clickStartButton()
     }
     const QString media = ui->widget_VideoSelect->filePath();
     if (media.isEmpty()) {
-        showTipMessage(QStringLiteral("请先选择媒体文件！"));
+        userDialogs().notice(QStringLiteral("请先选择媒体文件！"));
         return;
     }
     g_taskType = true;  // voice recognition

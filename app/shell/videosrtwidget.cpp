@@ -2,7 +2,7 @@
 #include "ui_videosrtwidget.h"
 
 #include "signalproxy.h"
-#include "tipmessage.h"
+#include "userdialogs.h"
 #include "usersession.h"
 
 #include <QDebug>
@@ -47,11 +47,11 @@ void VideoSrtWidget::slot_clickStartButton()
     const QString media = ui->widget_VideoSelect->filePath();
     const QString script = ui->widget_TxtSelect->filePath();
     if (media.isEmpty()) {
-        showTipMessage(QStringLiteral("请先选择媒体文件！"));
+        userDialogs().notice(QStringLiteral("请先选择媒体文件！"));
         return;
     }
     if (script.isEmpty()) {
-        showTipMessage(QStringLiteral("请先选择文本文件！"));
+        userDialogs().notice(QStringLiteral("请先选择文本文件！"));
         return;
     }
     qDebug().noquote() << media + QLatin1Char('\t') + script;

@@ -99,8 +99,6 @@ private:
 void TestStandin::initTestCase()
 {
     initTestFolders();
-    if (StandinProcess::program().isEmpty())
-        QSKIP("QUVEXA_STANDIN is not set");
     QVERIFY(m_work.isValid());
     m_wav = makeBurstWav(m_work.path());
     QVERIFY2(!m_wav.isEmpty(), "ffmpeg could not make the test audio");

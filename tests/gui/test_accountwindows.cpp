@@ -1,12 +1,12 @@
 #include "accountrequests.h"
 #include "appstate.h"
 #include "consumerecordwidget.h"
+#include "fakedialogs.h"
 #include "exchangeivcodewidget.h"
 #include "exchangetipwidget.h"
 #include "fakepasswordstore.h"
 #include "guitestsupport.h"
 #include "historywidget.h"
-#include "msgboxanswer.h"
 #include "recognitionjob.h"
 #include "settings.h"
 #include "signalproxy.h"
@@ -132,8 +132,6 @@ void TestAccountWindows::initTestCase()
 {
     failOnConnectWarnings();
     initTestFolders();
-    if (StandinProcess::program().isEmpty())
-        QSKIP("the stand-in service is not built");
     QVERIFY2(m_standin.start({"--add-user", "alice:secret:36000", "--add-code", "GIFT1:1800", "--add-code",
                               "GIFT2:60", "--add-code", "a&b,c:120"}),
              qPrintable(m_standin.errorString()));
@@ -186,12 +184,13 @@ void TestAccountWindows::passwordChecks()
     findChildOf<QLineEdit>(&dialog, "lineEdit_OriginPwd")->setText(current);
     findChildOf<QLineEdit>(&dialog, "lineEdit_NewPwd")->setText(newPassword);
     findChildOf<QLineEdit>(&dialog, "lineEdit_ConfirmPwd")->setText(confirm);
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     findChildOf<QPushButton>(&dialog, "pushButton_Confirm")->click();
-    QCOMPARE(answer.texts.size(), 1);
-    QVERIFY2(answer.texts.first().startsWith(message), qPrintable(answer.texts.first()));
+    const QStringList texts = dialogs.questionTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(message), qPrintable(texts.first()));
     if (message == QStringLiteral("更新密码失败"))
-        QVERIFY(answer.texts.first().size() > message.size());  // the library's reason follows
+        QVERIFY(texts.first().size() > message.size());  // the library's reason follows
     QVERIFY(dialog.isVisible());
     QCOMPARE(findChildOf<QLineEdit>(&dialog, "lineEdit_OriginPwd")->text(), current);
     QString session;
@@ -233,16 +232,10 @@ void TestAccountWindows::passwordChangeTakesEffect()
     findChildOf<QLineEdit>(&dialog, "lineEdit_NewPwd")->setText(QStringLiteral("n3w_Pass"));
     findChildOf<QLineEdit>(&dialog, "lineEdit_ConfirmPwd")->setText(QStringLiteral("n3w_Pass"));
     bool hiddenBeforeMessage = false;
-    MsgBoxAnswer answer;
-    QTimer probe;
-    connect(&probe, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<MsgBox *>(w) && w->isVisible())
-                hiddenBeforeMessage = dialog.isHidden();
-    });
-    probe.start(1);
+    FakeDialogs dialogs;
+    dialogs.whenAsked = [&](const AskedDialog &) { hiddenBeforeMessage = dialog.isHidden(); };
     findChildOf<QPushButton>(&dialog, "pushButton_Confirm")->click();
-    QCOMPARE(answer.texts, QStringList{QStringLiteral("更新密码成功！")});
+    QCOMPARE(dialogs.questionTexts(), QStringList{QStringLiteral("更新密码成功！")});
     QVERIFY(hiddenBeforeMessage);
     QVERIFY(dialog.isHidden());
 
@@ -405,15 +398,15 @@ void TestAccountWindows::balanceAndLookupFailures()
     QVERIFY(table->rowCount() > 0);
 
     g_servicePort = closedPort();
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     window.showBalance();
     findChildOf<QPushButton>(&window, "pushButton_lookup")->click();
-    QCOMPARE(answer.texts.size(), 2);
-    for (const QString &text : answer.texts) {
+    QCOMPARE(dialogs.questionTexts().size(), 2);
+    for (const QString &text : dialogs.questionTexts()) {
         QVERIFY2(text.startsWith(QStringLiteral("查询失败：")), qPrintable(text));
         QVERIFY(text.size() > 5);
     }
-    QCOMPARE(answer.titles.first(), QStringLiteral("提示"));
+    QCOMPARE(dialogs.asked.first().caption, QStringLiteral("提示"));
     QVERIFY(findChildOf<QLineEdit>(&window, "lineEdit_leftTime")->text().isEmpty());
     QCOMPARE(table->rowCount(), 0);
 }
@@ -441,9 +434,9 @@ void TestAccountWindows::usageHistoryFromService()
     QCOMPARE(table->rowCount(), 2 * rows);
 
     g_servicePort = closedPort();
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     window.loadHistory();
-    QCOMPARE(answer.texts, QStringList{QStringLiteral("查询失败")});
+    QCOMPARE(dialogs.questionTexts(), QStringList{QStringLiteral("查询失败")});
     QCOMPARE(table->rowCount(), 2 * rows);
 }
 

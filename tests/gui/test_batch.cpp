@@ -3,12 +3,13 @@
 #include "batchthread.h"
 #include "buttondelegate.h"
 #include "cvtvideowrapper.h"
+#include "fakedialogs.h"
 #include "guitestsupport.h"
 #include "infotipwidget.h"
-#include "msgboxanswer.h"
 #include "projectliststore.h"
 #include "recognitionjob.h"
 #include "settings.h"
+#include "signalrecorder.h"
 #include "signalproxy.h"
 #include "standinprocess.h"
 #include "tablemodel.h"
@@ -23,7 +24,6 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -36,42 +36,6 @@
 #include <atomic>
 
 namespace {
-
-// Answers Qt message boxes: records their texts and presses the button with
-// the next text of the list ("" or an exhausted list: Escape).
-class QtBoxAnswer : public QObject
-{
-public:
-    explicit QtBoxAnswer(QStringList buttons = {})
-        : m_buttons(std::move(buttons))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start(5);
-    }
-    QStringList texts;
-
-private:
-    void poll()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || !box->isVisible())
-                continue;
-            texts << box->text();
-            const QString wanted = m_buttons.isEmpty() ? QString() : m_buttons.takeFirst();
-            for (QAbstractButton *button : box->buttons()) {
-                if (!wanted.isEmpty() && button->text() == wanted) {
-                    button->click();
-                    return;
-                }
-            }
-            QTest::keyClick(box, Qt::Key_Escape);
-            return;
-        }
-    }
-    QStringList m_buttons;
-    QTimer m_timer;
-};
 
 BatchTask row(const QString &media, const QString &script = {}, int type = 0)
 {
@@ -212,11 +176,12 @@ void TestBatch::addMedia()
     QFETCH(QString, message);
     BatchAutoalignWidget page;
     fill(page, existing);
-    page.setOpenFilesDialog([&](QWidget *, const QString &caption, const QString &folder, const QString &) {
-        return caption == QStringLiteral("打开音视频文件") && folder.isEmpty() ? chosen : QStringList();
-    });
-    QtBoxAnswer answer;
+    FakeDialogs dialogs;
+    dialogs.filesAnswers << chosen;
     page.findChild<QToolButton *>(QStringLiteral("addMediaButton"))->click();
+    QCOMPARE(dialogs.asked.first().kind, QStringLiteral("openFiles"));
+    QCOMPARE(dialogs.asked.first().caption, QStringLiteral("打开音视频文件"));
+    QCOMPARE(dialogs.asked.first().start, QString());
 
     QStringList media;
     for (const BatchTask &t : g_batchTasks) {
@@ -225,7 +190,9 @@ void TestBatch::addMedia()
         QCOMPARE(t.number, media.size());
     }
     QCOMPARE(media, after);
-    QCOMPARE(answer.texts, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(dialogs.questionTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    for (const AskedDialog &asked : qAsConst(dialogs.asked))
+        QVERIFY(asked.kind != QLatin1String("ask") || asked.question.qtBox);  // Qt's information box
     QCOMPARE(page.model()->rowCount(), g_batchTasks.size());
     QCOMPARE(page.model()->index(after.size() - 1, 5).data().toString(), QStringLiteral("未开始"));
 }
@@ -249,17 +216,14 @@ void TestBatch::addScript()
     page.show();
     auto *view = page.findChild<QTableView *>(QStringLiteral("tableView"));
     ButtonDelegate *delegate = page.buttonDelegate();
-    QString answer = QStringLiteral("/texts/third.txt");
-    int dialogs = 0;
-    delegate->setOpenFileDialog([&](QWidget *, const QString &caption, const QString &, const QString &) {
-        ++dialogs;
-        return caption == QStringLiteral("打开文本文件") ? answer : QString();
-    });
+    const QString answer = QStringLiteral("/texts/third.txt");
+    FakeDialogs dialogs({answer});  // the second dialog is cancelled
     QSignalSpy clicked(delegate, &ButtonDelegate::signal_clicked);
     const QModelIndex cell = page.model()->index(2, 2);
     const QRect rect = view->visualRect(cell);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    QCOMPARE(dialogs, 1);
+    QCOMPARE(dialogs.count(QStringLiteral("openFile")), 1);
+    QCOMPARE(dialogs.asked.first().caption, QStringLiteral("打开文本文件"));
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(g_batchTasks.at(2).scriptPath, answer);
     QCOMPARE(g_folderPath, QStringLiteral("/texts"));
@@ -273,9 +237,8 @@ void TestBatch::addScript()
     QCOMPARE(delegate->chosenFile(page.model()->index(2, 2)), answer);
 
     // A cancelled dialog changes nothing.
-    answer.clear();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(page.model()->index(0, 2)).center());
-    QCOMPARE(dialogs, 2);
+    QCOMPARE(dialogs.count(QStringLiteral("openFile")), 2);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(g_batchTasks.at(0).scriptPath, QString());
 }
@@ -283,11 +246,7 @@ void TestBatch::addScript()
 void TestBatch::scriptCellIgnoresOutsideRelease()
 {
     ButtonDelegate delegate;
-    int dialogs = 0;
-    delegate.setOpenFileDialog([&](QWidget *, const QString &, const QString &, const QString &) {
-        ++dialogs;
-        return QStringLiteral("/t/a.txt");
-    });
+    FakeDialogs dialogs({QStringLiteral("/t/a.txt")});
     TableModel model;
     model.setHeader({"a", "b", "c"});
     model.setTasks({BatchTask()});
@@ -297,7 +256,7 @@ void TestBatch::scriptCellIgnoresOutsideRelease()
     QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(150, 5), Qt::LeftButton, {}, {});
     QVERIFY(delegate.editorEvent(&press, &model, option, model.index(0, 2)));
     QVERIFY(delegate.editorEvent(&outside, &model, option, model.index(0, 2)));
-    QCOMPARE(dialogs, 0);
+    QVERIFY(dialogs.asked.isEmpty());
 }
 
 void TestBatch::startGates_data()
@@ -323,11 +282,11 @@ void TestBatch::startGates()
     if (!loggedIn)
         fill(page, {"/v/a.mp4*"});
     QSignalSpy login(g_signalProxy, &SignalProxy::signal_noticeShowLoginWidget);
-    QtBoxAnswer answer;
+    FakeDialogs dialogs;
     page.findChild<QToolButton *>(all ? QStringLiteral("toolButton_AllStart") : QStringLiteral("toolButton_Start"))
         ->click();
     QCOMPARE(login.count(), logins);
-    QCOMPARE(answer.texts, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(dialogs.questionsSeen(), message.isEmpty() ? QStringList() : QStringList{"提示|" + message});
     QVERIFY(!page.batchThread()->isRunning());
     QVERIFY(std::none_of(g_batchTasks.cbegin(), g_batchTasks.cend(), [](const BatchTask &t) { return t.queued; }));
 }
@@ -335,35 +294,42 @@ void TestBatch::startGates()
 void TestBatch::startQuestion_data()
 {
     QTest::addColumn<bool>("all");
-    QTest::addColumn<QString>("button");  // "" : Escape
+    QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("flags");
     QTest::addColumn<bool>("autoGenerate");
     // Rows: 1 no script, 2 script, 3 no script; start selects rows 1 and 2.
-    QTest::addRow("all, cancel") << true << "取消" << "1-- 2-- 3--" << false;
-    QTest::addRow("all, generate") << true << "自动生成" << "1TQ 2-Q 3-Q" << true;
-    QTest::addRow("all, not now") << true << "暂不处理" << "1-- 2TQ 3--" << false;
-    QTest::addRow("all, escape") << true << "" << "1-- 2TQ 3--" << false;
-    QTest::addRow("selected, generate") << false << "自动生成" << "1TQ 2-Q 3--" << true;
-    QTest::addRow("selected, not now") << false << "暂不处理" << "1-- 2TQ 3--" << false;
+    // "取消" is the Cancel reply, "自动生成" Ok; "暂不处理" and Escape dismiss.
+    QTest::addRow("all, cancel") << true << Reply::Cancel << "1-- 2-- 3--" << false;
+    QTest::addRow("all, generate") << true << Reply::Ok << "1TQ 2-Q 3-Q" << true;
+    QTest::addRow("all, not now") << true << Reply::Dismissed << "1-- 2TQ 3--" << false;
+    QTest::addRow("all, escape") << true << Reply::Dismissed << "1-- 2TQ 3--" << false;
+    QTest::addRow("selected, generate") << false << Reply::Ok << "1TQ 2-Q 3--" << true;
+    QTest::addRow("selected, not now") << false << Reply::Dismissed << "1-- 2TQ 3--" << false;
 }
 
 void TestBatch::startQuestion()
 {
     QFETCH(bool, all);
-    QFETCH(QString, button);
+    QFETCH(Reply, reply);
     QFETCH(QString, flags);
     QFETCH(bool, autoGenerate);
     BatchAutoalignWidget page;
     page.batchThread()->setJobDriver(failingDriver);
     fill(page, {"/v/a.mp4", "/v/b.mp4*", "/v/c.mp4"});
     selectRows(page, {0, 1});
-    QtBoxAnswer answer({button});
+    FakeDialogs dialogs;
+    dialogs.replies << reply;
     if (all)
         page.slot_clickAllStartButton();
     else
         page.slot_clickStartButton();
-    QCOMPARE(answer.texts.size(), 1);
-    QVERIFY(answer.texts.at(0).startsWith(QStringLiteral("当前列表中存在未指定字幕文稿的视频文件")));
+    QCOMPARE(dialogs.questionTexts().size(), 1);
+    const Question asked = dialogs.asked.first().question;
+    QVERIFY(asked.text.startsWith(QStringLiteral("当前列表中存在未指定字幕文稿的视频文件")));
+    QCOMPARE(asked.title, QStringLiteral("选择操作"));
+    QVERIFY(asked.qtBox);
+    QCOMPARE((QStringList{asked.cancelText, asked.okText, asked.noText}),
+             (QStringList{"取消", "自动生成", "暂不处理"}));
     QCOMPARE(::flags(), flags);
     QCOMPARE(g_autoGenerateScript, autoGenerate);
     if (flags.contains('T')) {
@@ -485,7 +451,7 @@ void TestBatch::queueRunsRowsInTurn()
         entries[0].text = "hello";
         return 0;
     });
-    QSignalSpy updates(g_signalProxy, &SignalProxy::signal_UpdateList);
+    SignalRecorder updates(g_signalProxy, &SignalProxy::signal_UpdateList);
     const QStringList names{"x.mp4", "a.mp4", "b.mp3", "c.wav"};
     QStringList paths;
     for (const QString &name : names)
@@ -494,14 +460,15 @@ void TestBatch::queueRunsRowsInTurn()
     g_batchTasks[1].scriptPath = dir.filePath("a.txt");
     g_batchTasks[3].scriptPath = dir.filePath("c.txt");
     page.slot_ReSetModel();
-    QtBoxAnswer answer({"暂不处理", "自动生成"});
+    FakeDialogs dialogs;
+    dialogs.replies << Reply::Dismissed << Reply::Ok;  // "暂不处理", then "自动生成"
     selectRows(page, {1});
     page.slot_clickStartButton();
     QCOMPARE(::flags(), QStringLiteral("1-- 2TQ 3-- 4--"));
     // While the worker runs a start only queues.
     selectRows(page, {2, 3});
     page.slot_clickStartButton();
-    QCOMPARE(answer.texts.size(), 2);
+    QCOMPARE(dialogs.questionTexts().size(), 2);
     QCOMPARE(::flags(), QStringLiteral("1-- 2TQ 3-Q 4-Q"));
 
     // Deleting the row above the running one moves it; its reports follow it.
@@ -537,7 +504,7 @@ void TestBatch::failedRowFreesWorker()
         return 0;
     });
     const int listSize = g_projectList.size();
-    QSignalSpy updates(g_signalProxy, &SignalProxy::signal_UpdateList);
+    SignalRecorder updates(g_signalProxy, &SignalProxy::signal_UpdateList);
     page.addMediaFiles({dir.filePath("bad.mp4"), dir.filePath("good.mp4")});
     for (BatchTask &t : g_batchTasks)
         t.scriptPath = t.mediaPath + ".txt";
@@ -551,7 +518,7 @@ void TestBatch::failedRowFreesWorker()
     QVERIFY(!QFile::exists(dir.filePath("bad.mp4.qvpro")));
     QCOMPARE(projectListIndexOf(dir.filePath("bad.mp4.qvpro")), -1);
     QCOMPARE(g_projectList.size(), listSize + 1);
-    QCOMPARE(updates.count(), 1);
+    QTRY_COMPARE(updates.count(), 1);
 
     // A failed row is left alone by start, pause and delete.
     selectRows(page, {0});
@@ -571,7 +538,7 @@ void TestBatch::conversionRows()
     item.subtitle = QStringLiteral("/v/a.srt");
     item.output = QStringLiteral("/v/a_out.mp4");
     item.args = QStringList{"-i", "/v/a.mp4"};
-    QtBoxAnswer answer;
+    FakeDialogs dialogs;
     emit g_signalProxy->signal_addVideoTask(item);  // not connected: the frame wires it
     page.slot_addVideoTask(item);
     QCOMPARE(g_batchTasks.size(), 2);
@@ -584,7 +551,7 @@ void TestBatch::conversionRows()
 
     item.name = QStringLiteral("20260101120500");
     page.slot_addVideoTask(item);
-    QCOMPARE(answer.texts, QStringList{"视频文件任务已经存在，请删除后再添加!"});
+    QCOMPARE(dialogs.questionTexts(), QStringList{"视频文件任务已经存在，请删除后再添加!"});
     QCOMPARE(g_batchTasks.size(), 2);
     QCOMPARE(g_batchTasks.at(1).id, item.name);
 
@@ -628,16 +595,16 @@ void TestBatch::conversionRows()
 
 void TestBatch::clearCache_data()
 {
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<Reply>("reply");
     QTest::addColumn<bool>("cleared");
-    QTest::addRow("confirm") << "pushButton_Ok" << true;
-    QTest::addRow("cancel") << "pushButton_Cancel" << false;
-    QTest::addRow("close") << "toolButton_Close" << false;
+    QTest::addRow("confirm") << Reply::Ok << true;
+    QTest::addRow("cancel") << Reply::Cancel << false;
+    QTest::addRow("close") << Reply::Dismissed << false;
 }
 
 void TestBatch::clearCache()
 {
-    QFETCH(QString, button);
+    QFETCH(Reply, reply);
     QFETCH(bool, cleared);
     QDir folder(g_tempWavFolder);
     QVERIFY(folder.mkpath("job"));
@@ -645,10 +612,10 @@ void TestBatch::clearCache()
         QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
     BatchAutoalignWidget page;
     page.show();
-    MsgBoxAnswer answer({button});
+    FakeDialogs dialogs;
+    dialogs.replies << reply;
     page.findChild<QToolButton *>(QStringLiteral("toolButton_cleartmp"))->click();
-    QCOMPARE(answer.titles, QStringList{"请确认操作"});
-    QCOMPARE(answer.texts, QStringList{"确认要清除缓存？"});
+    QCOMPARE(dialogs.questionsSeen(), QStringList{"请确认操作|确认要清除缓存？"});
     QCOMPARE(QFile::exists(folder.filePath("raw.wav")), !cleared);
     QVERIFY(QFile::exists(folder.filePath(".hidden")));
     QVERIFY(QFile::exists(folder.filePath("job/raw1.wav")));
@@ -775,8 +742,6 @@ void TestBatch::contextMenuOnEmptySpace()
 
 void TestBatch::endToEnd()
 {
-    if (StandinProcess::program().isEmpty())
-        QSKIP("the stand-in service is not built");
     QVERIFY2(m_standin.start({"--add-user", "alice:secret:36000"}), qPrintable(m_standin.errorString()));
     g_serviceHost = m_standin.host();
     g_servicePort = m_standin.servicePort();
@@ -803,7 +768,7 @@ void TestBatch::endToEnd()
     page.slot_ReSetModel();
 
     bool onGuiThread = false;
-    QSignalSpy updates(g_signalProxy, &SignalProxy::signal_UpdateList);
+    SignalRecorder updates(g_signalProxy, &SignalProxy::signal_UpdateList);
     connect(g_signalProxy, &SignalProxy::signal_UpdateList, this,
             [&] { onGuiThread = QThread::currentThread() == qApp->thread(); });
     page.slot_clickAllStartButton();

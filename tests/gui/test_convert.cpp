@@ -2,8 +2,8 @@
 #include "convertarguments.h"
 #include "convertvideowidget.h"
 #include "cvtvideowrapper.h"
+#include "fakedialogs.h"
 #include "guitestsupport.h"
-#include "msgboxanswer.h"
 #include "platformpaths.h"
 #include "presetwidget.h"
 #include "settings.h"
@@ -362,11 +362,11 @@ void TestConvert::startGate()
     QSignalSpy loginRequests(g_signalProxy, SIGNAL(signal_noticeShowLoginWidget()));
     QSignalSpy added(g_signalProxy, SIGNAL(signal_addVideoTask(TaskItem)));
     QSignalSpy tabs(g_signalProxy, SIGNAL(signal_clickTab(int, int)));
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     QTest::mouseClick(child<QToolButton>(&page, "toolButton_Start"), Qt::LeftButton);
     QCOMPARE(loginRequests.count(), login ? 0 : 1);
-    QCOMPARE(answer.texts, messages);
-    for (const QString &title : qAsConst(answer.titles))
+    QCOMPARE(dialogs.questionTexts(), messages);
+    for (const QString &title : dialogs.questionTitles())
         QCOMPARE(title, QStringLiteral("提示"));
     QCOMPARE(added.count(), 0);
     QCOMPARE(tabs.count(), 0);
@@ -450,9 +450,9 @@ void TestConvert::duplicateSourceRefused()
     child<QLineEdit>(&page, "lineEdit_Source")->setText(m_clip);
     child<QLineEdit>(&page, "lineEdit_Destination")->setText(QStringLiteral("/tmp/x.mp4"));
     QSignalSpy added(g_signalProxy, SIGNAL(signal_addVideoTask(TaskItem)));
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     page.slot_clickStartButton();
-    QCOMPARE(answer.texts, QStringList{QStringLiteral("视频文件任务已经存在，请删除后再添加!")});
+    QCOMPARE(dialogs.questionTexts(), QStringList{QStringLiteral("视频文件任务已经存在，请删除后再添加!")});
     QCOMPARE(added.count(), 0);
     QVERIFY(g_videoTasks.isEmpty());
     QVERIFY(!CvtVideoWrapper::instance()->isRunning());
@@ -483,9 +483,9 @@ void TestConvert::loadCurrentProject()
     child<QLineEdit>(&page, "lineEdit_Destination")->setText(QStringLiteral("out.mp4"));
     g_mediaPath = media;
     g_exportSrtPath = srt;
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     page.loadCurrentProject();
-    QCOMPARE(answer.texts,
+    QCOMPARE(dialogs.questionTexts(),
              message ? QStringList{QStringLiteral("当前工程字幕未保存或不存在，请先保存srt格式字幕文件再进行压制，"
                                                   "或者自行手动添加现有字幕文件！")}
                      : QStringList());
@@ -498,28 +498,29 @@ void TestConvert::chooseFiles()
 {
     ConvertVideoWidget page;
     setConfigValue(QStringLiteral("/BaseSet/FolderPath"), QStringLiteral("/start"));
-    QStringList folders;
-    QStringList filters;
-    QString answer = QStringLiteral("/videos/a b.mp4");
-    auto dialog = [&](QWidget *, const QString &, const QString &folder, const QString &filter) {
-        folders << folder;
-        filters << filter;
-        return answer;
-    };
-    page.setOpenFileDialog(dialog);
-    page.setSaveFileDialog(dialog);
+    // The last answer is missing: that dialog is cancelled.
+    FakeDialogs dialogs({QStringLiteral("/videos/a b.mp4"), QStringLiteral("/subs/a.srt"), QStringLiteral("/out/a.mp4")});
     page.slot_clickSourceButton();
-    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Source")->text(), answer);
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Source")->text(), QStringLiteral("/videos/a b.mp4"));
     QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/FolderPath")), QStringLiteral("/videos"));
-    answer = QStringLiteral("/subs/a.srt");
     page.slot_clickSelectsrtButton();
-    answer = QStringLiteral("/out/a.mp4");
     page.slot_clickDestinationButton();
-    answer.clear();
     page.slot_clickSourceButton();
     QCOMPARE(child<QLineEdit>(&page, "lineEdit_Srt")->text(), QStringLiteral("/subs/a.srt"));
     QCOMPARE(child<QLineEdit>(&page, "lineEdit_Destination")->text(), QStringLiteral("/out/a.mp4"));
     QCOMPARE(child<QLineEdit>(&page, "lineEdit_Source")->text(), QStringLiteral("/videos/a b.mp4"));
+    QStringList kinds;
+    QStringList captions;
+    QStringList folders;
+    QStringList filters;
+    for (const AskedDialog &asked : qAsConst(dialogs.asked)) {
+        kinds << asked.kind;
+        captions << asked.caption;
+        folders << asked.start;
+        filters << asked.filter;
+    }
+    QCOMPARE(kinds, (QStringList{"openFile", "openFile", "saveFile", "openFile"}));
+    QCOMPARE(captions, (QStringList{"选择视频文件", "选择字幕文件", "保存文件", "选择视频文件"}));
     QCOMPARE(folders, (QStringList{"/start", "/videos", "/subs", "/out"}));
     QVERIFY(filters[0].contains(QStringLiteral("*.avi *.mp4")));
     QCOMPARE(filters[1], QStringLiteral("字幕文件(*.srt *.ass)"));
@@ -529,19 +530,22 @@ void TestConvert::chooseFiles()
 void TestConvert::pickColours()
 {
     ConvertVideoWidget page;
-    QColor next(16, 8, 255);
-    page.setColorDialog([&] { return next; });
+    FakeDialogs dialogs;
+    dialogs.colorAnswer = QColor(16, 8, 255);
     page.slot_clickSrtColorButton();
     QCOMPARE(page.subtitleColour(), QStringLiteral("&Hff0810&"));
     QCOMPARE(child<QToolButton>(&page, "toolButton_color")->styleSheet(),
              QStringLiteral("border: 1px solid #5f5f5f;margin: 1px;background-color:rgb(16,8,255);"));
-    next = QColor();  // cancelled
+    dialogs.colorAnswer = QColor();  // cancelled
     page.slot_clickSrtOutlineColorButton();
     QCOMPARE(page.outlineColour(), QStringLiteral("&H000&"));
-    next = QColor(255, 0, 0);
+    dialogs.colorAnswer = QColor(255, 0, 0);
     page.slot_clickSrtOutlineColorButton();
     QCOMPARE(page.outlineColour(), QStringLiteral("&H0000ff&"));
     QCOMPARE(page.subtitleColour(), QStringLiteral("&Hff0810&"));
+    QCOMPARE(dialogs.count(QStringLiteral("chooseColor")), 3);
+    for (const AskedDialog &asked : qAsConst(dialogs.asked))
+        QCOMPARE(asked.start, QStringLiteral("#ffffff"));  // each starts on white
 }
 
 void TestConvert::presetRow_data()

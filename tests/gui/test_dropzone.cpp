@@ -1,6 +1,6 @@
 #include "appstate.h"
 #include "clicklabel.h"
-#include "dialoganswerer.h"
+#include "fakedialogs.h"
 #include "filefilters.h"
 #include "guitestsupport.h"
 #include "settings.h"
@@ -117,7 +117,7 @@ void TestDropZone::drop()
     QFETCH(QStringList, messages);
     VideoSelectWidget zone(nullptr);
     QSignalSpy spy(g_signalProxy, &SignalProxy::signal_SelectMediafile);
-    DialogAnswerer answerer;
+    FakeDialogs dialogs;
     QMimeData data;
     QList<QUrl> list;
     for (const QString &u : qAsConst(urls))
@@ -130,9 +130,9 @@ void TestDropZone::drop()
     QApplication::sendEvent(&zone, &event);
 
     QCOMPARE(announced(spy), expected);
-    QCOMPARE(answerer.messages, messages);
-    for (const QString &title : qAsConst(answerer.titles))
-        QCOMPARE(title, QStringLiteral("提示"));
+    QCOMPARE(dialogs.questionTexts(), messages);
+    for (const AskedDialog &asked : qAsConst(dialogs.asked))
+        QCOMPARE(asked.caption, QStringLiteral("提示"));
     QCOMPARE(g_folderPath, m_root.path());
 }
 
@@ -180,22 +180,23 @@ void TestDropZone::clickToOpen()
     VideoSelectWidget zone(nullptr);
     zone.show();
     QSignalSpy spy(g_signalProxy, &SignalProxy::signal_SelectMediafile);
-    DialogAnswerer answerer({chosen});
+    FakeDialogs dialogs({chosen});
 
     auto *label = zone.findChild<ClickLabel *>(QStringLiteral("label_drag"));
     QVERIFY(label);
     QVERIFY(!label->hoverStyleEnabled());
     QTest::mouseClick(label, Qt::LeftButton);
 
-    QCOMPARE(answerer.fileDialogs.size(), 1);
-    const FileDialogSeen &seen = answerer.fileDialogs[0];
-    QCOMPARE(seen.title, QStringLiteral("打开音视频文件"));
-    QCOMPARE(seen.directory, m_root.path());
-    QCOMPARE(seen.nameFilters, mediaFileFilter().split(QStringLiteral(";;")));
+    QCOMPARE(dialogs.count(QStringLiteral("openFile")), 1);
+    const AskedDialog &seen = dialogs.asked[0];
+    QCOMPARE(seen.kind, QStringLiteral("openFile"));
+    QCOMPARE(seen.caption, QStringLiteral("打开音视频文件"));
+    QCOMPARE(seen.start, m_root.path());
+    QCOMPARE(seen.filter, mediaFileFilter());
     QCOMPARE(spy.count(), announced ? 1 : 0);
     if (announced)
         QCOMPARE(spy.at(0).at(0).toString(), chosen);
-    QCOMPARE(answerer.messages.size(), announced || chosen.isEmpty() ? 0 : 1);
+    QCOMPARE(dialogs.questionTexts().size(), announced || chosen.isEmpty() ? 0 : 1);
     const QString expectedFolder = folderStored ? folder : m_root.path();
     QCOMPARE(g_folderPath, expectedFolder);
     QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/FolderPath")), expectedFolder);

@@ -1,14 +1,15 @@
 #include "appstate.h"
 #include "audiowavewidget.h"
+#include "fakedialogs.h"
 #include "guitestsupport.h"
 #include "infotipwidget.h"
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "mainwidget.h"
-#include "msgboxanswer.h"
 #include "qlightboxwidget.h"
 #include "videowidget.h"
 #include "signalproxy.h"
+#include "signalrecorder.h"
 #include "srtentry.h"
 #include "srtprogresswidget.h"
 #include "srtthread.h"
@@ -112,11 +113,11 @@ void TestEditorPage::jobGates_data()
     QTest::addColumn<QString>("media");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QVector<int>>("times");
-    QTest::addColumn<QString>("answer");
+    QTest::addColumn<Reply>("answer");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("started");
-    const QString m = "/m/a.mp4", t = "/m/a.txt", ok = "pushButton_Ok", cancel = "pushButton_Cancel",
-                  close = "toolButton_Close";
+    const QString m = "/m/a.mp4", t = "/m/a.txt";
+    const Reply ok = Reply::Ok, cancel = Reply::Cancel, close = Reply::Dismissed;
     QTest::addRow("align, logged out") << false << false << false << m << t << QVector<int>{} << ok << QStringList{} << false;
     QTest::addRow("align, no media") << false << true << false << "" << t << QVector<int>{} << ok
                                      << QStringList{"请先选择媒体文件！"} << false;
@@ -151,7 +152,7 @@ void TestEditorPage::jobGates()
     QFETCH(QString, media);
     QFETCH(QString, text);
     QFETCH(QVector<int>, times);
-    QFETCH(QString, answer);
+    QFETCH(Reply, answer);
     QFETCH(QStringList, boxes);
     QFETCH(bool, started);
     MainWidget page(nullptr);
@@ -169,15 +170,16 @@ void TestEditorPage::jobGates()
     g_srtEntries = entries(times);
     page.progressWidget()->setTipText("earlier");
     QSignalSpy login(g_signalProxy, &SignalProxy::signal_noticeShowLoginWidget);
-    QSignalSpy finished(page.progressWidget()->srtThread(), &QThread::finished);
-    MsgBoxAnswer answers({answer});
+    SignalRecorder finished(page.progressWidget()->srtThread(), &QThread::finished);
+    FakeDialogs dialogs;
+    dialogs.replies << answer;
 
     if (recognition)
         emit g_signalProxy->signal_NoticeVoiceRecognition();
     else
         emit g_signalProxy->signal_NoticeAutoalignment();
 
-    QCOMPARE(answers.texts, boxes);
+    QCOMPARE(dialogs.questionTexts(), boxes);
     QCOMPARE(login.size(), !loggedIn && !running ? 1 : 0);
     QCOMPARE(page.lightBox()->isVisible(), started);
     QCOMPARE(g_taskRunning, started || running);
@@ -189,7 +191,7 @@ void TestEditorPage::jobGates()
     QCOMPARE(page.progressWidget()->tipText(), QString());
     QVERIFY(page.lightBoxCloseButton()->isHidden());
     QVERIFY(page.bottomToolWidget()->isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT(finished.size() > 0, 20000);  // counted on the worker thread
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() > 0, 20000);
     QCOMPARE(seen.recognition, recognition);
     QCOMPARE(seen.scriptPath, recognition ? QString() : text);
     QTRY_VERIFY(!page.lightBoxCloseButton()->isHidden());
@@ -240,24 +242,24 @@ void TestEditorPage::closeQuestions_data()
 {
     QTest::addColumn<bool>("running");
     QTest::addColumn<QString>("media");
-    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QList<Reply>>("answers");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("saved");
-    const QString ok = "pushButton_Ok", cancel = "pushButton_Cancel", no = "pushButton_No",
-                  close = "toolButton_Close";
-    QTest::addRow("no media") << false << "" << QStringList{} << QStringList{} << true << false;
-    QTest::addRow("save") << false << "/m/a.mp4" << QStringList{ok} << QStringList{kSaveQuestion} << true << true;
-    QTest::addRow("don't save") << false << "/m/a.mp4" << QStringList{cancel} << QStringList{kSaveQuestion} << true
+    // The "取消" button (no), the close button and Escape all dismiss the question.
+    const Reply ok = Reply::Ok, cancel = Reply::Cancel, no = Reply::Dismissed, close = Reply::Dismissed;
+    QTest::addRow("no media") << false << "" << QList<Reply>{} << QStringList{} << true << false;
+    QTest::addRow("save") << false << "/m/a.mp4" << QList<Reply>{ok} << QStringList{kSaveQuestion} << true << true;
+    QTest::addRow("don't save") << false << "/m/a.mp4" << QList<Reply>{cancel} << QStringList{kSaveQuestion} << true
                                 << false;
-    QTest::addRow("cancel") << false << "/m/a.mp4" << QStringList{no} << QStringList{kSaveQuestion} << false << false;
-    QTest::addRow("box closed is cancel") << false << "/m/a.mp4" << QStringList{close} << QStringList{kSaveQuestion}
+    QTest::addRow("cancel") << false << "/m/a.mp4" << QList<Reply>{no} << QStringList{kSaveQuestion} << false << false;
+    QTest::addRow("box closed is cancel") << false << "/m/a.mp4" << QList<Reply>{close} << QStringList{kSaveQuestion}
                                           << false << false;
-    QTest::addRow("job: keep working") << true << "/m/a.mp4" << QStringList{cancel} << QStringList{kJobQuestion}
+    QTest::addRow("job: keep working") << true << "/m/a.mp4" << QList<Reply>{cancel} << QStringList{kJobQuestion}
                                        << false << false;
-    QTest::addRow("job: save is refused") << true << "/m/a.mp4" << QStringList{ok, ok}
+    QTest::addRow("job: save is refused") << true << "/m/a.mp4" << QList<Reply>{ok, ok}
                                           << QStringList{kJobQuestion, kSaveQuestion} << false << false;
-    QTest::addRow("job: don't save") << true << "/m/a.mp4" << QStringList{ok, cancel}
+    QTest::addRow("job: don't save") << true << "/m/a.mp4" << QList<Reply>{ok, cancel}
                                      << QStringList{kJobQuestion, kSaveQuestion} << true << false;
 }
 
@@ -265,7 +267,7 @@ void TestEditorPage::closeQuestions()
 {
     QFETCH(bool, running);
     QFETCH(QString, media);
-    QFETCH(QStringList, answers);
+    QFETCH(QList<Reply>, answers);
     QFETCH(QStringList, boxes);
     QFETCH(bool, closes);
     QFETCH(bool, saved);
@@ -277,10 +279,11 @@ void TestEditorPage::closeQuestions()
     g_mediaPath = media;
     setMediaOpened(!media.isEmpty());
     QSignalSpy stop(g_signalProxy, &SignalProxy::signal_stopVideo);
-    MsgBoxAnswer answer(answers);
+    FakeDialogs dialogs;
+    dialogs.replies = answers;
 
     QCOMPARE(bar.closePage(), closes);
-    QCOMPARE(answer.texts, boxes);
+    QCOMPARE(dialogs.questionTexts(), boxes);
     QCOMPARE(QFile::exists(project), saved);
     QCOMPARE(stop.size(), closes && !media.isEmpty() ? 1 : 0);
     QCOMPARE(g_taskRunning, running && !closes);
@@ -346,23 +349,17 @@ void TestEditorPage::openMedia()
     QFETCH(bool, keepsProject);
     VideoWidget player(nullptr);
     MainTitleWidget bar(nullptr);
-    QString caption, filter;
-    bar.setFileChooser([&](QWidget *, MainTitleWidget::DialogKind, const QString &c, const QString &,
-                           const QString &f) {
-        caption = c;
-        filter = f;
-        return file;
-    });
     g_mediaPath = mediaBefore;
     g_currentProjectPath = "/v/old.qvpro";
     QSignalSpy selected(g_signalProxy, &SignalProxy::signal_SelectMediafile);
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs({file});
     bar.slot_clickOpenMediafileButton();
-    QCOMPARE(caption, QStringLiteral("打开音视频文件"));
-    QVERIFY(filter.startsWith(QStringLiteral("音视频文件(*.avi *.mp4")));
+    QCOMPARE(dialogs.asked.first().kind, QStringLiteral("openFile"));
+    QCOMPARE(dialogs.asked.first().caption, QStringLiteral("打开音视频文件"));
+    QVERIFY(dialogs.asked.first().filter.startsWith(QStringLiteral("音视频文件(*.avi *.mp4")));
     QCOMPARE(g_folderPath, QStringLiteral("/v"));
     QCOMPARE(selected.size(), accepted ? 1 : 0);
-    QCOMPARE(answer.texts, accepted ? QStringList{} : QStringList{"非法的文件名!"});
+    QCOMPARE(dialogs.questionTexts(), accepted ? QStringList{} : QStringList{"非法的文件名!"});
     QCOMPARE(g_currentProjectPath.isEmpty(), !keepsProject);
 }
 
@@ -370,19 +367,15 @@ void TestEditorPage::saveProjectWritesListOnce()
 {
     MainTitleWidget bar(nullptr);
     QTemporaryDir dir;
-    int dialogs = 0;
-    QString proposed;
-    bar.setFileChooser([&](QWidget *, MainTitleWidget::DialogKind kind, const QString &, const QString &d,
-                           const QString &) {
-        ++dialogs;
-        proposed = d;
-        return kind == MainTitleWidget::DialogKind::Save && dialogs == 1 ? QString() : dir.filePath("p.qvpro");
-    });
+    FakeDialogs dialogs({QString(), dir.filePath("p.qvpro")});
     QVERIFY(!bar.saveProject());  // no media
     g_mediaPath = dir.filePath("talk.v1.mp4");
     g_wavPath = "/w/talk.wav";
     QVERIFY(!bar.saveProject());  // dialog cancelled
-    QCOMPARE(proposed, dir.filePath("talk.qvpro"));
+    QCOMPARE(dialogs.asked.size(), 1);
+    QCOMPARE(dialogs.asked.first().kind, QStringLiteral("saveFile"));
+    QCOMPARE(dialogs.asked.first().caption, QStringLiteral("保存工程"));
+    QCOMPARE(dialogs.asked.first().start, dir.filePath("talk.qvpro"));
     QVERIFY(bar.saveProject());
     QCOMPARE(g_currentProjectPath, dir.filePath("p.qvpro"));
     QCOMPARE(g_projectList.size(), 1);
@@ -391,7 +384,7 @@ void TestEditorPage::saveProjectWritesListOnce()
     QVERIFY(QFile::remove(projectListFilePath()));
 
     QVERIFY(bar.saveProject());  // no dialog, the list already holds the path
-    QCOMPARE(dialogs, 2);
+    QCOMPARE(dialogs.count(QStringLiteral("saveFile")), 2);
     QVERIFY(!QFile::exists(projectListFilePath()));
     _ProjectSetting read;
     QVERIFY(XmlOperate().ReadProjectSetting(dir.filePath("p.qvpro"), read));
@@ -407,12 +400,7 @@ void TestEditorPage::saveProjectWritesListOnce()
 void TestEditorPage::busyTitleBarIgnoresCommands()
 {
     MainTitleWidget bar(nullptr);
-    int dialogs = 0;
-    bar.setFileChooser([&](QWidget *, MainTitleWidget::DialogKind, const QString &, const QString &,
-                           const QString &) {
-        ++dialogs;
-        return QString();
-    });
+    FakeDialogs dialogs;
     g_taskRunning = true;
     g_mediaPath = "/m/a.mp4";
     QSignalSpy align(g_signalProxy, &SignalProxy::signal_NoticeAutoalignment);
@@ -420,7 +408,7 @@ void TestEditorPage::busyTitleBarIgnoresCommands()
     QSignalSpy tab(g_signalProxy, &SignalProxy::signal_clickTab);
     for (const char *name : {"openmedia", "opensrt", "autoalign", "voicerecog", "saveproject", "repress"})
         bar.button(name)->click();
-    QCOMPARE(dialogs, 0);
+    QVERIFY(dialogs.asked.isEmpty());
     QCOMPARE(align.size() + recog.size(), 0);
     QCOMPARE(tab.size(), 1);  // the burn-in page still opens
     QCOMPARE(tab.at(0).at(0).toInt(), 3);

@@ -1,5 +1,5 @@
 #include "appstate.h"
-#include "dialoganswerer.h"
+#include "fakedialogs.h"
 #include "guitestsupport.h"
 #include "localcodec.h"
 #include "settings.h"
@@ -148,14 +148,14 @@ void TestExport::exportFile()
     combo(w, "comboBox_fileformat")->setCurrentIndex(format);
     if (encoding >= 0)
         combo(w, "comboBox_codeformat")->setCurrentIndex(encoding);
-    DialogAnswerer answerer({m_folder + QLatin1Char('/') + answer});
+    FakeDialogs dialogs({m_folder + QLatin1Char('/') + answer});
 
     w->slot_clickSaveButton();
 
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(answerer.fileDialogs.size(), 1);
-    QCOMPARE(answerer.fileDialogs[0].title, QStringLiteral("保存字幕"));
-    QVERIFY(answerer.messages.isEmpty());
+    QCOMPARE(dialogs.asked.size(), 1);
+    QCOMPARE(dialogs.asked[0].kind, QStringLiteral("saveFile"));
+    QCOMPARE(dialogs.asked[0].caption, QStringLiteral("保存字幕"));
     const QByteArray bytes = readAll(target);
     QTextCodec *textCodec = QTextCodec::codecForName(codec);
     QVERIFY(bytes.contains(textCodec->fromUnicode(QStringLiteral("你好"))));
@@ -199,11 +199,12 @@ void TestExport::suggestedName()
     QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
     w->show();
     combo(w, "comboBox_fileformat")->setCurrentIndex(format);
-    DialogAnswerer answerer;
+    FakeDialogs dialogs;
     w->slot_clickSaveButton();
 
-    QCOMPARE(answerer.fileDialogs.size(), 1);
-    QCOMPARE(answerer.fileDialogs[0].startFile, m_root.filePath(suggested));
+    QCOMPARE(dialogs.asked.size(), 1);
+    QCOMPARE(dialogs.asked[0].kind, QStringLiteral("saveFile"));
+    QCOMPARE(dialogs.asked[0].start, m_root.filePath(suggested));
     QVERIFY(!w.isNull());
     QVERIFY(w->isVisible());
     QCOMPARE(combo(w, "comboBox_fileformat")->currentIndex(), format);
@@ -235,12 +236,11 @@ void TestExport::failedExport()
     QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
     w->show();
     combo(w, "comboBox_fileformat")->setCurrentIndex(format);
-    DialogAnswerer answerer({answer});
+    FakeDialogs dialogs({answer});
     w->slot_clickSaveButton();
 
-    QCOMPARE(answerer.fileDialogs.size(), 1);
-    QCOMPARE(answerer.messages, QStringList{QStringLiteral("字幕导出失败！")});
-    QCOMPARE(answerer.titles, QStringList{QStringLiteral("提示")});
+    QCOMPARE(dialogs.count(QStringLiteral("saveFile")), 1);
+    QCOMPARE(dialogs.questionsSeen(), QStringList{QStringLiteral("提示|字幕导出失败！")});
     QCOMPARE(g_exportSrtPath, m_folder + QStringLiteral("/before.srt"));
     QCOMPARE(g_folderPath, QStringLiteral("/initial"));
     QCOMPARE(getConfigValue(kFolderKey), QStringLiteral("/initial"));

@@ -1,8 +1,8 @@
 #include "appstate.h"
+#include "fakedialogs.h"
 #include "fakepasswordstore.h"
 #include "guitestsupport.h"
 #include "loginwidget.h"
-#include "msgboxanswer.h"
 #include "recognitionjob.h"
 #include "regwidget.h"
 #include "settings.h"
@@ -134,10 +134,10 @@ void TestLogin::loginSucceeds()
     edit(&login, "lineEdit_UserPwd")->setText(password);
     QSignalSpy success(g_signalProxy, &SignalProxy::signal_LoginSuccess);
 
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     button(&login, "pushButton_Login")->click();
 
-    QVERIFY(answer.texts.isEmpty());
+    QVERIFY(dialogs.questionTexts().isEmpty());
     QVERIFY(UserSession::instance().isLogin());
     QVERIFY(!UserSession::instance().session().isEmpty());
     QCOMPARE(g_userName, QStringLiteral("alice"));
@@ -179,13 +179,14 @@ void TestLogin::loginRefused()
     edit(&login, "lineEdit_UserPwd")->setText(password);
     QSignalSpy success(g_signalProxy, &SignalProxy::signal_LoginSuccess);
 
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     button(&login, "pushButton_Login")->click();
 
-    QCOMPARE(answer.texts.size(), 1);
-    QVERIFY2(answer.texts.at(0).startsWith(QStringLiteral("登录失败：")), qPrintable(answer.texts.at(0)));
-    QVERIFY(answer.texts.at(0).size() > 5);
-    QCOMPARE(answer.titles.at(0), QStringLiteral("提示"));
+    const QStringList texts = dialogs.questionTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.at(0).startsWith(QStringLiteral("登录失败：")), qPrintable(texts.at(0)));
+    QVERIFY(texts.at(0).size() > 5);
+    QCOMPARE(dialogs.questionTitles().at(0), QStringLiteral("提示"));
     QVERIFY(!login.isVisible());
     QVERIFY(!UserSession::instance().isLogin());
     QVERIFY(UserSession::instance().session().isEmpty());
@@ -220,10 +221,10 @@ void TestLogin::emptyFieldsAreRefused()
     edit(&login, "lineEdit_UserName")->setText(user);
     edit(&login, "lineEdit_UserPwd")->setText(password);
 
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     button(&login, "pushButton_Login")->click();
 
-    QCOMPARE(answer.texts, QStringList{message});
+    QCOMPARE(dialogs.questionTexts(), QStringList{message});
     QVERIFY(login.isVisible());
     QVERIFY(!UserSession::instance().isLogin());
 }
@@ -333,14 +334,14 @@ void TestLogin::initAutoLogin()
     g_isRememberPwd = remember;
     g_isAutoLogin = autoLogin;
     QSignalSpy success(g_signalProxy, &SignalProxy::signal_LoginSuccess);
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
 
     LoginWidget login;
     login.initAutoLogin();
 
-    QCOMPARE(answer.texts.size(), messages.size());
+    QCOMPARE(dialogs.questionTexts().size(), messages.size());
     for (int i = 0; i < messages.size(); ++i)
-        QVERIFY(answer.texts.at(i).startsWith(messages.at(i)));
+        QVERIFY(dialogs.questionTexts().at(i).startsWith(messages.at(i)));
     QCOMPARE(UserSession::instance().isLogin(), loggedIn);
     QCOMPARE(success.count(), loggedIn ? 1 : 0);
     QVERIFY(!login.isVisible());
@@ -419,11 +420,11 @@ void TestLogin::registration()
     edit(&reg, "lineEdit_ConfirmPwd")->setText(confirm);
     edit(&reg, "lineEdit_Email")->setText(email);
 
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     button(&reg, "pushButton_Reg")->click();
 
-    QCOMPARE(answer.titles, QStringList{title});
-    QVERIFY2(answer.texts.at(0).startsWith(message), qPrintable(answer.texts.at(0)));
+    QCOMPARE(dialogs.questionTitles(), QStringList{title});
+    QVERIFY2(dialogs.questionTexts().at(0).startsWith(message), qPrintable(dialogs.questionTexts().at(0)));
     QCOMPARE(reg.isVisible(), visible);
     if (!visible) {
         QString token;

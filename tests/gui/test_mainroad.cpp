@@ -35,8 +35,6 @@ void TestMainRoad::initTestCase()
 {
     failOnConnectWarnings();
     initTestFolders();
-    if (StandinProcess::program().isEmpty())
-        QSKIP("the stand-in service is not built");
     QVERIFY2(m_standin.start({"--add-user", "alice:secret:36000"}), qPrintable(m_standin.errorString()));
     g_serviceHost = m_standin.host();
     g_servicePort = m_standin.servicePort();

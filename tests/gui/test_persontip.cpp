@@ -1,8 +1,8 @@
 #include "appstate.h"
 #include "clicklabel.h"
+#include "fakedialogs.h"
 #include "fakepasswordstore.h"
 #include "guitestsupport.h"
-#include "msgboxanswer.h"
 #include "persontipwidget.h"
 #include "recognitionjob.h"
 #include "settings.h"
@@ -136,9 +136,9 @@ void TestPersonTip::balanceText()
     loginAs(user, user == QLatin1String("alice") ? QStringLiteral("secret") : QStringLiteral("pw"));
     PersonTipWidget tip;
     QCOMPARE(leftTime(&tip), QStringLiteral("  100小时47分"));
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     tip.refresh();
-    QVERIFY(answer.texts.isEmpty());
+    QVERIFY(dialogs.questionTexts().isEmpty());
     QCOMPARE(leftTime(&tip), text);
 }
 
@@ -150,15 +150,15 @@ void TestPersonTip::balanceFailureKeepsText()
     QCOMPARE(leftTime(&tip), QStringLiteral("1小时2分5秒"));
 
     UserSession::instance().setSession(QStringLiteral("not-a-session"));
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     tip.refresh();
     g_servicePort = closedPort();
     tip.refresh();
 
-    QCOMPARE(answer.texts.size(), 2);
-    for (const QString &text : qAsConst(answer.texts))
+    QCOMPARE(dialogs.questionTexts().size(), 2);
+    for (const QString &text : dialogs.questionTexts())
         QVERIFY2(text.startsWith(QStringLiteral("查询失败：")) && text.size() > 5, qPrintable(text));
-    QCOMPARE(answer.titles.at(0), QStringLiteral("提示"));
+    QCOMPARE(dialogs.questionTitles().at(0), QStringLiteral("提示"));
     QCOMPARE(leftTime(&tip), QStringLiteral("1小时2分5秒"));
 }
 
@@ -290,11 +290,11 @@ void TestPersonTip::logout()
     PersonTipWidget tip;
     tip.show();
     QSignalSpy logout(g_signalProxy, &SignalProxy::signal_NoticeLogout);
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
 
     click(item(&tip, "label_Loginout"));
 
-    QVERIFY(answer.texts.isEmpty());
+    QVERIFY(dialogs.questionTexts().isEmpty());
     QVERIFY(!UserSession::instance().isLogin());
     QCOMPARE(UserSession::instance().session(), token);
     QCOMPARE(logout.count(), 1);

@@ -1,9 +1,9 @@
 #include "appstate.h"
 #include "customtoolbutton.h"
+#include "fakedialogs.h"
 #include "fakemediaplayer.h"
 #include "guitestsupport.h"
 #include "localcodec.h"
-#include "msgboxanswer.h"
 #include "myslider.h"
 #include "playerwindow.h"
 #include "qtmediaplayer.h"
@@ -585,11 +585,10 @@ void TestPlayer::unplayableMediaKeepsPageUsable()
 {
     openAndPlay(QStringLiteral("/m/broken.mkv"));
     QVERIFY(isMediaOpened());
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     fake()->fail(QStringLiteral("format error"));
-    QTRY_COMPARE(answer.texts.size(), 1);
-    QCOMPARE(answer.titles, QStringList{QStringLiteral("提示")});
-    QCOMPARE(answer.texts.first(), QStringLiteral("无法播放媒体文件：broken.mkv"));
+    QTRY_COMPARE(dialogs.questionTexts().size(), 1);
+    QCOMPARE(dialogs.questionsSeen(), QStringList{QStringLiteral("提示|无法播放媒体文件：broken.mkv")});
     QVERIFY(!isMediaOpened());
     QVERIFY(!isPlayPaused());
 
@@ -631,10 +630,10 @@ void TestPlayer::realPlayerSmoke()
 
     // A file that is not there: a message, not a crash.
     {
-        MsgBoxAnswer answer;
+        FakeDialogs dialogs;
         emit g_signalProxy->signal_SelectMediafile(QStringLiteral("/nonexistent/gone.mp4"));
         panel.slot_clickPlaySwitchButton();
-        QTRY_COMPARE(answer.texts.size(), 1);
+        QTRY_COMPARE(dialogs.questionTexts().size(), 1);
         QVERIFY(!isMediaOpened());
     }
     if (!real->isAvailable())
@@ -643,10 +642,10 @@ void TestPlayer::realPlayerSmoke()
     QTemporaryDir dir;
     const QString media = dir.filePath(QStringLiteral("tone.wav"));
     QVERIFY(makeToneBurstMedia(media, 1));
-    MsgBoxAnswer answer;  // no audio device is fine: then it reports instead
+    FakeDialogs dialogs;  // no audio device is fine: then it reports instead
     emit g_signalProxy->signal_SelectMediafile(media);
     panel.slot_clickPlaySwitchButton();
-    QTRY_VERIFY_WITH_TIMEOUT(real->position() > 0 || !answer.texts.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(real->position() > 0 || !dialogs.questionTexts().isEmpty(), 10000);
     panel.slot_stopVideo();
     QVERIFY(!isMediaOpened());
 }

@@ -1,7 +1,6 @@
 #include "appstate.h"
 #include "guitestsupport.h"
-#include "msgbox.h"
-#include "msgboxanswer.h"
+#include "fakedialogs.h"
 #include "projectcontentwidget.h"
 #include "projectlistitem.h"
 #include "projectliststore.h"
@@ -152,13 +151,14 @@ void TestProjectList::openAddsEntry()
     const QDateTime listWritten = QFileInfo(projectListFilePath()).lastModified();
 
     ProjectContentWidget panel;
-    panel.setOpenFileDialog([&](QWidget *, const QString &caption, const QString &, const QString &filter) {
-        return caption == QStringLiteral("打开工程文件") && filter == QStringLiteral("工程文件(*.qvpro)") ? project
-                                                                                                      : QString();
-    });
+    FakeDialogs dialogs({project});
     QSignalSpy opened(g_signalProxy, &SignalProxy::signal_OpenNewProject);
     panel.slot_clickOpenButton();
 
+    QCOMPARE(dialogs.asked.size(), 1);
+    QCOMPARE(dialogs.asked[0].kind, QStringLiteral("openFile"));
+    QCOMPARE(dialogs.asked[0].caption, QStringLiteral("打开工程文件"));
+    QCOMPARE(dialogs.asked[0].filter, QStringLiteral("工程文件(*.qvpro)"));
     QCOMPARE(opened.count(), 1);
     QCOMPARE(g_currentProjectPath, project);
     QCOMPARE(g_folderPath, m_dir.path());
@@ -181,9 +181,10 @@ void TestProjectList::openAddsEntry()
 void TestProjectList::cancelledOpenChangesNothing()
 {
     ProjectContentWidget panel;
-    panel.setOpenFileDialog([](QWidget *, const QString &, const QString &, const QString &) { return QString(); });
+    FakeDialogs dialogs;  // no answer: cancelled
     QSignalSpy opened(g_signalProxy, &SignalProxy::signal_OpenNewProject);
     panel.slot_clickOpenButton();
+    QCOMPARE(dialogs.count(QStringLiteral("openFile")), 1);
     QCOMPARE(opened.count(), 0);
     QCOMPARE(g_folderPath, QStringLiteral("/nowhere"));
     QVERIFY(g_projectList.isEmpty());
@@ -220,15 +221,14 @@ void TestProjectList::unusableProjectFile()
     storeList(listed);
 
     ProjectContentWidget panel;
-    panel.setOpenFileDialog([&](QWidget *, const QString &, const QString &, const QString &) { return project; });
     QSignalSpy opened(g_signalProxy, &SignalProxy::signal_OpenNewProject);
-    MsgBoxAnswer responder;
+    FakeDialogs dialogs({project});
     if (byRow)
         panel.slot_EnterProject(1);
     else
         panel.slot_clickOpenButton();
 
-    QCOMPARE(responder.seen(), QStringList{"提示|工程文件无效！"});
+    QCOMPARE(dialogs.questionsSeen(), QStringList{"提示|工程文件无效！"});
     QCOMPARE(opened.count(), 0);
     QCOMPARE(g_projectSetting.MultimediaFile, QStringLiteral("/earlier/film.mp4"));
     QCOMPARE(names(g_projectList), QStringList{"keep"});
@@ -283,10 +283,10 @@ void TestProjectList::missingProjectFile()
                {QStringLiteral("other"), true, m_dir.filePath(QStringLiteral("other.qvpro"))}});
     ProjectContentWidget panel;
     QSignalSpy opened(g_signalProxy, &SignalProxy::signal_OpenNewProject);
-    MsgBoxAnswer responder;
+    FakeDialogs dialogs;
     QTest::mouseDClick(panel.findChildren<ProjectListItem *>().first(), Qt::LeftButton);
 
-    QCOMPARE(responder.seen(), QStringList{"提示|工程文件不存在！"});
+    QCOMPARE(dialogs.questionsSeen(), QStringList{"提示|工程文件不存在！"});
     QCOMPARE(opened.count(), 0);
     QCOMPARE(names(g_projectList), QStringList{"other"});
     QCOMPARE(names(listOnDisk()), QStringList{"other"});
@@ -295,18 +295,18 @@ void TestProjectList::missingProjectFile()
 
 void TestProjectList::missingMedia_data()
 {
-    QTest::addColumn<QString>("answer");
+    QTest::addColumn<Reply>("answer");
     QTest::addColumn<bool>("chooseFile");
     QTest::addColumn<bool>("rewritten");
-    QTest::addRow("find file") << "pushButton_Ok" << true << true;
-    QTest::addRow("find file, dialog cancelled") << "pushButton_Ok" << false << false;
-    QTest::addRow("ignore") << "pushButton_Cancel" << true << false;
-    QTest::addRow("close button") << "toolButton_Close" << true << false;
+    QTest::addRow("find file") << Reply::Ok << true << true;
+    QTest::addRow("find file, dialog cancelled") << Reply::Ok << false << false;
+    QTest::addRow("ignore") << Reply::Cancel << true << false;
+    QTest::addRow("close button") << Reply::Dismissed << true << false;
 }
 
 void TestProjectList::missingMedia()
 {
-    QFETCH(QString, answer);
+    QFETCH(Reply, answer);
     QFETCH(bool, chooseFile);
     QFETCH(bool, rewritten);
     const QString project = m_dir.filePath(QStringLiteral("moved.qvpro"));
@@ -318,17 +318,22 @@ void TestProjectList::missingMedia()
     storeList({{QStringLiteral("moved"), true, project}});
 
     ProjectContentWidget panel;
-    QStringList captions;
-    panel.setOpenFileDialog([&](QWidget *, const QString &caption, const QString &, const QString &) {
-        captions << caption;
-        return chooseFile ? newMedia : QString();
-    });
+    FakeDialogs dialogs;
+    if (chooseFile)
+        dialogs.fileAnswers << newMedia;
+    dialogs.replies << answer;
     QSignalSpy opened(g_signalProxy, &SignalProxy::signal_OpenNewProject);
-    MsgBoxAnswer responder({answer});
     panel.slot_EnterProject(0);
 
-    QCOMPARE(responder.seen(), QStringList{"找不到媒体文件|无法定位当前工程指定的媒体文件，是否手动查找?"});
-    QCOMPARE(captions, answer == QLatin1String("pushButton_Ok") ? QStringList{"打开音视频文件"} : QStringList());
+    QCOMPARE(dialogs.questionsSeen(), QStringList{"找不到媒体文件|无法定位当前工程指定的媒体文件，是否手动查找?"});
+    const Question &question = dialogs.asked.first().question;
+    QCOMPARE(question.okText, QStringLiteral("查找文件"));
+    QCOMPARE(question.cancelText, QStringLiteral("忽略"));
+    QStringList captions;
+    for (const AskedDialog &asked : qAsConst(dialogs.asked))
+        if (asked.kind == QLatin1String("openFile"))
+            captions << asked.caption;
+    QCOMPARE(captions, answer == Reply::Ok ? QStringList{"打开音视频文件"} : QStringList());
     // The project opens either way.
     QCOMPARE(opened.count(), 1);
     QCOMPARE(g_currentProjectPath, project);

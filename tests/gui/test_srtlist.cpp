@@ -1,5 +1,5 @@
 #include "appstate.h"
-#include "dialoganswerer.h"
+#include "fakedialogs.h"
 #include "guitestsupport.h"
 #include "localcodec.h"
 #include "sharedcolors.h"
@@ -424,11 +424,11 @@ void TestSrtList::loadFile()
     g_srtEntries = {makeEntry(0, 1000, QStringLiteral("旧的"))};
     g_textPath = QStringLiteral("/old/path.srt");
     SrtListWidget w(nullptr);
-    DialogAnswerer answerer;
+    FakeDialogs dialogs;
 
     emit g_signalProxy->signal_SelectTxtfile(path);
 
-    QCOMPARE(answerer.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(dialogs.questionTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     QStringList loaded;
     for (const SrtEntry &entry : qAsConst(g_srtEntries))
         loaded << fromLocalText(entry.text);

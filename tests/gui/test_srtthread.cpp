@@ -2,6 +2,7 @@
 #include "guitestsupport.h"
 #include "recognitionjob.h"
 #include "signalproxy.h"
+#include "signalrecorder.h"
 #include "srtentry.h"
 #include "srtprogresswidget.h"
 #include "srtthread.h"
@@ -85,11 +86,10 @@ void TestSrtThread::init()
 
 void TestSrtThread::runJob(SrtProgressWidget &panel)
 {
-    QSignalSpy finished(panel.srtThread(), &QThread::finished);
+    SignalRecorder finished(panel.srtThread(), &QThread::finished);
     panel.startTask();
-    // The spy counts on the worker thread: the signal may come before any wait starts.
+    // Recorded after everything the worker queued to the GUI thread before it ended.
     QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 20000);
-    QCoreApplication::processEvents();  // the queued completion on the GUI thread
 }
 
 void TestSrtThread::percent_data()
@@ -141,7 +141,7 @@ void TestSrtThread::progressReports()
     QCOMPARE(panel.progressValue(), bar);
     // The error arrives after the reports and replaces the tip.
     QCOMPARE(panel.tipText(), serviceErrorText(3));
-    QSignalSpy progress(panel.srtThread(), &SrtThread::signal_noticeProgress);
+    SignalRecorder progress(panel.srtThread(), &SrtThread::signal_noticeProgress);
     panel.srtThread()->setJobDriver(scriptedDriver(reports, 0));
     runJob(panel);
     QCOMPARE(progress.size(), reports.size() / 3);

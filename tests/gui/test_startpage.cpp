@@ -1,7 +1,7 @@
 #include "appstate.h"
+#include "fakedialogs.h"
 #include "guitestsupport.h"
 #include "moreoperate.h"
-#include "msgboxanswer.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
@@ -158,7 +158,7 @@ void TestStartPage::alignmentRequest()
     QSignalSpy align(g_signalProxy, &SignalProxy::signal_NoticeAutoalignment);
     QSignalSpy recog(g_signalProxy, &SignalProxy::signal_NoticeVoiceRecognition);
     QSignalSpy selected(g_signalProxy, &SignalProxy::signal_SelectTxtfile);
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     emit g_signalProxy->signal_RequestAutoalignment(media, scriptPath);
 
     QCOMPARE(g_mediaPath, media);
@@ -167,13 +167,13 @@ void TestStartPage::alignmentRequest()
     QTEST(int(g_srtEntries.size()), "lines");
     QVERIFY(!g_scriptLineTooLong);
     if (refused) {
-        QCOMPARE(answer.texts, QStringList{kTooLong});
-        QCOMPARE(answer.titles, QStringList{QStringLiteral("提示")});
+        QCOMPARE(dialogs.questionTexts(), QStringList{kTooLong});
+        QCOMPARE(dialogs.questionTitles(), QStringList{QStringLiteral("提示")});
         QCOMPARE(tab.count(), 0);
         QCOMPARE(align.count() + recog.count(), 0);
         return;
     }
-    QVERIFY(answer.texts.isEmpty());
+    QVERIFY(dialogs.questionTexts().isEmpty());
     QCOMPARE(tab.count(), 1);
     QCOMPARE(tab.first().at(0).toInt(), 2);
     QCOMPARE(align.count(), scriptPath.isEmpty() ? 0 : 1);
@@ -200,7 +200,7 @@ void TestStartPage::unreadableProjectIsRefused()
     QSignalSpy tab(g_signalProxy, &SignalProxy::signal_clickTab);
     QSignalSpy layer(g_signalProxy, &SignalProxy::signal_noticeShowLoadProjectLayer);
     QSignalSpy load(g_signalProxy, &SignalProxy::signal_loadProject);
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
 
     // A readable project opens: paths, zoom and lines taken over, one load after 10 ms.
     QVERIFY(XmlOperate().ReadProjectSetting(good, g_projectSetting));
@@ -224,7 +224,7 @@ void TestStartPage::unreadableProjectIsRefused()
         QVERIFY(writeFile(bad, contents));
     g_currentProjectPath = bad;
     emit g_signalProxy->signal_OpenNewProject();
-    QCOMPARE(answer.texts, QStringList{kInvalidProject});
+    QCOMPARE(dialogs.questionTexts(), QStringList{kInvalidProject});
     QCOMPARE(g_currentProjectPath, good);
     QCOMPARE(g_projectSetting.MultimediaFile, project.MultimediaFile);
     QCOMPARE(g_projectSetting.SrtListData.size(), 2);
@@ -267,10 +267,10 @@ void TestStartPage::flowsRefusedWhileJobRuns()
     g_srtEntries = SrtEntryList(4);
     g_taskRunning = true;
     QSignalSpy tab(g_signalProxy, &SignalProxy::signal_clickTab);
-    MsgBoxAnswer answer;
+    FakeDialogs dialogs;
     emit g_signalProxy->signal_RequestAutoalignment(QStringLiteral("/other.mp4"), QString());
     emit g_signalProxy->signal_NoticeNewProject();
-    QCOMPARE(answer.texts.size(), 2);
+    QCOMPARE(dialogs.questionTexts().size(), 2);
     QCOMPARE(tab.count(), 0);
     QCOMPARE(g_mediaPath, QStringLiteral("/job/media.mp4"));
     QCOMPARE(g_srtEntries.size(), 4);

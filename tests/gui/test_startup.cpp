@@ -38,7 +38,9 @@ Run runProgram(const QString &tmpDir, const QString &appData, const QString &run
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(programPath(), QStringList());
     Run run;
-    run.finished = process.waitForFinished(30000);
+    // Only a guard against a hang: a loaded machine with the sanitizers may
+    // need far longer than the few seconds a start usually takes.
+    run.finished = process.waitForFinished(240000);
     if (!run.finished) {
         process.kill();
         process.waitForFinished();

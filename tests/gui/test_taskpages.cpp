@@ -1,9 +1,8 @@
 #include "appstate.h"
 #include "customtableview.h"
+#include "fakedialogs.h"
 #include "fileselectwidget.h"
 #include "guitestsupport.h"
-#include "msgbox.h"
-#include "msgboxanswer.h"
 #include "projectcontentwidget.h"
 #include "settings.h"
 #include "signalproxy.h"
@@ -28,7 +27,7 @@ namespace {
 // Lets the selector "choose" the file without a real dialog.
 void choose(FileSelectWidget *selector, const QString &path)
 {
-    selector->setOpenFileDialog([path](QWidget *, const QString &, const QString &, const QString &) { return path; });
+    FakeDialogs dialogs({path});
     selector->slot_OpenFileDialog();
 }
 
@@ -107,18 +106,18 @@ void TestTaskPages::selectorChecksName()
     FileSelectWidget widget;
     widget.setSelectMode(1);
     widget.setIconPixmap(QPixmap(QStringLiteral(":/image/right/video_bg.png")));
-    MsgBoxAnswer watcher;
-    choose(&widget, path);
+    FakeDialogs dialogs({path});
+    widget.slot_OpenFileDialog();
 
     // The start folder moves even for a refused file.
     QCOMPARE(g_folderPath, QFileInfo(path).absolutePath());
     QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/FolderPath")), QFileInfo(path).absolutePath());
     if (accepted) {
-        QVERIFY(watcher.seen().isEmpty());
+        QVERIFY(dialogs.questionsSeen().isEmpty());
         QCOMPARE(widget.filePath(), path);
         QCOMPARE(labelText(&widget), FileSelectWidget::elideFileName(QFileInfo(path).fileName()));
     } else {
-        QCOMPARE(watcher.seen(), QStringList{"提示|非法的文件名!"});
+        QCOMPARE(dialogs.questionsSeen(), QStringList{"提示|非法的文件名!"});
         QCOMPARE(widget.filePath(), QString());
         QVERIFY(labelText(&widget).isEmpty());  // still the picture
     }
@@ -142,13 +141,12 @@ void TestTaskPages::selectorDialogPerMode()
     QFETCH(QString, filter);
     FileSelectWidget widget;
     widget.setSelectMode(mode);
-    QStringList calls;
-    widget.setOpenFileDialog([&](QWidget *, const QString &c, const QString &folder, const QString &f) {
-        calls << c << folder << f;
-        return QString();
-    });
+    FakeDialogs dialogs;
     // A press anywhere on the selector opens the dialog; a cancelled one changes nothing.
     QTest::mousePress(&widget, Qt::LeftButton);
+    QStringList calls;
+    for (const AskedDialog &asked : qAsConst(dialogs.asked))
+        calls << asked.caption << asked.start << asked.filter;
     const QStringList expected = caption.isEmpty() ? QStringList() : QStringList{caption, QStringLiteral("/start"), filter};
     QCOMPARE(calls, expected);
     QCOMPARE(g_folderPath, QStringLiteral("/start"));
@@ -209,11 +207,11 @@ void TestTaskPages::startChecks()
 
     QSignalSpy login(g_signalProxy, &SignalProxy::signal_noticeShowLoginWidget);
     QSignalSpy request(g_signalProxy, &SignalProxy::signal_RequestAutoalignment);
-    MsgBoxAnswer watcher;
+    FakeDialogs dialogs;
     page->findChild<QPushButton *>(QStringLiteral("pushButton_Start"))->click();
 
     QCOMPARE(login.count(), loggedIn ? 0 : 1);
-    QCOMPARE(watcher.seen(), message.isEmpty() ? QStringList() : QStringList{QStringLiteral("提示|") + message});
+    QCOMPARE(dialogs.questionsSeen(), message.isEmpty() ? QStringList() : QStringList{QStringLiteral("提示|") + message});
     QCOMPARE(request.count(), requested ? 1 : 0);
     if (requested) {
         QCOMPARE(request.at(0).at(0).toString(), media);

@@ -1,7 +1,7 @@
 #include "appstate.h"
+#include "fakedialogs.h"
 #include "filedownloader.h"
 #include "guitestsupport.h"
-#include "msgboxanswer.h"
 #include "settings.h"
 #include "standinprocess.h"
 #include "subtitleprojectpage.h"
@@ -219,35 +219,35 @@ bool TestUpdateCheck::startStandin()
 
 void TestUpdateCheck::declinedOfferStartsNothing()
 {
-    if (StandinProcess::program().isEmpty())
-        QSKIP("no stand-in service");
     QVERIFY2(startStandin(), qPrintable(m_standin.errorString()));
     const QString record = m_dir.filePath(QStringLiteral("declined.txt"));
     qputenv("QUVEXA_UPDATER", QFile::encodeName(writeRecordingUpdater(m_dir, record)));
 
-    MsgBoxAnswer answer(false);
+    FakeDialogs dialogs;
+    dialogs.defaultReply = Reply::Cancel;
     SubtitleProjectPage page(nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(answer.texts.size(), 1, 15000);
-    QCOMPARE(answer.titles.first(), QStringLiteral("软件更新"));
-    QCOMPARE(answer.texts.first(), QStringLiteral("软件有新版本，是否更新？"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.questionTexts().size(), 1, 15000);
+    QCOMPARE(dialogs.questionsSeen(), QStringList{QStringLiteral("软件更新|软件有新版本，是否更新？")});
+    const Question &question = dialogs.asked.first().question;
+    QCOMPARE(question.okText, QStringLiteral("好的"));
+    QCOMPARE(question.cancelText, QStringLiteral("下次吧"));
+    QCOMPARE(question.size, QSize(350, 160));
     QTest::qWait(300);
     QVERIFY(!QFile::exists(record));
 }
 
 void TestUpdateCheck::acceptedOfferStartsUpdaterAndExits()
 {
-    if (StandinProcess::program().isEmpty())
-        QSKIP("no stand-in service");
     QVERIFY2(startStandin(), qPrintable(m_standin.errorString()));
     const QString record = m_dir.filePath(QStringLiteral("accepted.txt"));
     qputenv("QUVEXA_UPDATER", QFile::encodeName(writeRecordingUpdater(m_dir, record)));
 
-    MsgBoxAnswer answer(true);
+    FakeDialogs dialogs;
     SubtitleProjectPage page(nullptr);
     QEventLoop loop;
     QTimer::singleShot(20000, &loop, [&loop] { loop.exit(7); });
     QCOMPARE(loop.exec(), 0);  // the page ended the event loop with code 0
-    QCOMPARE(answer.texts.size(), 1);
+    QCOMPARE(dialogs.questionTexts().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
     QFile file(record);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -9,7 +9,12 @@
 
 #include <QColor>
 #include <QList>
+#include <QMetaType>
 #include <QStringList>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(Reply)
 
 struct AskedDialog
 {
@@ -38,24 +43,23 @@ public:
     Reply defaultReply = Reply::Ok;
     QColor colorAnswer;                // invalid: cancelled
     QList<AskedDialog> asked;
+    // Called as each dialog is asked, before it is answered.
+    std::function<void(const AskedDialog &)> whenAsked;
 
     // Texts of the questions asked, in order.
     QStringList questionTexts() const
     {
-        QStringList out;
-        for (const AskedDialog &a : asked)
-            if (a.kind == QLatin1String("ask"))
-                out << a.text;
-        return out;
+        return questions([](const AskedDialog &a) { return a.text; });
+    }
+    // Titles of the questions asked, in order.
+    QStringList questionTitles() const
+    {
+        return questions([](const AskedDialog &a) { return a.caption; });
     }
     // "title|text" of each question, in order.
     QStringList questionsSeen() const
     {
-        QStringList out;
-        for (const AskedDialog &a : asked)
-            if (a.kind == QLatin1String("ask"))
-                out << a.caption + QLatin1Char('|') + a.text;
-        return out;
+        return questions([](const AskedDialog &a) { return a.caption + QLatin1Char('|') + a.text; });
     }
     int count(const QString &kind) const
     {
@@ -97,11 +101,20 @@ public:
         a.caption = question.title;
         a.text = question.text;
         a.question = question;
-        asked << a;
+        remember(a);
         return replies.isEmpty() ? defaultReply : replies.takeFirst();
     }
 
 private:
+    template <typename Describe>
+    QStringList questions(Describe describe) const
+    {
+        QStringList out;
+        for (const AskedDialog &a : asked)
+            if (a.kind == QLatin1String("ask"))
+                out << describe(a);
+        return out;
+    }
     void record(const QString &kind, const QString &caption, const QString &start, const QString &filter)
     {
         AskedDialog a;
@@ -109,7 +122,13 @@ private:
         a.caption = caption;
         a.start = start;
         a.filter = filter;
+        remember(a);
+    }
+    void remember(const AskedDialog &a)
+    {
         asked << a;
+        if (whenAsked)
+            whenAsked(a);
     }
     QString nextFile(const QString &kind, const QString &caption, const QString &start,
                      const QString &filter)

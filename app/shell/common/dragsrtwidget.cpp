@@ -5,10 +5,10 @@
 #include "filefilters.h"
 #include "settings.h"
 #include "signalproxy.h"
+#include "userdialogs.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -43,8 +43,8 @@ void DragSrtWidget::dropEvent(QDropEvent *event)
 
 void DragSrtWidget::slot_Labelclick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开文本文件"),
-                                                      g_folderPath, textFileFilter());
+    const QString file = userDialogs().openFile(this, QStringLiteral("打开文本文件"),
+                                                g_folderPath, textFileFilter());
     if (file.isEmpty())
         return;
     g_folderPath = QFileInfo(file).absolutePath();

@@ -2,12 +2,36 @@
 
 #include "msgbox.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace {
 
 UserDialogs *g_installedDialogs = nullptr;
+
+Reply askInQtBox(QWidget *parent, const Question &question)
+{
+    if (question.cancelText.isEmpty()) {
+        const auto answer = QMessageBox::information(parent, question.title, question.text);
+        return answer == QMessageBox::Ok ? Reply::Ok : Reply::Dismissed;
+    }
+    QMessageBox box(QMessageBox::Question, question.title, question.text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Yes)->setText(question.cancelText);
+    box.button(QMessageBox::No)->setText(question.okText);
+    box.button(QMessageBox::Cancel)->setText(question.noText);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::No:
+        return Reply::Ok;
+    case QMessageBox::Yes:
+        return Reply::Cancel;
+    default:
+        return Reply::Dismissed;
+    }
+}
 
 } // namespace
 
@@ -26,6 +50,15 @@ Question Question::confirm(const QString &text)
     q.okText = QStringLiteral("确认");
     q.cancelText = QStringLiteral("取消");
     q.size = QSize(562, 170);
+    return q;
+}
+
+Question Question::information(const QString &text)
+{
+    Question q;
+    q.text = text;
+    q.okText.clear();
+    q.qtBox = true;
     return q;
 }
 
@@ -80,6 +113,8 @@ QColor QtUserDialogs::chooseColor(QWidget *parent, const QColor &initial, const 
 
 Reply QtUserDialogs::ask(QWidget *parent, const Question &question)
 {
+    if (question.qtBox)
+        return askInQtBox(parent, question);
     MsgBox box(parent);
     box.setFixedSize(question.size);
     box.setTitle(question.title);

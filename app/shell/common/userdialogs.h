@@ -9,6 +9,11 @@ class QWidget;
 
 // A question or notice shown in the program's MsgBox. Empty button texts hide
 // the button (the Ok button is always shown).
+//
+// With qtBox set it is shown in Qt's QMessageBox instead: without a cancel text
+// an information box with Qt's own OK button; with one a question box whose
+// Yes button carries cancelText, No okText, and Cancel noText (Cancel, Escape
+// and the close button dismiss).
 struct Question
 {
     QString title = QStringLiteral("提示");
@@ -18,11 +23,14 @@ struct Question
     QString noText;
     QSize size{350, 160};
     QSize buttonSize;  // empty: the form's button size
+    bool qtBox = false;
 
     // The usual notice: "提示", one button "好的", 350x160.
     static Question notice(const QString &text);
     // "请确认操作" with "确认" and "取消", 562x170.
     static Question confirm(const QString &text);
+    // Qt's information box titled "提示".
+    static Question information(const QString &text);
 };
 
 // How a question was left: Ok, the Cancel button, or dismissed (the No

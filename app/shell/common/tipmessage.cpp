@@ -1,8 +1,0 @@
-#include "tipmessage.h"
-
-#include "userdialogs.h"
-
-void showTipMessage(const QString &text, QWidget *parent)
-{
-    userDialogs().notice(text, parent);
-}
