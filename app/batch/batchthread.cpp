@@ -49,5 +49,7 @@ void BatchThread::run()
     if (m_driver(m_input, entries, batchProgressCallback, this, nullptr) != 0)
         return;
     const ProjectItem item = writeBatchResult(m_task.mediaPath, m_task.outputPath, entries, m_zoomFactor);
-    emit signal_projectReady(item);
+    // A project that was never written is not listed.
+    if (!item.path.isEmpty())
+        emit signal_projectReady(item);
 }

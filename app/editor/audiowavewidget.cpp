@@ -51,6 +51,7 @@ AudioWaveWidget::AudioWaveWidget(QWidget *parent)
             &AudioWaveWidget::slot_noticeUpdateWaveItem);
     connect(g_signalProxy, &SignalProxy::signal_updateTimeBlock, this, &AudioWaveWidget::slot_updateTimeBlock);
     connect(g_signalProxy, &SignalProxy::signal_drawTimeblock, this, &AudioWaveWidget::drawTimeblock);
+    connect(g_signalProxy, &SignalProxy::signal_mediaClosed, this, &AudioWaveWidget::clearWaveform);
 }
 
 AudioWaveWidget::~AudioWaveWidget()
@@ -102,6 +103,8 @@ void AudioWaveWidget::slot_loadWavfile(QString str)
     g_mediaPath = str;
     newScene();
     addCursorItem();
+    // The new scene shows the lines of the list at once.
+    addBlocks();
     // A 16 kHz mono WAV is read as it is; anything else is converted once
     // into the private waveform folder and reused from there.
     m_loader->load(str, isWav16kMono(str) ? QString() : waveWorkFolder());
@@ -115,6 +118,12 @@ void AudioWaveWidget::showLoadedWave(const QString &media, const QString &wav, c
     else
         m_scene->setPeaks(peaks);
     emit g_signalProxy->signal_loadwavefileFinished();
+}
+
+void AudioWaveWidget::clearWaveform()
+{
+    newScene();
+    addCursorItem();
 }
 
 void AudioWaveWidget::addBlocks()

@@ -46,6 +46,8 @@ public slots:
     void slot_noticeUpdateWaveItem(int i);
     void slot_updateTimeBlock();
     void drawTimeblock();
+    // An empty scene: no waveform, no blocks.
+    void clearWaveform();
     void updateWidget();
 
 private:

@@ -88,9 +88,10 @@ void AutoSaveThread::run()
             waitFor(m_idleMs);
             continue;
         }
+        // The conditions hold from before the wait: a stop of playback during
+        // the wait does not skip the period.
         if (!waitFor(m_intervalMs))
             break;
-        if (isMediaOpened())
-            saveOnce();
+        saveOnce();
     }
 }

@@ -1,5 +1,7 @@
 #include "customdelegate.h"
 
+#include "appstate.h"
+
 #include <QLineEdit>
 #include <QPainter>
 
@@ -35,7 +37,9 @@ void CustomDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
 QWidget *CustomDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                       const QModelIndex &index) const
 {
-    if (index.column() == 0)
+    // Edits are taken into the list only once media is opened: before that a
+    // cell is not editable at all.
+    if (index.column() == 0 || !isMediaOpened())
         return nullptr;
     if (isTimeColumn(index))
         return new QLineEdit(parent);

@@ -290,7 +290,9 @@ bool MainTitleWidget::saveProject()
                                       QStringLiteral("工程文件(*.qvpro)"));
         if (path.isEmpty())
             return false;
-        g_currentProjectPath = path;
+        // The dialog does not add the suffix of its filter.
+        if (QFileInfo(path).suffix().compare(QLatin1String("qvpro"), Qt::CaseInsensitive) != 0)
+            path += QStringLiteral(".qvpro");
     }
     rememberFolder(path);
 
@@ -299,8 +301,11 @@ bool MainTitleWidget::saveProject()
     g_projectSetting.ExportSrtFilePath = g_exportSrtPath;
     g_projectSetting.WavFilePath = g_wavPath;
     XmlOperate xml;
-    if (!xml.WriteProjectSetting(path, g_projectSetting))
+    if (!xml.WriteProjectSetting(path, g_projectSetting)) {
+        userDialogs().notice(QStringLiteral("工程保存失败，请检查保存位置是否可写！"), this);
         return false;
+    }
+    g_currentProjectPath = path;
 
     for (const ProjectItem &item : qAsConst(g_projectList))
         if (item.path == path)
@@ -313,11 +318,17 @@ bool MainTitleWidget::saveProject()
     xml.WriteProjectList(QStringLiteral("%1/%2/%3").arg(g_dataRootPath, QStringLiteral("Quvexa"),
                                                         QStringLiteral("Prolist.xml")),
                          g_projectList);
+    // The start page lists it at once.
+    emit g_signalProxy->signal_UpdateList();
     return true;
 }
 
 void MainTitleWidget::slot_clickSaveprojectButton()
 {
+    if (g_mediaPath.isEmpty() && !g_taskRunning) {
+        userDialogs().notice(QStringLiteral("请先选择媒体文件！"), this);
+        return;
+    }
     if (!saveProject())
         return;
     const QRect g = window()->geometry();
@@ -360,29 +371,25 @@ void MainTitleWidget::slot_clickRepressButton()
 bool MainTitleWidget::closePage()
 {
     if (g_taskRunning) {
-        Question question = Question::confirm(QStringLiteral("当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?"));
-        question.okText = QStringLiteral("关闭并停止处理");
-        question.cancelText = QStringLiteral("继续处理");
-        question.buttonSize = QSize(118, 31);
-        if (userDialogs().ask(nullptr, question) != Reply::Ok)
+        Question stopJob = Question::confirm(QStringLiteral("当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?"));
+        stopJob.okText = QStringLiteral("关闭并停止处理");
+        stopJob.cancelText = QStringLiteral("继续处理");
+        stopJob.buttonSize = QSize(118, 31);
+        if (userDialogs().ask(nullptr, stopJob) != Reply::Ok)
             return false;
     }
     if (!g_mediaPath.isEmpty()) {
-        Question question;
-        question.text = QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？");
-        question.okText = QStringLiteral("保存");
-        question.cancelText = QStringLiteral("不保存");
-        question.noText = QStringLiteral("取消");
-        question.size = QSize(500, 160);
-        // A dismissed box ("取消", close, Escape) keeps the window; only the
-        // explicit "不保存" closes without saving.
-        const Reply reply = userDialogs().ask(this, question);
-        if (reply == Reply::Ok) {
-            if (!saveProject())
-                return false;
-        } else if (reply == Reply::Dismissed) {
+        Question save;
+        save.size = QSize(500, 160);
+        save.text = QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？");
+        save.okText = QStringLiteral("保存");
+        save.cancelText = QStringLiteral("不保存");
+        save.noText = QStringLiteral("取消");
+        // A dismissed box ("取消", close, Escape) keeps the window, and so
+        // does a save that did not happen; only "不保存" closes without saving.
+        const Reply reply = userDialogs().ask(this, save);
+        if (reply == Reply::Dismissed || (reply == Reply::Ok && !saveProject()))
             return false;
-        }
     }
     if (isMediaOpened())
         emit g_signalProxy->signal_stopVideo();

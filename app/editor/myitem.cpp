@@ -17,6 +17,7 @@
 QList<MyItem *> g_timeBlockItems;
 
 MyItem::MyItem(const SrtEntry &entry)
+    : m_generation(g_srtListGeneration)
 {
     setZValue(0);
     setFlags(QGraphicsItem::ItemIsSelectable);
@@ -257,7 +258,7 @@ void MyItem::writeBack()
 {
     {
         QMutexLocker lock(&g_srtEntriesMutex);
-        if (m_index < 0 || m_index >= g_srtEntries.size())
+        if (!isCurrent() || m_index < 0 || m_index >= g_srtEntries.size())
             return;
         SrtEntry entry = g_srtEntries.at(m_index);
         toEntry(entry);

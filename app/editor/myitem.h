@@ -17,6 +17,8 @@ public:
 
     void setIndex(int index);
     int index() const { return m_index; }
+    // Drawn from the list as it is now (not from one replaced since).
+    bool isCurrent() const { return m_generation == g_srtListGeneration; }
     void setFromEntry(const SrtEntry &entry);
     void toEntry(SrtEntry &entry) const;
 
@@ -51,6 +53,7 @@ private:
     bool m_bodyDrag = false;
     bool m_hover = false;
     int m_index = -1;
+    int m_generation = 0;
     QPointF m_delta;
     bool m_leftEdge = false;
     bool m_rightEdge = false;

@@ -172,6 +172,8 @@ void SrtListWidget::initTable()
     connect(g_signalProxy, &SignalProxy::signal_noticeUpdateSrtlistWidgetItem, this,
             &SrtListWidget::slot_noticeUpdateSrtlistWidgetItem);
     connect(g_signalProxy, &SignalProxy::signal_noticePlayState, this, &SrtListWidget::slot_noticePlayState);
+    connect(g_signalProxy, &SignalProxy::signal_srtListReplaced, this, &SrtListWidget::showReplacedList);
+    connect(g_signalProxy, &SignalProxy::signal_mediaClosed, this, &SrtListWidget::showDropZone);
     connectEdits();
 }
 
@@ -266,6 +268,29 @@ void SrtListWidget::slot_loadSrtData()
                                          table->model()->index(count - 1, kColumnCount - 1));
     table->setUpdatesEnabled(true);
     connectEdits();
+}
+
+void SrtListWidget::showReplacedList()
+{
+    m_highlightRow = -1;
+    m_clickedRow = -1;
+    m_menuRow = -1;
+    m_overlapCursor = -1;
+    m_popWidget->hide();
+    disconnectEdits();
+    ui->tableWidget->setRowCount(0);
+    connectEdits();
+    g_projectSetting.SrtListData.clear();
+    slot_loadSrtData();
+    checkOverlap(g_overlapPairs);
+    // With fewer than two lines the scan leaves the count alone.
+    ui->label_ConflitNum->setText(QString::number(g_overlapPairs.size()));
+}
+
+void SrtListWidget::showDropZone()
+{
+    ui->tableWidget->hide();
+    ui->dragwidget->show();
 }
 
 void SrtListWidget::slot_noticeUpdateSrtlistWidgetItem(int i)
@@ -367,8 +392,7 @@ void SrtListWidget::shiftTimes(int startDelta, int endDelta)
 void SrtListWidget::slot_NoticeProcessOverlay(int iType)
 {
     processOverlap(iType);
-    slot_loadSrtData();
-    emit g_signalProxy->signal_updateTimeBlock();
+    announceSrtListReplaced();
 }
 
 void SrtListWidget::slot_NoticeMarginTimeAdjustment(int iStart, int iEndTime, int iType)
@@ -379,8 +403,7 @@ void SrtListWidget::slot_NoticeMarginTimeAdjustment(int iStart, int iEndTime, in
     shiftTimes(iStart == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -iStart, iEndTime);
     checkOverlap(g_overlapPairs);
     processOverlap(iType);
-    slot_loadSrtData();
-    emit g_signalProxy->signal_updateTimeBlock();
+    announceSrtListReplaced();
 }
 
 void SrtListWidget::slot_clickProcessButton()
@@ -490,8 +513,10 @@ void SrtListWidget::slot_noticePlayState(int iTag, double, double, double)
         return;
     clearRowHighlight();
     QTableWidget *table = ui->tableWidget;
-    disconnectEdits();
+    // Moving the current cell commits an open cell editor: the edit path
+    // must be connected so the typed text reaches the list.
     table->setCurrentCell(iTag, kTextColumn);
+    disconnectEdits();
     if (QTableWidgetItem *item = table->item(iTag, kTextColumn))
         item->setSelected(false);
     tintCell(iTag, kTextColumn, true);
@@ -522,19 +547,16 @@ void SrtListWidget::slot_SelectTxtfile(QString strFile)
         g_textPath = path;
         g_srtEntries.swap(loaded);
     }
-    if (suffix == QLatin1String("txt")) {
+    if (suffix == QLatin1String("txt"))
         g_scriptLineTooLong = tooLong;
-        if (tooLong)
-            return;
-    }
-    showTable();
-    slot_loadSrtData();
+    if (!tooLong)
+        showTable();
+    announceSrtListReplaced();
 }
 
 void SrtListWidget::slot_noticeUpdate()
 {
-    slot_loadSrtData();
-    emit g_signalProxy->signal_updateTimeBlock();
+    announceSrtListReplaced();
 }
 
 void SrtListWidget::slot_timerout()
@@ -603,19 +625,6 @@ void SrtListWidget::slot_noticeCommand(int iRow, QString str)
         else if (str == QLatin1String("insertlineafter"))
             changed = insertEntryAfter(g_srtEntries, iRow);
     }
-    if (!changed)
-        return;
-    if (g_srtEntries.isEmpty()) {
-        // The rebuild keeps the rows of an empty list; the deleted line must
-        // not stay in the table nor be saved with the project.
-        disconnectEdits();
-        ui->tableWidget->setRowCount(0);
-        connectEdits();
-        g_projectSetting.SrtListData.clear();
-        m_highlightRow = -1;
-        m_menuRow = -1;
-        m_clickedRow = -1;
-    }
-    slot_loadSrtData();
-    emit g_signalProxy->signal_updateTimeBlock();
+    if (changed)
+        announceSrtListReplaced();
 }

@@ -60,6 +60,10 @@ public slots:
     void slot_rightMenu(QPoint p);
     void slot_noticeColorTag(int iRow, QColor color);
     void slot_noticeCommand(int iRow, QString str);
+    // Rebuilds rows, marks and overlap count from g_srtEntries as it is now.
+    void showReplacedList();
+    // The drop area in the table's place (no subtitle file).
+    void showDropZone();
 
 private:
     void initTable();

@@ -123,6 +123,7 @@ void SrtProgressWidget::slot_threadFinished()
         QMutexLocker lock(&g_srtEntriesMutex);
         g_srtEntries.swap(entries);
     }
+    announceSrtListReplaced();
     g_wavPath = m_thread->wavPath();
     g_taskType = false;
     QTimer::singleShot(kCompletionPauseMs, this, &SrtProgressWidget::completeJob);
@@ -131,8 +132,7 @@ void SrtProgressWidget::slot_threadFinished()
 void SrtProgressWidget::completeJob()
 {
     emit g_signalProxy->signal_noticeShowBottomtoolWidget();
-    emit g_signalProxy->signal_StartEditSrt();
-    emit g_signalProxy->signal_startLoadwavfile(g_mediaPath);
+    emit g_signalProxy->signal_showJobMedia(g_mediaPath);
     if (parentWidget())
         parentWidget()->hide();
     g_taskRunning = false;

@@ -45,6 +45,9 @@ VideoWidget::VideoWidget(QWidget *parent)
     connect(g_signalProxy, &SignalProxy::signal_noticeSpaceButton, this, &VideoWidget::slot_noticeSpaceButton);
     connect(g_signalProxy, &SignalProxy::signal_NoticePausePos, this, &VideoWidget::slot_NoticePausePos);
     connect(g_signalProxy, &SignalProxy::signal_stopVideo, this, &VideoWidget::slot_stopVideo);
+    connect(g_signalProxy, &SignalProxy::signal_srtListReplaced, this, &VideoWidget::showCurrentLine);
+    connect(g_signalProxy, &SignalProxy::signal_mediaClosed, this, &VideoWidget::closeMedia);
+    connect(g_signalProxy, &SignalProxy::signal_showJobMedia, this, &VideoWidget::showJobMedia);
 
     ui->play_window->hide();
     ui->toolButton_Volume->setStyleSheet(QStringLiteral("border-image:url(:/image/main/volume_3.png)"));
@@ -197,6 +200,38 @@ void VideoWidget::slot_CallBackPlayPos(double t, double)
         emit g_signalProxy->signal_noticePlayState(-1, t * scale, -1.0, -1.0);
     const QFontMetrics metrics(ui->label_Srt->font());
     ui->label_Srt->setText(metrics.elidedText(text, Qt::ElideMiddle, ui->label_Srt->width()));
+}
+
+void VideoWidget::showCurrentLine()
+{
+    if (isMediaOpened())
+        slot_CallBackPlayPos(player()->position() / 1000.0, player()->duration() / 1000.0);
+    else
+        ui->label_Srt->clear();
+}
+
+void VideoWidget::closeMedia()
+{
+    slot_stopVideo();
+    ui->play_window->setFile(QString());
+    ui->play_window->hide();
+    ui->fwidget->show();
+    ui->label_Srt->clear();
+}
+
+void VideoWidget::showJobMedia(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    if (path == mediaFile() && !ui->play_window->isHidden())
+        emit g_signalProxy->signal_startLoadwavfile(path);
+    else
+        slot_SelectMediafile(path);
+}
+
+QString VideoWidget::mediaFile() const
+{
+    return ui->play_window->file();
 }
 
 void VideoWidget::slot_SliderMoved(int i)

@@ -25,6 +25,8 @@ public:
     SpeedTipWidget *speedTipWidget() const;
     int sliderUnit() const;
     bool isMuted() const;
+    // The media file the player holds (empty before one is chosen).
+    QString mediaFile() const;
 
 public slots:
     void slot_clickPlaySwitchButton();
@@ -47,6 +49,11 @@ public slots:
     void slot_seekfinished(qlonglong t);
     void slot_stopVideo();
     void slot_playError(const QString &reason);
+    // The text of the line at the play position, from the list as it is now.
+    void showCurrentLine();
+    // Back to the drop zone without a media file.
+    void closeMedia();
+    void showJobMedia(const QString &path);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -78,11 +78,10 @@ ProjectItem writeBatchResult(const QString &mediaPath, const QString &outputPath
     project.PlaySpeed = 1.0;
     project.Volume = 0.0;
     const QString projectPath = mediaPath + QStringLiteral(".qvpro");
-    XmlOperate().WriteProjectSetting(projectPath, project);
-
     ProjectItem item;
     item.name = batchProjectName(mediaPath);
     item.state = written;
-    item.path = projectPath;
+    if (XmlOperate().WriteProjectSetting(projectPath, project))
+        item.path = projectPath;
     return item;
 }

@@ -68,15 +68,19 @@ static void loadPassword()
     const QString key = QStringLiteral("/BaseSet/UserPwd");
     const QString clearText = getConfigValue(key);
     g_userPwd = g_userName.isEmpty() ? QString() : passwordStore()->load(g_userName);
-    if (!clearText.isEmpty()) {
-        // Read once: moved to the store (when one runs) and never kept in the file.
-        if (g_userPwd.isEmpty()) {
-            g_userPwd = clearText;
-            if (!g_userName.isEmpty())
-                passwordStore()->save(g_userName, clearText);
-        }
+    if (clearText.isEmpty()) {
+        setConfigValue(key, QString());
+        return;
     }
-    setConfigValue(key, QString());
+    // An older version kept the password in the file. It leaves the file only
+    // once the store holds one; without a store it stays where it was.
+    bool stored = !g_userPwd.isEmpty();
+    if (!stored) {
+        g_userPwd = clearText;
+        stored = !g_userName.isEmpty() && passwordStore()->save(g_userName, clearText);
+    }
+    if (stored)
+        setConfigValue(key, QString());
 }
 
 void loadBaseSettings()

@@ -11,6 +11,7 @@
 
 SrtEntryList g_srtEntries;
 QMutex g_srtEntriesMutex;
+int g_srtListGeneration = 0;
 
 SrtEntry::SrtEntry()
     : tagColor(g_colorTagGray)

@@ -56,6 +56,9 @@ using SrtEntryList = QVector<SrtEntry>;
 // periodic write-back thread.
 extern SrtEntryList g_srtEntries;
 extern QMutex g_srtEntriesMutex;
+// Counts replacements of the list (GUI thread): a time block drawn from an
+// older list never writes into the current one.
+extern int g_srtListGeneration;
 
 double timeToSeconds(const SrtTime &time);
 SrtTime secondsToTime(double seconds);

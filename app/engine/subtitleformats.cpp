@@ -185,7 +185,176 @@ Line word(const Line &line, int n)
     }
 }
 
+// SubRip file lines: a line ends at CR or LF; the CRs after it and one LF
+// belong to the same line end, so CR LF, LF, CR and CR CR LF all end one line.
+QList<QByteArray> subRipLines(const char *p, const char *end)
+{
+    QList<QByteArray> lines;
+    while (p < end) {
+        const char *start = p;
+        while (p < end && *p != '\r' && *p != '\n')
+            ++p;
+        lines.append(QByteArray(start, int(p - start)));
+        if (p < end && *p == '\r') {
+            while (p < end && *p == '\r')
+                ++p;
+            if (p < end && *p == '\n')
+                ++p;
+        } else if (p < end) {
+            ++p;
+        }
+    }
+    return lines;
+}
+
+bool isBlankLine(const QByteArray &line)
+{
+    for (char c : line)
+        if (!isSpace(c))
+            return false;
+    return true;
+}
+
+// A line holding one whole number and nothing else: a block's index.
+bool isNumberLine(const QByteArray &line, int32_t *number)
+{
+    const char *p = line.constData();
+    const char *end = p + line.size();
+    int32_t value = 0;
+    if (!scanInt(p, end, 0, &value) || p != end)
+        return false;
+    *number = value;
+    return true;
+}
+
+// "h:m:s,ms --> h:m:s,ms" (a dot may stand for the comma; blanks around the
+// arrow are optional; anything after the end time is ignored).
+bool scanTimeLine(const QByteArray &line, int64_t *startMs, int64_t *endMs)
+{
+    const char *p = line.constData();
+    const char *end = p + line.size();
+    int64_t times[2] = {0, 0};
+    for (int t = 0; t < 2; ++t) {
+        if (t == 1) {
+            while (p < end && isSpace(*p))
+                ++p;
+            if (end - p < 3 || std::memcmp(p, "-->", 3) != 0)
+                return false;
+            p += 3;
+        }
+        int32_t fields[4] = {0, 0, 0, 0};
+        static const char *const separators[3] = {":", ":", ",."};
+        for (int i = 0; i < 4; ++i) {
+            if (!scanInt(p, end, 0, &fields[i]))
+                return false;
+            if (i < 3) {
+                if (p >= end || !std::strchr(separators[i], *p))
+                    return false;
+                ++p;
+            }
+        }
+        times[t] = ((int64_t(fields[0]) * 60 + fields[1]) * 60 + fields[2]) * 1000 + fields[3];
+    }
+    *startMs = times[0];
+    *endMs = times[1];
+    return true;
+}
+
+SrtTime millisecondsToTime(int64_t total)
+{
+    total = qBound<int64_t>(0, total, int64_t(std::numeric_limits<int16_t>::max()) * 3600000);
+    SrtTime time;
+    time.hour = int16_t(total / 3600000);
+    time.minute = int16_t(total / 60000 % 60);
+    time.second = int16_t(total / 1000 % 60);
+    time.millisecond = int16_t(total % 1000);
+    return time;
+}
+
+// Blocks are found by their time lines, so stray, missing or blank-looking
+// separator lines never merge or shift blocks. A number alone on the line
+// before a time line is that block's index; elsewhere it is text.
+class SubRipReader
+{
+public:
+    explicit SubRipReader(SrtEntryList &entries) : m_entries(entries) {}
+
+    void read(const QList<QByteArray> &lines)
+    {
+        for (const QByteArray &line : lines) {
+            if (isBlankLine(line))
+                continue;
+            int64_t start = 0;
+            int64_t end = 0;
+            if (scanTimeLine(line, &start, &end)) {
+                finishBlock();
+                m_inBlock = true;
+                m_entry = SrtEntry();
+                if (m_hasPendingNumber)
+                    m_entry.index = m_pendingNumber;
+                m_hasPendingNumber = false;
+                m_entry.start = millisecondsToTime(start);
+                m_entry.end = millisecondsToTime(end);
+                continue;
+            }
+            flushPendingNumber();
+            int32_t number = 0;
+            if (isNumberLine(line, &number)) {
+                m_hasPendingNumber = true;
+                m_pendingNumber = number;
+                m_pendingLine = line;
+            } else {
+                appendText(line);
+            }
+        }
+        // A number after the last block is its text (a year, say), not an index.
+        flushPendingNumber();
+        finishBlock();
+    }
+
+private:
+    // Lines before the first block are no one's text.
+    void appendText(const QByteArray &line)
+    {
+        if (!m_inBlock)
+            return;
+        if (!m_text.isEmpty())
+            m_text += '\n';
+        m_text += line;
+    }
+    void flushPendingNumber()
+    {
+        if (m_hasPendingNumber)
+            appendText(m_pendingLine);
+        m_hasPendingNumber = false;
+    }
+    // A block without text is dropped.
+    void finishBlock()
+    {
+        if (m_inBlock && !m_text.isEmpty()) {
+            m_entry.text = m_text;
+            m_entries.append(m_entry);
+        }
+        m_text.clear();
+    }
+
+    SrtEntryList &m_entries;
+    SrtEntry m_entry;
+    QByteArray m_text;
+    QByteArray m_pendingLine;
+    int32_t m_pendingNumber = 0;
+    bool m_hasPendingNumber = false;
+    bool m_inBlock = false;
+};
+
 } // namespace
+
+void parseSubRipText(const QByteArray &text, SrtEntryList &entries)
+{
+    const char *begin = text.constData();
+    const char *start = hasUtf8Bom(text) ? begin + 3 : begin;
+    SubRipReader(entries).read(subRipLines(start, begin + text.size()));
+}
 
 QByteArray srtTimeLine(const SrtTime &start, const SrtTime &end)
 {
@@ -332,7 +501,7 @@ int loadResultFile(const QString &path, SrtEntryList &entries)
         return 0;
     const QByteArray bytes = file.readAll();
     file.close();
-    parseResultText(bytes, entries, false);
+    parseSubRipText(bytes, entries);
     return 1;
 }
 

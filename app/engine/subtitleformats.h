@@ -16,12 +16,16 @@ bool exportLrcFile(const SrtEntryList &entries, const QString &path, const QByte
 int writeAssFile(const QString &path, const SrtEntryList &entries, const QString &title);
 int writeVttFile(const QString &path, const SrtEntryList &entries);
 
-// SubRip and recognition-result reader; entries are appended.
+// SubRip file reader (parseSubRipText); entries are appended.
 // loadResultFile: 1 when read and parsed, 0 when the file cannot be read.
 bool loadSubtitleResultFile(const QString &path, SrtEntryList &entries);
 int loadResultFile(const QString &path, SrtEntryList &entries);
 // withSecondIndex: the index line holds "index,secondIndex" (service result).
 void parseResultText(const QByteArray &text, SrtEntryList &entries, bool withSecondIndex);
+// SubRip as written by other programs and by hand: any line ends, blank lines
+// holding spaces or tabs, missing or extra separators; a block without text
+// is dropped. Entries are appended.
+void parseSubRipText(const QByteArray &text, SrtEntryList &entries);
 
 SrtTime parseSrtTime(const QByteArray &word);
 // "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d"

@@ -98,6 +98,32 @@ QString numberText(double value)
     return QString::number(value, 'g', 6);
 }
 
+// XML 1.0 cannot carry control characters other than tab and the line ends,
+// lone surrogates, U+FFFE and U+FFFF: control characters become blanks, the
+// others are dropped.
+QString xmlSafeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+            out += QLatin1Char(' ');
+        } else if (!c.isSurrogate() && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString &text)
+{
+    xml.writeTextElement(name, xmlSafeText(text));
+}
+
 QString colorText(const QColor &color)
 {
     return QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue());
@@ -153,24 +179,24 @@ bool XmlOperate::WriteProjectSetting(const QString &path, const _ProjectSetting 
     return writeXmlFile(path, [&setting](QXmlStreamWriter &xml) {
         xml.writeStartElement(QStringLiteral("Project"));
         xml.writeStartElement(QStringLiteral("BaseSetting"));
-        xml.writeTextElement(QStringLiteral("CurrentPlayPos"), numberText(setting.CurrentPlayPos));
-        xml.writeTextElement(QStringLiteral("TotalTime"), numberText(setting.TotalTime));
-        xml.writeTextElement(QStringLiteral("TimeScaleValue"), numberText(setting.TimeScaleValue));
-        xml.writeTextElement(QStringLiteral("PlaySpeed"), numberText(setting.PlaySpeed));
-        xml.writeTextElement(QStringLiteral("Volume"), numberText(setting.Volume));
+        writeTextElement(xml, QStringLiteral("CurrentPlayPos"), numberText(setting.CurrentPlayPos));
+        writeTextElement(xml, QStringLiteral("TotalTime"), numberText(setting.TotalTime));
+        writeTextElement(xml, QStringLiteral("TimeScaleValue"), numberText(setting.TimeScaleValue));
+        writeTextElement(xml, QStringLiteral("PlaySpeed"), numberText(setting.PlaySpeed));
+        writeTextElement(xml, QStringLiteral("Volume"), numberText(setting.Volume));
         xml.writeEndElement();
         xml.writeStartElement(QStringLiteral("ReferenceFile"));
-        xml.writeTextElement(QStringLiteral("MultimediaFile"), setting.MultimediaFile);
-        xml.writeTextElement(QStringLiteral("WavFilePath"), setting.WavFilePath);
-        xml.writeTextElement(QStringLiteral("ExportSrtFilePath"), setting.ExportSrtFilePath);
+        writeTextElement(xml, QStringLiteral("MultimediaFile"), setting.MultimediaFile);
+        writeTextElement(xml, QStringLiteral("WavFilePath"), setting.WavFilePath);
+        writeTextElement(xml, QStringLiteral("ExportSrtFilePath"), setting.ExportSrtFilePath);
         xml.writeEndElement();
         xml.writeStartElement(QStringLiteral("SrtListData"));
         for (const SubtitleLine &line : setting.SrtListData) {
             xml.writeStartElement(QStringLiteral("srtitem"));
-            xml.writeTextElement(QStringLiteral("begintime"), line.begintime);
-            xml.writeTextElement(QStringLiteral("endtime"), line.endtime);
-            xml.writeTextElement(QStringLiteral("text"), line.text);
-            xml.writeTextElement(QStringLiteral("tagcolor"), colorText(line.tagcolor));
+            writeTextElement(xml, QStringLiteral("begintime"), line.begintime);
+            writeTextElement(xml, QStringLiteral("endtime"), line.endtime);
+            writeTextElement(xml, QStringLiteral("text"), line.text);
+            writeTextElement(xml, QStringLiteral("tagcolor"), colorText(line.tagcolor));
             xml.writeEndElement();
         }
         xml.writeEndElement();
@@ -204,9 +230,9 @@ bool XmlOperate::WriteProjectList(const QString &path, const QVector<ProjectItem
         xml.writeStartElement(QStringLiteral("ProList"));
         for (const ProjectItem &item : list) {
             xml.writeStartElement(QStringLiteral("projectitem"));
-            xml.writeTextElement(QStringLiteral("name"), item.name);
-            xml.writeTextElement(QStringLiteral("state"), item.state ? QStringLiteral("1") : QStringLiteral("0"));
-            xml.writeTextElement(QStringLiteral("path"), item.path);
+            writeTextElement(xml, QStringLiteral("name"), item.name);
+            writeTextElement(xml, QStringLiteral("state"), item.state ? QStringLiteral("1") : QStringLiteral("0"));
+            writeTextElement(xml, QStringLiteral("path"), item.path);
             xml.writeEndElement();
         }
         xml.writeEndElement();
@@ -250,17 +276,17 @@ bool XmlOperate::WritePresetList(const QString &path, const QVector<PresetValue>
             if (preset.presetType() == 0)
                 continue;
             xml.writeStartElement(QStringLiteral("presetitem"));
-            xml.writeTextElement(QStringLiteral("preset_name"), preset.presetName());
-            xml.writeTextElement(QStringLiteral("preset_type"), QString::number(preset.presetType()));
-            xml.writeTextElement(QStringLiteral("video_width"), preset.videoWidth());
-            xml.writeTextElement(QStringLiteral("video_height"), preset.videoHeight());
-            xml.writeTextElement(QStringLiteral("video_rate"), preset.videoRate());
-            xml.writeTextElement(QStringLiteral("frame_rate"), preset.frameRate());
-            xml.writeTextElement(QStringLiteral("video_set"), preset.videoSet());
-            xml.writeTextElement(QStringLiteral("video_level"), preset.videoLevel());
-            xml.writeTextElement(QStringLiteral("audio_rate"), preset.audioRate());
-            xml.writeTextElement(QStringLiteral("audio_samplerate"), preset.audioSampleRate());
-            xml.writeTextElement(QStringLiteral("audio_channel"), preset.audioChannel());
+            writeTextElement(xml, QStringLiteral("preset_name"), preset.presetName());
+            writeTextElement(xml, QStringLiteral("preset_type"), QString::number(preset.presetType()));
+            writeTextElement(xml, QStringLiteral("video_width"), preset.videoWidth());
+            writeTextElement(xml, QStringLiteral("video_height"), preset.videoHeight());
+            writeTextElement(xml, QStringLiteral("video_rate"), preset.videoRate());
+            writeTextElement(xml, QStringLiteral("frame_rate"), preset.frameRate());
+            writeTextElement(xml, QStringLiteral("video_set"), preset.videoSet());
+            writeTextElement(xml, QStringLiteral("video_level"), preset.videoLevel());
+            writeTextElement(xml, QStringLiteral("audio_rate"), preset.audioRate());
+            writeTextElement(xml, QStringLiteral("audio_samplerate"), preset.audioSampleRate());
+            writeTextElement(xml, QStringLiteral("audio_channel"), preset.audioChannel());
             xml.writeEndElement();
         }
         xml.writeEndElement();

@@ -2,11 +2,14 @@
 #include "ui_cotentwidget.h"
 
 #include "convertvideowidget.h"
+#include "maintitlewidget.h"
 #include "mainwidget.h"
 #include "signalproxy.h"
 #include "subtitleprojectpage.h"
 #include "taskmanagewidget.h"
+#include "workerthreads.h"
 
+#include <QCloseEvent>
 #include <QPainter>
 #include <QStackedLayout>
 
@@ -58,6 +61,14 @@ void CotentWidget::slot_moveWidget(int dx, int dy)
 {
     move(x() + dx, y() + dy);
     m_mainWidget->setSilbeWMove(dx, dy);
+}
+
+void CotentWidget::closeEvent(QCloseEvent *event)
+{
+    // The window stays as it is: main tears it down after the event loop.
+    event->ignore();
+    if (m_mainWidget->titleWidget()->closePage())
+        quitApplication();
 }
 
 void CotentWidget::paintEvent(QPaintEvent *event)

@@ -35,6 +35,9 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A close from the window manager (Alt+F4, a taskbar) asks what the title
+    // bar's close button asks and then ends the program the same way.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     Ui::CotentWidget *ui;

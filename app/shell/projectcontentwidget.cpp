@@ -89,8 +89,20 @@ void ProjectContentWidget::rememberFolderOf(const QString &filePath)
     setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
 }
 
+// A running job owns the editor's list and project: another project must not
+// be read into them meanwhile.
+bool ProjectContentWidget::refuseWhileJobRuns()
+{
+    if (!g_taskRunning)
+        return false;
+    userDialogs().notice(QStringLiteral("当前有任务正在执行，请等待任务完成！"), this);
+    return true;
+}
+
 void ProjectContentWidget::slot_clickOpenButton()
 {
+    if (refuseWhileJobRuns())
+        return;
     const QString chosen = userDialogs().openFile(this, QStringLiteral("打开工程文件"), g_folderPath,
                                             QStringLiteral("工程文件(*.qvpro)"));
     if (chosen.isEmpty())
@@ -112,7 +124,7 @@ void ProjectContentWidget::slot_clickOpenButton()
 
 void ProjectContentWidget::slot_EnterProject(int i)
 {
-    if (i < 0 || i >= g_projectList.size())
+    if (i < 0 || i >= g_projectList.size() || refuseWhileJobRuns())
         return;
     const ProjectItem entry = g_projectList.at(i);
     if (!QFileInfo::exists(entry.path)) {

@@ -34,6 +34,7 @@ public slots:
     void slot_ReturnFirstPage();
 
 private:
+    bool refuseWhileJobRuns();
     bool loadProject(const QString &projectPath);
     void askForMissingMedia(const QString &projectPath);
     void prepareProjectWav();

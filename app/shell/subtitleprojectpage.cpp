@@ -216,7 +216,6 @@ void SubtitleProjectPage::slot_NoticeNewProject()
         return;
     g_currentProjectPath.clear();
     g_mediaPath.clear();
-    g_textPath.clear();
     g_wavPath.clear();
     g_exportSrtPath.clear();
     m_openedProjectPath.clear();
@@ -224,14 +223,19 @@ void SubtitleProjectPage::slot_NoticeNewProject()
     setMediaOpened(false);
     setPlayPaused(false);
     {
+        // The write-back must never carry this project into the file before.
         QMutexLocker lock(&g_srtEntriesMutex);
         g_srtEntries.clear();
+        g_textPath.clear();
+        g_textEncoding = 0;
     }
     g_projectSetting.MultimediaFile.clear();
     g_projectSetting.CurrentPlayPos = 0.0;
     g_projectSetting.PlaySpeed = 0.0;
     g_projectSetting.WavFilePath.clear();
     g_projectSetting.ExportSrtFilePath.clear();
+    emit g_signalProxy->signal_mediaClosed();
+    announceSrtListReplaced();
     updateScreenRect();
     emit g_signalProxy->signal_clickTab(PageEditor, 0);
 }
@@ -261,7 +265,11 @@ void SubtitleProjectPage::slot_OpenNewProject()
         g_srtEntries.clear();
         for (const SubtitleLine &line : qAsConst(g_projectSetting.SrtListData))
             g_srtEntries.append(qtEntryToStdEntry2(line));
+        // The project's lines belong to no subtitle file.
+        g_textPath.clear();
+        g_textEncoding = 0;
     }
+    announceSrtListReplaced();
     updateScreenRect();
     emit g_signalProxy->signal_clickTab(PageEditor, 0);
     emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
@@ -284,7 +292,10 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
         return;
     updateScreenRect();
     g_mediaPath = strMediaFile;
-    g_textPath = strTxtfile;
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_textPath = strTxtfile;
+    }
     if (!strTxtfile.isEmpty()) {
         if (isTextScript(strTxtfile)) {
             QMutexLocker lock(&g_srtEntriesMutex);
@@ -298,6 +309,7 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
             QMutexLocker lock(&g_srtEntriesMutex);
             g_srtEntries.clear();
         }
+        announceSrtListReplaced();
         userDialogs().notice(QStringLiteral("字幕文本中存在行内容过长，需作断行处理，然后重新开始！"), this);
         g_scriptLineTooLong = false;
         return;

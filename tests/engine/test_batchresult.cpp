@@ -37,6 +37,7 @@ private slots:
     void projectNames();
     void writesSrtAndProject();
     void unwritableSrtStillWritesProject();
+    void unwritableProjectIsNotListed();
 };
 
 void TestBatchResult::initTestCase()
@@ -138,6 +139,16 @@ void TestBatchResult::unwritableSrtStillWritesProject()
     const ProjectItem item = writeBatchResult(media, dir.filePath("missing/talk.mp4.srt"), twoLines(), 1.0);
     QVERIFY(!item.state);
     QVERIFY(QFile::exists(media + ".qvpro"));
+}
+
+void TestBatchResult::unwritableProjectIsNotListed()
+{
+    QTemporaryDir dir;
+    const QString media = dir.filePath(QStringLiteral("gone/talk.mp4"));
+    const ProjectItem item = writeBatchResult(media, dir.filePath("talk.mp4.srt"), twoLines(), 1.0);
+    QVERIFY(item.state);
+    QVERIFY(item.path.isEmpty());
+    QVERIFY(!QFile::exists(media + ".qvpro"));
 }
 
 QTEST_GUILESS_MAIN(TestBatchResult)

@@ -4,6 +4,9 @@
 #include "testenv.h"
 #include "textencoding.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,6 +75,48 @@ bool writeFormat(const QString &format, const SrtEntryList &entries, const QStri
     if (format == QLatin1String("ass"))
         return writeAssFile(path, entries, QStringLiteral("标题")) == 0;
     return writeVttFile(path, entries) == 0;
+}
+
+// The packets ffmpeg's SubRip demuxer reads from a file, as "start-end text"
+// with lines joined by '|'. Lines holding only blanks are left out: the
+// demuxer keeps them as text, the program takes them for separators.
+QStringList ffmpegSubRipBlocks(const QString &file)
+{
+    QProcess probe;
+    probe.start(ffprobeProgram(), {"-v", "error", "-f", "srt", "-i", file, "-show_packets", "-show_data",
+                                   "-of", "json"});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return {QStringLiteral("<ffprobe failed>")};
+    QStringList blocks;
+    const QJsonArray packets = QJsonDocument::fromJson(probe.readAllStandardOutput())["packets"].toArray();
+    for (const QJsonValue &packet : packets) {
+        QByteArray data;
+        // Hex dump lines: "00000000: 4865 6c6c ...  ascii"
+        for (const QString &dump : packet["data"].toString().split('\n', Qt::SkipEmptyParts))
+            data += QByteArray::fromHex(dump.mid(10, 40).remove(' ').toLatin1());
+        QList<QByteArray> lines = data.split('\n');
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QByteArray &l) { return l.trimmed().isEmpty(); }),
+                    lines.end());
+        const qint64 start = packet["pts"].toVariant().toLongLong();
+        const qint64 end = start + packet["duration"].toVariant().toLongLong();
+        blocks << QStringLiteral("%1-%2 %3").arg(start).arg(end).arg(QString::fromLatin1(lines.join('|')));
+    }
+    return blocks;
+}
+
+QStringList programSubRipBlocks(const QString &file)
+{
+    SrtEntryList entries;
+    if (loadResultFile(file, entries) != 1)
+        return {QStringLiteral("<unreadable>")};
+    QStringList blocks;
+    for (const SrtEntry &e : entries)
+        blocks << QStringLiteral("%1-%2 %3")
+                      .arg(timeToMilliseconds(e.start))
+                      .arg(timeToMilliseconds(e.end))
+                      .arg(QString::fromLatin1(QByteArray(e.text).replace('\n', '|')));
+    return blocks;
 }
 
 } // namespace
@@ -244,6 +289,52 @@ private slots:
         SrtEntryList entries;
         parseResultText(text, entries, withSecond);
         QCOMPARE(describe(entries), expected);
+    }
+
+    // Files from other programs and editors read into the blocks ffmpeg reads.
+    void subRipReadAsFfmpegReads_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray blocks = "1\n00:00:01,000 --> 00:00:02,500\nFirst line\nsecond line\n\n"
+                                  "2\n00:00:03,000 --> 00:00:04,000\n  Indented  \n\n"
+                                  "3\n00:01:05,120 --> 01:00:00,001\nThe year\n2024\n\n"
+                                  "4\n00:01:10,000 --> 00:01:11,000\nLast\n";
+        const auto lineEnds = [&](const char *end) { return QByteArray(blocks).replace("\n", end); };
+        QTest::addRow("lf") << blocks;
+        QTest::addRow("crlf") << lineEnds("\r\n");
+        QTest::addRow("cr") << lineEnds("\r");
+        QTest::addRow("cr cr lf") << lineEnds("\r\r\n");
+        QTest::addRow("bom and leading blank lines") << "\xEF\xBB\xBF\r\n\r\n" + lineEnds("\r\n");
+        QTest::addRow("separators with spaces and tabs")
+            << QByteArray(blocks).replace("\n\n", "\n \t \n").replace("\n", "\r\n");
+        QTest::addRow("separators with a tab, cr cr lf")
+            << QByteArray(blocks).replace("\n\n", "\n\t\n").replace("\n", "\r\r\n");
+        QTest::addRow("no separators") << QByteArray(blocks).replace("\n\n", "\n");
+        QTest::addRow("extra separators") << QByteArray(blocks).replace("\n\n", "\n\n\n\n");
+        QTest::addRow("malformed time line")
+            << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n"
+                          "2\r\n00:00:03,000 -> 00:00:04,000\r\nB\r\n\r\n"
+                          "3\r\n00:00:05,000 --> 00:00:06,000\r\nC\r\n");
+        QTest::addRow("block without text")
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n");
+        QTest::addRow("dot and no blanks around the arrow")
+            << QByteArray("1\n00:00:01.500-->00:00:02.250\nA\n\n2\n0:0:3,5 --> 0:0:4,75 X1:1 X2:2\nB\n");
+        QTest::addRow("lines before the first block")
+            << QByteArray("Title\n\n1\n00:00:01,000 --> 00:00:02,000\nA\n");
+    }
+    void subRipReadAsFfmpegReads()
+    {
+        QFETCH(QByteArray, content);
+        if (ffprobeProgram().isEmpty())
+            QSKIP("ffprobe is not installed");
+        const QString file = path(QStringLiteral("peer-in.srt"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        out.close();
+        const QStringList expected = ffmpegSubRipBlocks(file);
+        QVERIFY(expected.size() >= 1);
+        QCOMPARE(programSubRipBlocks(file), expected);
     }
 
     void roundTrip()

@@ -185,11 +185,14 @@ void TestSettings::password_data()
     QTest::addColumn<QString>("inFile");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("storedAfter");
-    QTest::addRow("from store") << true << "s3cret-store" << "" << "s3cret-store" << "s3cret-store";
-    QTest::addRow("clear text moved") << true << "" << "s3cret-clear" << "s3cret-clear" << "s3cret-clear";
-    QTest::addRow("store wins") << true << "s3cret-store" << "s3cret-clear" << "s3cret-store" << "s3cret-store";
-    QTest::addRow("no store") << false << "" << "s3cret-clear" << "s3cret-clear" << "";
-    QTest::addRow("none") << true << "" << "" << "" << "";
+    QTest::addColumn<QString>("fileAfter");
+    QTest::addRow("from store") << true << "s3cret-store" << "" << "s3cret-store" << "s3cret-store" << "";
+    QTest::addRow("clear text moved") << true << "" << "s3cret-clear" << "s3cret-clear" << "s3cret-clear" << "";
+    QTest::addRow("store wins") << true << "s3cret-store" << "s3cret-clear" << "s3cret-store" << "s3cret-store" << "";
+    // Blanking it there would lose the only copy.
+    QTest::addRow("no store keeps the file") << false << "" << "s3cret-clear" << "s3cret-clear" << ""
+                                             << "s3cret-clear";
+    QTest::addRow("none") << true << "" << "" << "" << "" << "";
 }
 
 void TestSettings::password()
@@ -199,6 +202,7 @@ void TestSettings::password()
     QFETCH(QString, inFile);
     QFETCH(QString, expected);
     QFETCH(QString, storedAfter);
+    QFETCH(QString, fileAfter);
     ScopedFakePasswordStore fake;
     const QString user = QStringLiteral("韩梅梅");
     if (!inStore.isEmpty())
@@ -212,10 +216,10 @@ void TestSettings::password()
     QCOMPARE(g_userPwd, expected);
     fake.store.available = true;
     QCOMPARE(fake.store.load(user), storedAfter);
-    QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/UserPwd")), QString());
+    QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/UserPwd")), fileAfter);
     const QByteArray bytes = configBytes();
     QVERIFY(bytes.contains("UserPwd="));
-    QVERIFY(!bytes.contains("s3cret"));
+    QCOMPARE(bytes.contains("s3cret"), !fileAfter.isEmpty());
 }
 
 void TestSettings::nothingWrittenWithoutDataRoot()

@@ -91,6 +91,8 @@ private slots:
     void initTestCase();
     void projectRoundTrip_data();
     void projectRoundTrip();
+    void controlCharactersSave_data();
+    void controlCharactersSave();
     void numbers_data();
     void numbers();
     void zoomIsUsable_data();
@@ -162,6 +164,38 @@ void TestXmlOperate::projectRoundTrip()
         QCOMPARE(read.SrtListData[i].text, setting.SrtListData[i].text);
         QCOMPARE(read.SrtListData[i].tagcolor, color);
     }
+}
+
+// Text pasted from other documents may hold characters XML 1.0 cannot carry:
+// the project still saves and reads back with them replaced or dropped.
+void TestXmlOperate::controlCharactersSave_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("readBack");
+    QTest::addRow("form feed") << QStringLiteral("第一页\f第二页") << QStringLiteral("第一页 第二页");
+    QTest::addRow("control characters") << QStringLiteral("a\x01" "b\x0b" "c\x1f") << QStringLiteral("a b c");
+    QTest::addRow("tab and line feed kept") << QStringLiteral("a\tb\nc") << QStringLiteral("a\tb\nc");
+    QTest::addRow("non-characters dropped") << QString(QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + "y")
+                                           << QStringLiteral("xy");
+    QTest::addRow("lone surrogate dropped") << QString(QStringLiteral("x") + QChar(0xD800) + "y") << QStringLiteral("xy");
+    QTest::addRow("pair kept") << QStringLiteral("x😀y") << QStringLiteral("x😀y");
+}
+
+void TestXmlOperate::controlCharactersSave()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, readBack);
+    _ProjectSetting setting = sampleProject();
+    setting.MultimediaFile = QStringLiteral("/media/a\x02" "b.mp4");
+    setting.SrtListData.append({QStringLiteral("00:00:01,000"), QStringLiteral("00:00:02,000"), text, g_colorTagBlue});
+    const QString path = m_dir.filePath(QStringLiteral("control.qvpro"));
+    XmlOperate xml;
+    QVERIFY(xml.WriteProjectSetting(path, setting));
+    _ProjectSetting read;
+    QVERIFY(xml.ReadProjectSetting(path, read));
+    QCOMPARE(read.MultimediaFile, QStringLiteral("/media/a b.mp4"));
+    QCOMPARE(read.SrtListData.size(), 1);
+    QCOMPARE(read.SrtListData[0].text, readBack);
 }
 
 void TestXmlOperate::numbers_data()

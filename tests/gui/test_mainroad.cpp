@@ -68,7 +68,7 @@ void TestMainRoad::alignScriptToMedia()
     emit g_signalProxy->signal_SelectTxtfile(script);
     QCOMPARE(g_srtEntries.size(), 3);
     QStringList hub;
-    connect(g_signalProxy, &SignalProxy::signal_StartEditSrt, &page, [&]() { hub << "table"; });
+    connect(g_signalProxy, &SignalProxy::signal_srtListReplaced, &page, [&]() { hub << "table"; });
     connect(g_signalProxy, &SignalProxy::signal_startLoadwavfile, &page, [&]() { hub << "wave"; });
 
     emit g_signalProxy->signal_NoticeAutoalignment();
@@ -93,8 +93,8 @@ void TestMainRoad::alignScriptToMedia()
         QVERIFY2(start < 2.0 * i + 1.0 && end > 2.0 * i, qPrintable(QString::number(i)));
         previousEnd = end;
     }
-    // A reload of the waveform drops the blocks; the first play draws them again.
-    QCOMPARE(page.contentWidget()->audioWaveWidget()->timeBlocks().size(), 0);
+    // The reloaded waveform shows the new lines' blocks at once.
+    QCOMPARE(page.contentWidget()->audioWaveWidget()->timeBlocks().size(), 3);
     emit g_signalProxy->signal_drawTimeblock();
     QCOMPARE(page.contentWidget()->audioWaveWidget()->timeBlocks().size(), 3);
 

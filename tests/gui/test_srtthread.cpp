@@ -158,12 +158,12 @@ void TestSrtThread::completionSwapsListThenRebuilds()
     QString waveFile;
     connect(g_signalProxy, &SignalProxy::signal_noticeShowBottomtoolWidget, &overlay,
             [&]() { order << "bottom"; });
-    connect(g_signalProxy, &SignalProxy::signal_StartEditSrt, &overlay, [&]() {
+    connect(g_signalProxy, &SignalProxy::signal_srtListReplaced, &overlay, [&]() {
         order << "table";
         rowsAtRebuild = g_srtEntries.size();
     });
-    connect(g_signalProxy, &SignalProxy::signal_startLoadwavfile, &overlay, [&](const QString &file) {
-        order << "wave";
+    connect(g_signalProxy, &SignalProxy::signal_showJobMedia, &overlay, [&](const QString &file) {
+        order << "media";
         waveFile = file;
     });
     QSignalSpy errors(g_signalProxy, &SignalProxy::signal_noticeGenerateSrtError);
@@ -171,7 +171,9 @@ void TestSrtThread::completionSwapsListThenRebuilds()
     runJob(*panel);
 
     QTRY_VERIFY(!g_taskRunning);
-    QCOMPARE(order, QStringList({"bottom", "table", "wave"}));
+    // The views follow the list at once; the player and waveform once the
+    // overlay goes.
+    QCOMPARE(order, QStringList({"table", "bottom", "media"}));
     QCOMPARE(rowsAtRebuild, 2);
     QCOMPARE(g_srtEntries.size(), 2);
     QCOMPARE(g_srtEntries.at(1).text, QByteArray("two"));

@@ -1,0 +1,439 @@
+#include "appstate.h"
+#include "audioscene.h"
+#include "audiowavewidget.h"
+#include "autosavethread.h"
+#include "cotentwidget.h"
+#include "fakedialogs.h"
+#include "fakemediaplayer.h"
+#include "guitestsupport.h"
+#include "localcodec.h"
+#include "maincontentwidget.h"
+#include "maintitlewidget.h"
+#include "mainwidget.h"
+#include "myitem.h"
+#include "playerwindow.h"
+#include "projectcontentwidget.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "srtlistwidget.h"
+#include "testenv.h"
+#include "testmedia.h"
+#include "videowidget.h"
+#include "xmloperate.h"
+
+#include <QCloseEvent>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QWindow>
+#include <QtTest>
+
+
+namespace {
+
+// Two lines; the second overlaps the first when overlap is set.
+QByteArray srtFile(const QByteArray &first, const QByteArray &second, bool overlap)
+{
+    return "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + first + "\r\n\r\n2\r\n"
+           + (overlap ? "00:00:01,500" : "00:00:03,000") + " --> 00:00:04,000\r\n" + second + "\r\n\r\n";
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+SrtEntry line(double start, double end, const char *text)
+{
+    SrtEntry entry;
+    entry.start = secondsToTime(start);
+    entry.end = secondsToTime(end);
+    entry.text = text;
+    return entry;
+}
+
+// Hover onto the middle of a block, press, move by dx scene units, release.
+void dragBlock(QGraphicsScene *scene, MyItem *block, double dx)
+{
+    const QPointF from = block->mapToScene(block->rect().center());
+    auto send = [scene, from](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setScenePos(p);
+        event.setLastScenePos(p);
+        event.setButtonDownScenePos(Qt::LeftButton, from);
+        event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+        event.setButtons(buttons);
+        QApplication::sendEvent(scene, &event);
+    };
+    send(QEvent::GraphicsSceneMouseMove, from - QPointF(0.5, 0), Qt::NoButton);
+    send(QEvent::GraphicsSceneMouseMove, from, Qt::NoButton);
+    send(QEvent::GraphicsSceneMousePress, from, Qt::LeftButton);
+    send(QEvent::GraphicsSceneMouseMove, from + QPointF(dx, 0), Qt::LeftButton);
+    send(QEvent::GraphicsSceneMouseRelease, from + QPointF(dx, 0), Qt::NoButton);
+}
+
+} // namespace
+
+// The program-wide list and everything that shows it or writes it back:
+// each road that replaces the list rebuilds the views at once, and nothing
+// drawn from an older list writes into the new one.
+class TestSubtitleList final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void openingAnotherFileRebuildsViews();
+    void staleBlockNeverWrites();
+    void jobMediaIsShownWithBlocks();
+    void projectOpenedDuringJobIsRefused();
+    void newProjectClearsEditor();
+    void openedProjectIsNotWrittenIntoEarlierFile();
+    void typedTextIsKeptWhenPlaybackMoves();
+    void cellsNotEditableBeforeMedia();
+    void windowCloseAsksAndQuits_data();
+    void windowCloseAsksAndQuits();
+
+private:
+    VideoWidget *video() const { return m_window->mainWidget()->contentWidget()->videoWidget(); }
+    SrtListWidget *list() const { return m_window->mainWidget()->contentWidget()->srtListWidget(); }
+    AudioWaveWidget *wave() const { return m_window->mainWidget()->contentWidget()->audioWaveWidget(); }
+    QTableWidget *table() const { return list()->findChild<QTableWidget *>(QStringLiteral("tableWidget")); }
+    QString overlapCount() const { return list()->findChild<QLabel *>(QStringLiteral("label_ConflitNum"))->text(); }
+    QString playerLine() const { return video()->findChild<QLabel *>(QStringLiteral("label_Srt"))->text(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    void openMediaAndPlay();
+    // The spans of the blocks in seconds, "start-end" each.
+    QStringList blockSpans() const;
+
+    QTemporaryDir m_dir;
+    QString m_media;
+    CotentWidget *m_window = nullptr;
+};
+
+void TestSubtitleList::initTestCase()
+{
+    failOnConnectWarnings();
+    initTestFolders();
+    FakeMediaPlayer::install();
+    m_media = file(QStringLiteral("talk.wav"));
+    QVERIFY(makeToneBurstMedia(m_media, 3));
+}
+
+void TestSubtitleList::init()
+{
+    g_taskRunning = false;
+    g_mediaPath.clear();
+    g_currentProjectPath.clear();
+    g_projectList.clear();
+    g_projectSetting = _ProjectSetting();
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries.clear();
+        g_textPath.clear();
+    }
+    m_window = new CotentWidget(nullptr);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestSubtitleList::cleanup()
+{
+    g_taskRunning = false;
+    delete m_window;
+    m_window = nullptr;
+    setMediaOpened(false);
+}
+
+void TestSubtitleList::openMediaAndPlay()
+{
+    emit g_signalProxy->signal_SelectMediafile(m_media);
+    video()->slot_clickPlaySwitchButton();
+    QVERIFY(isMediaOpened());
+}
+
+QStringList TestSubtitleList::blockSpans() const
+{
+    QStringList spans;
+    for (const QRectF &span : wave()->timeBlocks())
+        spans << QStringLiteral("%1-%2").arg(span.left(), 0, 'f', 1).arg(span.right(), 0, 'f', 1);
+    return spans;
+}
+
+void TestSubtitleList::openingAnotherFileRebuildsViews()
+{
+    const QString first = file(QStringLiteral("first.srt"));
+    const QString second = file(QStringLiteral("second.srt"));
+    QVERIFY(writeFile(first, srtFile("one", "two", false)));
+    QVERIFY(writeFile(second, srtFile("uno", "dos", false) + "3\r\n00:00:03,500 --> 00:00:05,000\r\ntres\r\n"));
+    openMediaAndPlay();
+    emit g_signalProxy->signal_SelectTxtfile(first);
+    QCOMPARE(blockSpans(), QStringList({"1.0-2.0", "3.0-4.0"}));
+    QCOMPARE(overlapCount(), QStringLiteral("0"));
+
+    emit g_signalProxy->signal_SelectTxtfile(second);
+    QCOMPARE(table()->rowCount(), 3);
+    QCOMPARE(table()->item(2, 3)->text(), QStringLiteral("tres"));
+    QCOMPARE(blockSpans(), QStringList({"1.0-2.0", "3.0-4.0", "3.5-5.0"}));
+    QCOMPARE(overlapCount(), QStringLiteral("1"));
+
+    // A drag on the new blocks moves the new file's line.
+    QCOMPARE(g_timeBlockItems.size(), 3);
+    dragBlock(wave()->scene(), g_timeBlockItems.at(0), -50 * g_zoomFactor);
+    QCOMPARE(g_srtEntries.at(0).text, QByteArray("uno"));
+    QCOMPARE(timeToSeconds(g_srtEntries.at(0).start), 0.5);
+    QCOMPARE(timeToSeconds(g_srtEntries.at(1).start), 3.0);
+}
+
+void TestSubtitleList::staleBlockNeverWrites()
+{
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries = {line(1, 2, "old")};
+    }
+    announceSrtListReplaced();
+    auto *stale = new MyItem(g_srtEntries.at(0));
+    stale->setIndex(0);
+    wave()->scene()->addItem(stale);
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries = {line(10, 12, "new")};
+    }
+    announceSrtListReplaced();
+    QVERIFY(!stale->isCurrent());
+    dragBlock(wave()->scene(), stale, 40);
+    QCOMPARE(timeToSeconds(g_srtEntries.at(0).start), 10.0);
+    QCOMPARE(timeToSeconds(g_srtEntries.at(0).end), 12.0);
+    delete stale;
+}
+
+void TestSubtitleList::jobMediaIsShownWithBlocks()
+{
+    // A job started from the start page: the player never had the media.
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries = {line(0.5, 1.0, "a"), line(2.0, 2.5, "b")};
+    }
+    g_mediaPath = m_media;
+    announceSrtListReplaced();
+    emit g_signalProxy->signal_showJobMedia(m_media);
+    QCOMPARE(video()->mediaFile(), m_media);
+    QVERIFY(!video()->playerWindow()->isHidden());
+    QCOMPARE(blockSpans(), QStringList({"0.5-1.0", "2.0-2.5"}));
+
+    // Again on the media already shown: the waveform and blocks come back.
+    emit g_signalProxy->signal_showJobMedia(m_media);
+    QCOMPARE(blockSpans(), QStringList({"0.5-1.0", "2.0-2.5"}));
+}
+
+void TestSubtitleList::projectOpenedDuringJobIsRefused()
+{
+    _ProjectSetting other;
+    other.MultimediaFile = m_media;
+    other.SrtListData.append({QStringLiteral("00:00:01,000"), QStringLiteral("00:00:02,000"),
+                              QStringLiteral("other project"), QColor(Qt::red)});
+    const QString otherPath = file(QStringLiteral("other.qvpro"));
+    QVERIFY(XmlOperate().WriteProjectSetting(otherPath, other));
+    g_projectList = {{QStringLiteral("other"), true, otherPath}};
+    g_projectSetting.SrtListData.append({QStringLiteral("00:00:05,000"), QStringLiteral("00:00:06,000"),
+                                         QStringLiteral("job's project"), QColor(Qt::blue)});
+    g_currentProjectPath = file(QStringLiteral("current.qvpro"));
+    g_taskRunning = true;
+
+    FakeDialogs fake;
+    m_window->findChild<ProjectContentWidget *>()->slot_EnterProject(0);
+    QCOMPARE(fake.questionTexts(), QStringList{QStringLiteral("当前有任务正在执行，请等待任务完成！")});
+    QCOMPARE(g_projectSetting.SrtListData.size(), 1);
+    QCOMPARE(g_projectSetting.SrtListData.at(0).text, QStringLiteral("job's project"));
+    QCOMPARE(g_currentProjectPath, file(QStringLiteral("current.qvpro")));
+}
+
+void TestSubtitleList::newProjectClearsEditor()
+{
+    const QString srt = file(QStringLiteral("lines.srt"));
+    QVERIFY(writeFile(srt, srtFile("one", "two", true)));
+    openMediaAndPlay();
+    emit g_signalProxy->signal_SelectTxtfile(srt);
+    QCOMPARE(table()->rowCount(), 2);
+    QCOMPARE(g_timeBlockItems.size(), 2);
+
+    emit g_signalProxy->signal_NoticeNewProject();
+    QVERIFY(g_srtEntries.isEmpty());
+    QVERIFY(g_textPath.isEmpty());
+    QCOMPARE(table()->rowCount(), 0);
+    QVERIFY(table()->isHidden());
+    QCOMPARE(overlapCount(), QStringLiteral("0"));
+    QVERIFY(wave()->timeBlocks().isEmpty());
+    QVERIFY(video()->mediaFile().isEmpty());
+    QVERIFY(video()->playerWindow()->isHidden());
+    QVERIFY(playerLine().isEmpty());
+    QVERIFY(!isMediaOpened());
+
+    // Saving without media says why nothing is saved.
+    FakeDialogs fake;
+    m_window->mainWidget()->titleWidget()->slot_clickSaveprojectButton();
+    QCOMPARE(fake.questionTexts(), QStringList{QStringLiteral("请先选择媒体文件！")});
+}
+
+void TestSubtitleList::openedProjectIsNotWrittenIntoEarlierFile()
+{
+    const QByteArray earlierBytes = toLocalText(QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n早先的字幕\r\n\r\n"));
+    const QString earlier = file(QStringLiteral("earlier.srt"));
+    QVERIFY(writeFile(earlier, earlierBytes));
+    openMediaAndPlay();
+    emit g_signalProxy->signal_SelectTxtfile(earlier);
+    QCOMPARE(g_textPath, earlier);
+
+    _ProjectSetting project;
+    project.MultimediaFile = m_media;
+    project.SrtListData.append({QStringLiteral("00:00:03,000"), QStringLiteral("00:00:04,000"),
+                                QStringLiteral("another project"), QColor(Qt::blue)});
+    const QString projectPath = file(QStringLiteral("another.qvpro"));
+    QVERIFY(XmlOperate().WriteProjectSetting(projectPath, project));
+    QVERIFY(XmlOperate().ReadProjectSetting(projectPath, g_projectSetting));
+    g_currentProjectPath = projectPath;
+    emit g_signalProxy->signal_OpenNewProject();
+    QCOMPARE(g_srtEntries.size(), 1);
+    QCOMPARE(g_srtEntries.at(0).text, QByteArray("another project"));
+    QVERIFY(g_textPath.isEmpty());
+    QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("another project"));
+    QTRY_VERIFY(isMediaOpened());
+
+    // A write-back running a few periods leaves the earlier file as it was.
+    AutoSaveThread writeBack;
+    writeBack.setInterval(10);
+    writeBack.setIdleInterval(5);
+    writeBack.setRunning(true);
+    writeBack.start();
+    QTest::qWait(200);
+    writeBack.stop();
+    QCOMPARE(readAll(earlier), earlierBytes);
+}
+
+void TestSubtitleList::typedTextIsKeptWhenPlaybackMoves()
+{
+    const QString srt = file(QStringLiteral("typed.srt"));
+    QVERIFY(writeFile(srt, srtFile("one", "two", false)));
+    openMediaAndPlay();
+    emit g_signalProxy->signal_SelectTxtfile(srt);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+
+    QTableWidget *cells = table();
+    cells->setCurrentCell(0, 3);
+    cells->editItem(cells->item(0, 3));
+    auto *editor = cells->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("typed while playing"));
+    // Playback reaches the second line.
+    emit g_signalProxy->signal_noticePlayState(1, 300, 300, 400);
+    QCOMPARE(g_srtEntries.at(0).text, QByteArray("typed while playing"));
+    QCOMPARE(cells->item(0, 3)->text(), QStringLiteral("typed while playing"));
+}
+
+void TestSubtitleList::cellsNotEditableBeforeMedia()
+{
+    const QString srt = file(QStringLiteral("early.srt"));
+    QVERIFY(writeFile(srt, srtFile("one", "two", false)));
+    emit g_signalProxy->signal_SelectTxtfile(srt);
+    QVERIFY(!isMediaOpened());
+    QTableWidget *cells = table();
+    cells->setCurrentCell(0, 3);
+    cells->editItem(cells->item(0, 3));
+    QVERIFY(!cells->findChild<QLineEdit *>());
+}
+
+void TestSubtitleList::windowCloseAsksAndQuits_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("media");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QList<Reply>>("replies");
+    QTest::addColumn<QString>("projectName");  // what the save dialog answers
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<bool>("saved");
+
+    const QString stop = QStringLiteral("当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?");
+    const QString save = QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？");
+    const QString failed = QStringLiteral("工程保存失败，请检查保存位置是否可写！");
+    QTest::addRow("start page, nothing loaded") << 1 << false << false << QList<Reply>{} << QString()
+                                                << QStringList{} << true << false;
+    QTest::addRow("task page, media: don't save") << 4 << true << false << QList<Reply>{Reply::Cancel} << QString()
+                                                  << QStringList{save} << true << false;
+    QTest::addRow("editor: cancel keeps the window") << 2 << true << false << QList<Reply>{Reply::Dismissed}
+                                                     << QString() << QStringList{save} << false << false;
+    QTest::addRow("editor: save, name without suffix") << 2 << true << false << QList<Reply>{Reply::Ok}
+                                                       << QStringLiteral("kept") << QStringList{save} << true << true;
+    QTest::addRow("editor: save fails, window stays") << 2 << true << false << QList<Reply>{Reply::Ok}
+                                                      << QStringLiteral("missing/kept") << QStringList{save, failed}
+                                                      << false << false;
+    QTest::addRow("job: keep processing") << 2 << true << true << QList<Reply>{Reply::Cancel} << QString()
+                                          << QStringList{stop} << false << false;
+    QTest::addRow("job: stop, don't save") << 2 << true << true << QList<Reply>{Reply::Ok, Reply::Cancel}
+                                           << QString() << QStringList{stop, save} << true << false;
+}
+
+// A close from the window manager reaches the window as a close event of its
+// native window, not as a press of the title bar's button.
+void TestSubtitleList::windowCloseAsksAndQuits()
+{
+    QFETCH(int, page);
+    QFETCH(bool, media);
+    QFETCH(bool, running);
+    QFETCH(QList<Reply>, replies);
+    QFETCH(QString, projectName);
+    QFETCH(QStringList, questions);
+    QFETCH(bool, quits);
+    QFETCH(bool, saved);
+
+    if (media)
+        openMediaAndPlay();
+    g_taskRunning = running;
+    emit g_signalProxy->signal_clickTab(page, 0);
+    const QString project = projectName.isEmpty() ? QString() : file(projectName);
+    FakeDialogs fake;
+    fake.replies = replies;
+    if (!project.isEmpty())
+        fake.fileAnswers << project;
+
+    bool quitAsked = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        // What the window system sends on Alt+F4 or a taskbar's Close (Qt 5's
+        // QWindow::close() destroys the native window without asking).
+        QCloseEvent close;
+        QCoreApplication::sendEvent(m_window->windowHandle(), &close);
+        // QCoreApplication::quit() ends every running loop: this one too.
+        quitAsked = !loop.isRunning();
+        loop.quit();
+    });
+    loop.exec();
+    if (quitAsked) {
+        // quit() also keeps every later loop from running until exec() has
+        // ended once.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
+    QCOMPARE(fake.questionTexts(), questions);
+    QCOMPARE(quitAsked, quits);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(QFile::exists(project + QStringLiteral(".qvpro")), saved);
+    if (saved)
+        QCOMPARE(g_currentProjectPath, project + QStringLiteral(".qvpro"));
+    QCOMPARE(g_taskRunning, running && !quits);
+}
+
+QTEST_MAIN(TestSubtitleList)
+#include "test_subtitlelist.moc"
