@@ -2,6 +2,7 @@
 #include "ui_batchautoalignwidget.h"
 
 #include "appstate.h"
+#include "batchqueue.h"
 #include "batchresult.h"
 #include "batchthread.h"
 #include "buttondelegate.h"
@@ -52,11 +53,9 @@ void fitStatusColumn(QHeaderView *header)
     header->resizeSection(5, width);
 }
 
-QString fileSuffix(const QString &path)
+bool isWavFile(const QString &path)
 {
-    const QString name = QFileInfo(path).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
+    return QFileInfo(path).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
 }
 
 // Index of the first row of the kind (conversion or not) with the media path.
@@ -81,7 +80,7 @@ BatchAutoalignWidget::BatchAutoalignWidget(QWidget *parent)
     , m_showInFolder([](const QString &path) { showInFolder(path); })
 {
     ui->setupUi(this);
-    g_batchTasks.clear();
+    batchQueue().clear();
 
     connect(ui->addMediaButton, &QToolButton::clicked, this, &BatchAutoalignWidget::slot_ClickaddMediaButton);
     connect(ui->toolButton_Delete, &QToolButton::clicked, this, &BatchAutoalignWidget::slot_clickDeleteButton);
@@ -105,6 +104,7 @@ BatchAutoalignWidget::BatchAutoalignWidget(QWidget *parent)
     connect(g_signalProxy, &SignalProxy::signal_noticeVideoConvertProgress, this,
             &BatchAutoalignWidget::slot_Convertprogress);
     connect(g_signalProxy, &SignalProxy::signal_noticefreshTasklist, this, &BatchAutoalignWidget::slot_ReSetModel);
+    connect(&batchQueue(), &BatchQueue::changed, this, &BatchAutoalignWidget::slot_ReSetModel);
     connect(g_signalProxy, &SignalProxy::signal_taskManageTableResize, this,
             &BatchAutoalignWidget::setHeaderSection);
     connect(ui->tableView, &QTableView::doubleClicked, this, &BatchAutoalignWidget::slot_openFilePath);
@@ -154,6 +154,11 @@ void BatchAutoalignWidget::setShowInFolder(ShowInFolder show)
     m_showInFolder = std::move(show);
 }
 
+bool BatchAutoalignWidget::isBusy() const
+{
+    return m_batchThread->isRunning() || batchQueue().running(BatchQueue::Kind::Media) >= 0;
+}
+
 void BatchAutoalignWidget::slot_ClickaddMediaButton()
 {
     const QStringList paths = userDialogs().openFiles(this, QStringLiteral("打开音视频文件"), QString(), mediaFileFilter());
@@ -168,7 +173,7 @@ void BatchAutoalignWidget::addMediaFiles(const QStringList &paths)
     for (const QString &path : paths) {
         if (!isBatchMediaSuffix(path))
             continue;
-        if (fileSuffix(path) == QLatin1String("wav")) {
+        if (isWavFile(path)) {
             const QString stem = batchWavStem(path);
             if (!single && paths.contains(stem))
                 continue;
@@ -184,51 +189,26 @@ void BatchAutoalignWidget::addMediaFiles(const QStringList &paths)
             }
             continue;
         }
-        BatchTask task;
-        task.number = g_batchTasks.size() + 1;
-        task.mediaPath = path;
-        task.outputPath = QStringLiteral("%1.srt").arg(path);
-        task.percent = 0;
-        task.statusText = QStringLiteral("未开始");
-        task.type = 0;
-        if (ui->checkBox->isChecked()) {
-            const QString script = batchSameNameScript(path);
-            if (QFileInfo::exists(script))
-                task.scriptPath = script;
-        }
-        g_batchTasks.append(task);
+        QString script;
+        if (ui->checkBox->isChecked() && QFileInfo::exists(batchSameNameScript(path)))
+            script = batchSameNameScript(path);
+        batchQueue().addMedia(path, script);
     }
-    m_model->setTasks(g_batchTasks);
-    m_model->notifyLayoutChanged();
 }
 
 void BatchAutoalignWidget::slot_addVideoTask(TaskItem item)
 {
     if (!isBatchMediaSuffix(item.source))
         return;
-    if (fileSuffix(item.source) == QLatin1String("wav") && findRow(batchWavStem(item.source), true) >= 0) {
+    if (isWavFile(item.source) && findRow(batchWavStem(item.source), true) >= 0) {
         userDialogs().ask(this, Question::information(QStringLiteral("音视频文件已经存在，不能重复添加!")));
         return;
     }
-    const int existing = findRow(item.source, true);
-    if (existing >= 0) {
-        g_batchTasks[existing].id = item.name;
+    if (findRow(item.source, true) >= 0) {
         userDialogs().ask(this, Question::information(QStringLiteral("视频文件任务已经存在，请删除后再添加!")));
         return;
     }
-    BatchTask task;
-    task.id = item.name;
-    task.number = g_batchTasks.size() + 1;
-    task.mediaPath = item.source;
-    task.scriptPath = item.subtitle;
-    task.outputPath = item.output;
-    task.percent = 0;
-    task.statusText = QStringLiteral("未开始");
-    task.type = 3;
-    task.arguments = item.args;
-    g_batchTasks.append(task);
-    m_model->setTasks(g_batchTasks);
-    m_model->notifyLayoutChanged();
+    batchQueue().addConversion(item.name, item.source, item.subtitle, item.output, item.args);
 }
 
 QList<int> BatchAutoalignWidget::selectedRowsDescending() const
@@ -258,13 +238,14 @@ void BatchAutoalignWidget::startRows(bool all)
         emit g_signalProxy->signal_noticeShowLoginWidget();
         return;
     }
-    if (g_batchTasks.isEmpty()) {
+    if (batchQueue().size() == 0) {
         userDialogs().ask(this, Question::information(all ? QStringLiteral("请先添加任务") : QStringLiteral("请先添加文件")));
         return;
     }
     g_autoGenerateScript = false;
-    const bool anyWithoutScript = std::any_of(g_batchTasks.cbegin(), g_batchTasks.cend(),
-                                              [](const BatchTask &task) { return task.scriptPath.isEmpty(); });
+    const bool anyWithoutScript = std::any_of(g_batchTasks.cbegin(), g_batchTasks.cend(), [](const BatchTask &task) {
+        return task.type != 3 && task.scriptPath.isEmpty();
+    });
     if (anyWithoutScript) {
         Question question;
         question.qtBox = true;
@@ -281,117 +262,45 @@ void BatchAutoalignWidget::startRows(bool all)
             return;
     }
 
-    const QList<int> rows = targetRows(all);
-    QVector<BatchTask> &shown = m_model->tasks();
-    for (int row : rows) {
-        if (row < 0 || row >= g_batchTasks.size())
-            continue;
-        BatchTask &task = g_batchTasks[row];
-        if ((task.scriptPath.isEmpty() && !g_autoGenerateScript) || task.taken)
-            continue;
-        task.queued = true;
-        task.taken = false;
-        if (row < shown.size())
-            shown[row].statusText = QStringLiteral("等待中...");
-    }
-    m_model->notifyLayoutChanged();
-    if (!m_busy)
-        startNextRow();
+    batchQueue().start(targetKeys(all), g_autoGenerateScript);
+    startNextRow();
 }
 
 void BatchAutoalignWidget::startNextRow()
 {
-    bool conversionHanded = false;
-    for (int i = 0; i < g_batchTasks.size(); ++i) {
-        BatchTask &task = g_batchTasks[i];
-        if (!task.queued || task.taken)
-            continue;
-        if (task.type == 3) {
-            // One job per pass, and never the same row twice: the runner runs one job at a time.
-            if (conversionHanded || CvtVideoWrapper::instance()->isRunning())
-                continue;
-            conversionHanded = true;
-            const bool started = startConversion(task);
-            // The runner marks a row it cannot start; the row is not handed again.
-            g_batchTasks[i].taken = true;
-            if (started)
-                g_batchTasks[i].statusText = QStringLiteral("转换中...");
-            continue;
+    BatchQueue &queue = batchQueue();
+    // The last row's thread may still be writing its files; its end starts the next row.
+    if (!m_batchThread->isRunning() && queue.running(BatchQueue::Kind::Media) < 0) {
+        const int key = queue.takeNext(BatchQueue::Kind::Media);
+        if (key >= 0) {
+            const BatchTask task = queue.task(key);
+            // A row without a script is only queued for recognition.
+            m_batchThread->setTask(task, task.scriptPath.isEmpty());
+            m_batchThread->start(QThread::InheritPriority);
         }
-        // The last row's thread may still be writing its files; its end starts this row.
-        if (m_batchThread->isRunning())
-            return;
-        task.taken = true;
-        // A row without a script is only queued for recognition.
-        m_batchThread->setTask(task, task.scriptPath.isEmpty());
-        m_runningMediaPath = task.mediaPath;
-        m_batchThread->start(QThread::InheritPriority);
-        m_busy = true;
-        return;
     }
-}
-
-bool BatchAutoalignWidget::startConversion(const BatchTask &task)
-{
-    const QString source = task.mediaPath;
-    const QStringList arguments = task.arguments;
-    const QString id = task.id;
-    return CvtVideoWrapper::instance()->start(source, arguments, id);
+    CvtVideoWrapper::instance()->startNext();
 }
 
 void BatchAutoalignWidget::slot_clickPauseButton()
 {
-    pauseRows(false);
+    batchQueue().pause(targetKeys(false));
 }
 
 void BatchAutoalignWidget::slot_clickAllPauseButton()
 {
-    pauseRows(true);
+    batchQueue().pause(targetKeys(true));
 }
 
-// Every row, or the selected ones (last first).
-QList<int> BatchAutoalignWidget::targetRows(bool all) const
+// Every row, or the selected ones.
+QList<int> BatchAutoalignWidget::targetKeys(bool all) const
 {
-    if (!all)
-        return selectedRowsDescending();
-    QList<int> rows;
-    for (int i = 0; i < g_batchTasks.size(); ++i)
-        rows.append(i);
-    return rows;
-}
-
-void BatchAutoalignWidget::pauseRows(bool all)
-{
-    const QList<int> rows = targetRows(all);
-    QVector<BatchTask> &shown = m_model->tasks();
-    for (int row : rows) {
-        if (row < 0 || row >= g_batchTasks.size())
-            continue;
-        BatchTask &task = g_batchTasks[row];
-        if (!task.queued || task.taken)
-            continue;
-        task.queued = false;
-        task.taken = false;
-        if (row < shown.size())
-            shown[row].statusText = QStringLiteral("已暂停");
-    }
-    m_model->notifyLayoutChanged();
+    return all ? batchQueue().allKeys() : batchQueue().keysAt(selectedRowsDescending());
 }
 
 void BatchAutoalignWidget::slot_clickDeleteButton()
 {
-    for (int row : selectedRowsDescending()) {
-        if (row < 0 || row >= g_batchTasks.size())
-            continue;
-        const BatchTask &task = g_batchTasks.at(row);
-        if (task.taken && task.queued)
-            continue;
-        g_batchTasks.removeAt(row);
-    }
-    for (int i = 0; i < g_batchTasks.size(); ++i)
-        g_batchTasks[i].number = i + 1;
-    m_model->setTasks(g_batchTasks);
-    m_model->notifyLayoutChanged();
+    batchQueue().remove(targetKeys(false));
 }
 
 void BatchAutoalignWidget::slot_clickCleartmpButton()
@@ -417,52 +326,19 @@ void BatchAutoalignWidget::slot_clickCleartmpButton()
 
 void BatchAutoalignWidget::slot_ClickaddTxtButton(QModelIndex index, QString text)
 {
-    if (g_batchTasks.isEmpty())
+    if (batchQueue().size() == 0)
         return;
     g_folderPath = QFileInfo(text).absolutePath();
     setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
-    for (BatchTask &task : g_batchTasks) {
-        if (task.number == index.row() + 1) {
-            task.scriptPath = text;
-            m_model->setTasks(g_batchTasks);
-            m_model->notifyLayoutChanged();
-            return;
-        }
-    }
+    batchQueue().setScript(batchQueue().keyAt(index.row()), text);
 }
 
-int BatchAutoalignWidget::runningRow(int reported) const
+void BatchAutoalignWidget::slot_noticeBatchProgress(int, int pos, int total, QString strText)
 {
-    const auto isRunningRow = [this](int row) {
-        const BatchTask &task = g_batchTasks.at(row);
-        return task.type != 3 && (m_runningMediaPath.isEmpty() || task.mediaPath == m_runningMediaPath);
-    };
-    if (reported >= 0 && reported < g_batchTasks.size() && isRunningRow(reported))
-        return reported;
-    if (m_runningMediaPath.isEmpty())
-        return -1;
-    return findRow(m_runningMediaPath, false);
-}
-
-void BatchAutoalignWidget::slot_noticeBatchProgress(int number, int pos, int total, QString strText)
-{
-    const int row = runningRow(number);
-    QVector<BatchTask> &shown = m_model->tasks();
-    if (row < 0 || row >= shown.size())
-        return;
-    BatchTask task = shown.at(row);
-    task.percent = batchPercent(pos, total);
-    task.statusText = strText;
-    if (pos == 1 && total == 1) {
-        task.percent = 100;
-        task.statusText = QStringLiteral("字幕已生成");
-        task.queued = false;
-        task.taken = true;
-        g_batchTasks[row] = task;
-        m_busy = false;
-    }
-    shown[row] = task;
-    m_model->notifyLayoutChanged();
+    // One media row runs at a time: the reports belong to it wherever it has moved.
+    const bool completion = pos == 1 && total == 1;
+    batchQueue().progress(batchQueue().running(BatchQueue::Kind::Media), completion ? 100 : batchPercent(pos, total),
+                          completion ? QStringLiteral("字幕已生成") : strText);
 }
 
 void BatchAutoalignWidget::slot_timeout()
@@ -471,9 +347,12 @@ void BatchAutoalignWidget::slot_timeout()
 
 void BatchAutoalignWidget::slot_Threadfinished()
 {
-    // A failed job gives no completion report; its end frees the worker all the same.
-    m_busy = false;
-    m_runningMediaPath.clear();
+    // The row is done once its files are written; a job without a result failed.
+    const int key = batchQueue().running(BatchQueue::Kind::Media);
+    if (m_batchThread->failure().isEmpty())
+        batchQueue().jobFinished(key);
+    else
+        batchQueue().jobFailed(key, m_batchThread->failure());
     startNextRow();
 }
 
@@ -485,43 +364,21 @@ void BatchAutoalignWidget::slot_projectReady(ProjectItem item)
 
 void BatchAutoalignWidget::slot_Convertprogress(QString tid, int iProgress)
 {
-    int row = -1;
-    for (int i = 0; i < g_batchTasks.size() && row < 0; ++i) {
-        if (g_batchTasks.at(i).type == 3 && g_batchTasks.at(i).id == tid)
-            row = i;
-    }
-    if (row < 0)
-        return;
-    BatchTask task = g_batchTasks.at(row);
-    task.percent = qMax(0, iProgress);
-    if (iProgress == 100) {
-        task.taken = true;
-        task.queued = false;
-        task.statusText = QStringLiteral("转码完成");
-        g_batchTasks[row] = task;
-    } else {
-        task.taken = false;
-        task.queued = false;
-        task.statusText = QStringLiteral("转码中...");
-    }
-    QVector<BatchTask> &shown = m_model->tasks();
-    if (row < shown.size())
-        shown[row] = task;
-    m_model->notifyLayoutChanged();
+    batchQueue().conversionProgress(tid, iProgress);
 }
 
 void BatchAutoalignWidget::slot_openFilePath(QModelIndex item)
 {
-    if (!item.isValid() || item.row() >= g_batchTasks.size())
+    if (!item.isValid())
         return;
-    const QString path = g_batchTasks.at(item.row()).outputPath;
+    const QString path = batchQueue().task(batchQueue().keyAt(item.row())).outputPath;
     if (!path.isEmpty() && QFileInfo::exists(path) && m_showInFolder)
         m_showInFolder(path);
 }
 
 void BatchAutoalignWidget::slot_ReSetModel()
 {
-    m_model->setTasks(g_batchTasks);
+    m_model->setTasks(batchQueue().tasks());
     m_model->notifyLayoutChanged();
 }
 
@@ -544,9 +401,7 @@ void BatchAutoalignWidget::setHeaderSection(bool ismax)
 
 void BatchAutoalignWidget::reloadModel()
 {
-    g_batchTasks.clear();
-    m_model->setTasks(g_batchTasks);
-    m_model->notifyLayoutChanged();
+    batchQueue().clear();
 }
 
 int BatchAutoalignWidget::columnsWidth(int n) const

@@ -20,8 +20,8 @@ class ProgressBarDelegate;
 class TableModel;
 
 // The task page's table: media rows run one after another through
-// BatchThread, conversion rows through the ffmpeg runner. The stored rows are
-// g_batchTasks (GUI thread only); the model shows a copy of them.
+// BatchThread, conversion rows through the ffmpeg runner. The rows and their
+// states are batchQueue()'s; the model shows them.
 class BatchAutoalignWidget : public QWidget
 {
     Q_OBJECT
@@ -44,7 +44,8 @@ public:
     BatchThread *batchThread() const { return m_batchThread; }
     ButtonDelegate *buttonDelegate() const { return m_buttonDelegate; }
     InfoTipWidget *tipWidget() const { return m_tipWidget; }
-    bool isBusy() const { return m_busy; }
+    // A media row is running, or its thread is still writing its files.
+    bool isBusy() const;
 
 public slots:
     void slot_clickStartButton();
@@ -69,19 +70,14 @@ private:
     void startRows(bool all);
     void pauseRows(bool all);
     void startNextRow();
-    // Hands a conversion row to the ffmpeg runner; false when it did not start.
-    bool startConversion(const BatchTask &task);
     QList<int> selectedRowsDescending() const;
-    QList<int> targetRows(bool all) const;
-    int runningRow(int reported) const;
+    QList<int> targetKeys(bool all) const;
 
     Ui::BatchAutoalignWidget *ui;
     TableModel *m_model;
     ProgressBarDelegate *m_progressDelegate = nullptr;
     BatchThread *m_batchThread;
-    bool m_busy = false;
     InfoTipWidget *m_tipWidget;
     ButtonDelegate *m_buttonDelegate = nullptr;
-    QString m_runningMediaPath;  // keeps progress on the running row when rows move
     ShowInFolder m_showInFolder;
 };

@@ -29,6 +29,8 @@ bool BatchThread::setTask(const BatchTask &task, bool recognition)
     m_input.userName = g_userName;
     m_input.recognition = recognition;
     m_zoomFactor = g_zoomFactor;
+    // Until run() has written the files the row has not succeeded.
+    m_failure = QStringLiteral("任务未完成");
     return true;
 }
 
@@ -46,9 +48,15 @@ void BatchThread::run()
 {
     m_row = m_task.number - 1;
     SrtEntryList entries;
-    if (m_driver(m_input, entries, batchProgressCallback, this, nullptr) != 0)
+    const int result = m_driver(m_input, entries, batchProgressCallback, this, nullptr);
+    if (result != 0) {
+        m_failure = SrtThread::errorText(result);
+        if (m_failure.isEmpty())
+            m_failure = QStringLiteral("任务失败，错误码 %1").arg(result);
         return;
+    }
     const ProjectItem item = writeBatchResult(m_task.mediaPath, m_task.outputPath, entries, m_zoomFactor);
+    m_failure = item.state ? QString() : QStringLiteral("无法写入字幕文件：") + m_task.outputPath;
     // A project that was never written is not listed.
     if (!item.path.isEmpty())
         emit signal_projectReady(item);

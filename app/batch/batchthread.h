@@ -24,6 +24,8 @@ public:
     void setJobDriver(SrtJobDriver driver);
 
     const BatchTask &task() const { return m_task; }
+    // After finished(): why the last row failed, empty when its files were written.
+    QString failure() const { return m_failure; }
     bool recognition() const { return m_input.recognition; }
 
     // Worker thread: turns a progress record into signal_noticeBatchProgress.
@@ -43,6 +45,7 @@ private:
     SrtJobInput m_input;
     double m_zoomFactor = 1.0;
     SrtJobDriver m_driver;
+    QString m_failure = QStringLiteral("任务未完成");
 };
 
 // Handed to the job driver with the running BatchThread as owner.

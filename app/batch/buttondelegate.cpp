@@ -20,15 +20,15 @@ void ButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     else
         drawBackground(painter, option, index);
 
-    const auto found = m_chosenFiles.constFind(index);
+    const QString script = index.data().toString();
     QStyle *style = QApplication::style();
-    if (found == m_chosenFiles.constEnd()) {
+    if (script.isEmpty()) {
         const QPixmap image = QPixmap(QStringLiteral(":/image/batch/addtxt_normal.png"))
                                   .scaled(112, 24, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         style->drawItemPixmap(painter, option.rect, Qt::AlignLeft, image);
     } else {
         style->drawItemText(painter, option.rect, int(option.displayAlignment), QApplication::palette(), true,
-                            found.value());
+                            script);
     }
 }
 
@@ -44,6 +44,5 @@ bool ButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QSty
     if (path.isEmpty())
         return false;
     emit signal_clicked(index, path);
-    m_chosenFiles.insert(index, path);
     return true;
 }

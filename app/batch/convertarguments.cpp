@@ -79,12 +79,18 @@ QStringList buildConvertArguments(const ConvertOptions &options)
         args << QStringLiteral("-s") << size;
     }
     args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-         << QStringLiteral("slower") << QStringLiteral("-crf") << QStringLiteral("23");
+         << QStringLiteral("slower");
+    // A constant quality would override the bit rate: it is the default only.
+    if (options.videoRate.isEmpty())
+        args << QStringLiteral("-crf") << QStringLiteral("23");
     if (!options.subtitle.isEmpty())
         args << QStringLiteral("-vf") << subtitleFilterArgument(options.subtitle, options.style);
     // The lists show kbit/s; ffmpeg reads a bare number as bit/s.
-    if (!options.videoRate.isEmpty())
-        args << QStringLiteral("-b") << options.videoRate + QLatin1Char('k');
+    if (!options.videoRate.isEmpty()) {
+        const QString rate = options.videoRate + QLatin1Char('k');
+        args << QStringLiteral("-b:v") << rate << QStringLiteral("-maxrate") << rate << QStringLiteral("-bufsize")
+             << QString::number(options.videoRate.toLongLong() * 2) + QLatin1Char('k');
+    }
     if (!options.frameRate.isEmpty())
         args << QStringLiteral("-r") << options.frameRate;
     if (!options.audioRate.isEmpty())
@@ -110,4 +116,12 @@ int convertProgressPercent(const QString &output, int frameTotal)
         return 0;
     const int percent = static_cast<int>(double(frame) / double(frameTotal) * 100.0);
     return percent > 100 ? 99 : percent;
+}
+
+QString uniqueJobName(const QString &stamp, const QStringList &usedNames)
+{
+    QString name = stamp;
+    for (int n = 2; usedNames.contains(name); ++n)
+        name = QStringLiteral("%1-%2").arg(stamp).arg(n);
+    return name;
 }

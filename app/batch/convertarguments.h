@@ -47,3 +47,6 @@ QStringList buildConvertArguments(const ConvertOptions &options);
 // Percent of the frame counter in one chunk of ffmpeg's progress output;
 // -1 when the chunk is not a progress line.
 int convertProgressPercent(const QString &output, int frameTotal);
+// The job name: the time stamp, with "-2", "-3", ... while a job of this
+// session already has it.
+QString uniqueJobName(const QString &stamp, const QStringList &usedNames);

@@ -55,6 +55,33 @@ QString chosenText(const QComboBox *box)
     return box->currentIndex() > 0 ? box->currentText() : QString();
 }
 
+// The burn-in font the list starts with: Microsoft YaHei where it is
+// installed, else a font with Chinese letters, else the list's first.
+QString defaultFontFamily(const QStringList &families)
+{
+    if (families.contains(QStringLiteral("微软雅黑")))
+        return QStringLiteral("微软雅黑");
+    const QStringList chinese = QFontDatabase().families(QFontDatabase::SimplifiedChinese);
+    for (const QString &family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
+        if (chinese.contains(family) && families.contains(family))
+            return family;
+    }
+    for (const QString &family : chinese) {
+        if (families.contains(family))
+            return family;
+    }
+    return families.value(0);
+}
+
+// A name typed without the suffix would leave ffmpeg without a container.
+QString withMp4Suffix(const QString &path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0)
+        return path;
+    return path + QStringLiteral(".mp4");
+}
+
+
 } // namespace
 
 ConvertVideoWidget::ConvertVideoWidget(QWidget *parent)
@@ -115,11 +142,11 @@ void ConvertVideoWidget::initDefaultPresets()
 void ConvertVideoWidget::fillOptionBoxes()
 {
     const QStringList families = QFontDatabase().families();
-    for (const QString &family : families) {
+    for (const QString &family : families)
         ui->comboBox_font->addItem(family, QVariant());
-        if (family == QStringLiteral("微软雅黑"))
-            ui->comboBox_font->setCurrentIndex(ui->comboBox_font->count() - 1);
-    }
+    const int chosen = families.indexOf(defaultFontFamily(families));
+    if (chosen >= 0)
+        ui->comboBox_font->setCurrentIndex(chosen);
 }
 
 void ConvertVideoWidget::readOptions()
@@ -232,17 +259,21 @@ void ConvertVideoWidget::slot_clickStartButton()
         userDialogs().notice(QStringLiteral("未添加视频文件，请添加！"), this);
         return;
     }
-    const QString output = ui->lineEdit_Destination->text();
-    if (output.isEmpty()) {
+    if (ui->lineEdit_Destination->text().isEmpty()) {
         userDialogs().notice(QStringLiteral("未指定输出文件，请设置！"), this);
         return;
     }
+    const QString output = withMp4Suffix(ui->lineEdit_Destination->text());
+    ui->lineEdit_Destination->setText(output);
     if (!ui->lineEdit_Srt->text().isEmpty())
         readOptions();
 
     TaskItem task;
     task.seq = g_videoTasks.size();
-    task.name = currentTimeStamp();
+    QStringList usedNames;
+    for (const TaskItem &job : qAsConst(g_videoTasks))
+        usedNames << job.name;
+    task.name = uniqueJobName(currentTimeStamp(), usedNames);
     qDebug().noquote() << "conversion job" << task.name;
     task.source = source;
     task.subtitle = ui->lineEdit_Srt->text();
@@ -272,11 +303,11 @@ void ConvertVideoWidget::slot_clickStartButton()
 
     emit g_signalProxy->signal_clickTab(PageTasks, 0);
     emit g_signalProxy->signal_addVideoTask(task);
+    // The job runs through its row: at once when the runner is idle, else when its turn comes.
     CvtVideoWrapper *runner = CvtVideoWrapper::instance();
-    if (!runner->isRunning()) {
-        if (runner->start(source, task.args, task.name))
-            task.state = 1;
-    }
+    runner->startNext();
+    if (runner->isRunning() && runner->taskId() == task.name)
+        task.state = 1;
     g_videoTasks.append(task);
 }
 

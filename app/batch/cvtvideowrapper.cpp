@@ -1,6 +1,6 @@
 #include "cvtvideowrapper.h"
 
-#include "appstate.h"
+#include "batchqueue.h"
 #include "convertarguments.h"
 #include "platformpaths.h"
 #include "signalproxy.h"
@@ -8,17 +8,12 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QRegularExpression>
 
 namespace {
 
-BatchTask *rowById(const QString &id)
-{
-    for (BatchTask &row : g_batchTasks) {
-        if (row.id == id)
-            return &row;
-    }
-    return nullptr;
-}
+// Lines of ffmpeg's own output kept to tell why a job failed.
+const int kKeptLines = 10;
 
 } // namespace
 
@@ -56,18 +51,34 @@ bool CvtVideoWrapper::start(const QString &source, const QStringList &arguments,
     if (m_running || m_process->state() != QProcess::NotRunning)
         return false;
     m_taskId = id;
+    m_outputLines.clear();
+    m_partialLine.clear();
     const VideoProbe probe = probeVideo(source);
     if (!probe.readable || !probe.hasVideo) {
         qWarning().noquote() << (probe.readable ? "no video stream in" : "cannot read") << source;
-        markFailed();
+        fail(probe.readable ? QStringLiteral("所选文件中没有视频画面，请选择视频文件！")
+                            : QStringLiteral("无法读取视频文件，请检查文件是否存在或已损坏！"));
         return false;
     }
     m_frameTotal = probe.frames;
     m_stopRequested = false;
     m_removeOnStop = false;
     m_running = true;
+    batchQueue().conversionStarted(id);
     m_process->start(ffmpegProgram(), arguments, QIODevice::ReadWrite);
     return m_running;
+}
+
+void CvtVideoWrapper::startNext()
+{
+    // A row that cannot start is marked failed; the next one is tried.
+    while (!m_running && m_process->state() == QProcess::NotRunning) {
+        const int key = batchQueue().takeNext(BatchQueue::Kind::Conversion);
+        if (key < 0)
+            return;
+        const BatchTask row = batchQueue().task(key);
+        start(row.mediaPath, row.arguments, row.id);
+    }
 }
 
 void CvtVideoWrapper::stop(bool remove)
@@ -76,9 +87,27 @@ void CvtVideoWrapper::stop(bool remove)
         return;
     m_removeOnStop = remove;
     m_stopRequested = true;
-    // Not close(): the end handler may already have started the next job on this process.
     m_process->kill();
     m_process->waitForFinished(10000);
+}
+
+QString CvtVideoWrapper::lastOutput() const
+{
+    return m_outputLines.join(QLatin1Char('\n'));
+}
+
+void CvtVideoWrapper::keepOutputLines(const QString &output)
+{
+    const QStringList pieces = (m_partialLine + output).split(QRegularExpression(QStringLiteral("[\r\n]")));
+    m_partialLine = pieces.last();
+    for (int i = 0; i + 1 < pieces.size(); ++i) {
+        const QString line = pieces.at(i).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("frame=")))
+            continue;
+        m_outputLines << line;
+        if (m_outputLines.size() > kKeptLines)
+            m_outputLines.removeFirst();
+    }
 }
 
 void CvtVideoWrapper::slot_readResult()
@@ -86,6 +115,7 @@ void CvtVideoWrapper::slot_readResult()
     if (!m_process->isOpen())
         return;
     const QString output = QString::fromUtf8(m_process->readAllStandardOutput());
+    keepOutputLines(output);
     const int percent = convertProgressPercent(output, m_frameTotal);
     if (percent >= 0)
         emit g_signalProxy->signal_noticeVideoConvertProgress(m_taskId, percent);
@@ -94,35 +124,19 @@ void CvtVideoWrapper::slot_readResult()
 void CvtVideoWrapper::slot_processfinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     m_running = false;
+    keepOutputLines(QStringLiteral("\n"));
     if (exitStatus == QProcess::CrashExit && m_stopRequested) {
         m_stopRequested = false;
-        for (int i = 0; i < g_batchTasks.size(); ++i) {
-            if (g_batchTasks[i].id != m_taskId)
-                continue;
-            if (m_removeOnStop) {
-                g_batchTasks.removeAt(i);
-            } else {
-                g_batchTasks[i].queued = true;
-                g_batchTasks[i].statusText = QStringLiteral("已停止...");
-            }
-            break;
-        }
-        for (int i = 0; i < g_batchTasks.size(); ++i)
-            g_batchTasks[i].number = i + 1;
+        batchQueue().conversionStopped(m_taskId, m_removeOnStop);
         emit g_signalProxy->signal_noticefreshTasklist();
-        startNextWaiting();
+    } else if (exitStatus != QProcess::NormalExit || exitCode != 0) {
+        fail(lastOutput());
         return;
+    } else {
+        emit g_signalProxy->signal_noticeVideoConvertProgress(m_taskId, 100);
+        batchQueue().jobFinished(batchQueue().keyOfJob(m_taskId));
     }
-    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        markFailed();
-        return;
-    }
-    emit g_signalProxy->signal_noticeVideoConvertProgress(m_taskId, 100);
-    if (BatchTask *row = rowById(m_taskId)) {
-        row->queued = true;
-        row->statusText = QStringLiteral("转码完成");
-    }
-    startNextWaiting();
+    startNextLater();
 }
 
 void CvtVideoWrapper::slot_processError(QProcess::ProcessError error)
@@ -131,31 +145,18 @@ void CvtVideoWrapper::slot_processError(QProcess::ProcessError error)
         return;
     qWarning().noquote() << "cannot start" << ffmpegProgram() << m_process->errorString();
     m_running = false;
-    markFailed();
+    fail(QStringLiteral("无法启动 ffmpeg：") + m_process->errorString());
 }
 
-void CvtVideoWrapper::markFailed()
+void CvtVideoWrapper::fail(const QString &reason)
 {
-    if (BatchTask *row = rowById(m_taskId)) {
-        row->queued = true;
-        row->statusText = QStringLiteral("操作失败");
-    }
+    batchQueue().jobFailed(batchQueue().keyOfJob(m_taskId), reason);
     emit g_signalProxy->signal_noticefreshTasklist();
+    startNextLater();
 }
 
-void CvtVideoWrapper::startNextWaiting()
+void CvtVideoWrapper::startNextLater()
 {
-    // A row whose source cannot be read is marked failed; the next one is tried.
-    for (;;) {
-        BatchTask next;
-        for (BatchTask &row : g_batchTasks) {
-            if (row.type == 3 && !row.queued) {
-                row.queued = true;
-                next = row;
-                break;
-            }
-        }
-        if (next.type != 3 || start(next.mediaPath, next.arguments, next.id) || m_running)
-            return;
-    }
+    // Not from inside start() or the process's own signal: the next job starts afterwards.
+    QMetaObject::invokeMethod(this, &CvtVideoWrapper::startNext, Qt::QueuedConnection);
 }

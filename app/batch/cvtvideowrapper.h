@@ -5,12 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-// The program's single ffmpeg conversion runner. Runs one job at a time and
-// reports on the hub: signal_noticeVideoConvertProgress(id, percent) while
-// ffmpeg runs and 100 after a normal end; signal_noticefreshTasklist() after
-// it has changed rows of g_batchTasks (failure, stop). After a normal or
-// stopped end it starts the first conversion row (type 3) of g_batchTasks
-// whose `queued` is false. GUI thread only.
+// The program's single ffmpeg conversion runner. Runs one job at a time,
+// moves its row of batchQueue() (running, done, failed with the last lines
+// of ffmpeg's output, stopped) and reports on the hub:
+// signal_noticeVideoConvertProgress(id, percent) while ffmpeg runs and 100
+// after a normal end; signal_noticefreshTasklist() after a failure or stop.
+// When a job ends, however it ends, it takes the next waiting conversion row.
+// GUI thread only.
 class CvtVideoWrapper : public QObject
 {
     Q_OBJECT
@@ -19,13 +20,17 @@ public:
 
     // Reads the source's frame count and starts ffmpeg with the arguments for
     // the task row `id`. Refused (false) while a job runs; a source that
-    // cannot be read or ffmpeg that cannot start marks the row "操作失败".
+    // cannot be read or ffmpeg that cannot start marks the row failed.
     bool start(const QString &source, const QStringList &arguments, const QString &id);
+    // While idle: starts the first waiting conversion row of the queue.
+    void startNext();
     bool isRunning() const { return m_running; }
     // Kills the running ffmpeg; the row is then marked stopped, or removed when remove is set.
     void stop(bool remove);
     QString taskId() const { return m_taskId; }
     int frameTotal() const { return m_frameTotal; }
+    // The last lines ffmpeg printed (progress lines left out).
+    QString lastOutput() const;
 
 private slots:
     void slot_readResult();
@@ -34,8 +39,9 @@ private slots:
 
 private:
     CvtVideoWrapper();
-    void markFailed();
-    void startNextWaiting();
+    void fail(const QString &reason);
+    void startNextLater();
+    void keepOutputLines(const QString &output);
 
     QProcess *m_process = nullptr;
     bool m_removeOnStop = false;
@@ -43,4 +49,6 @@ private:
     QString m_taskId;
     int m_frameTotal = 0;
     bool m_running = false;
+    QStringList m_outputLines;
+    QString m_partialLine;
 };

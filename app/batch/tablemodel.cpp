@@ -12,6 +12,12 @@ void TableModel::setHeader(const QStringList &header)
 
 void TableModel::setTasks(const QVector<BatchTask> &tasks)
 {
+    // The same rows with new values keep the view's selection.
+    if (tasks.size() == m_tasks.size() && !tasks.isEmpty()) {
+        m_tasks = tasks;
+        emit dataChanged(index(0, 0), index(m_tasks.size() - 1, qMax(0, columnCount() - 1)));
+        return;
+    }
     beginResetModel();
     m_tasks = tasks;
     endResetModel();
@@ -35,9 +41,13 @@ int TableModel::columnCount(const QModelIndex &) const
 
 QVariant TableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= m_tasks.size())
+    if (!index.isValid() || index.row() >= m_tasks.size())
         return QVariant();
     const BatchTask &task = m_tasks.at(index.row());
+    if (role == Qt::ToolTipRole)
+        return task.failure.isEmpty() ? QVariant() : QVariant(task.failure);
+    if (role != Qt::DisplayRole)
+        return QVariant();
     switch (index.column()) {
     case 0:
         return task.number;

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
-// The rows the task table shows: a copy of the task list that the page
-// replaces with setTasks and writes single rows of through tasks().
+// The rows the task table shows: the queue's rows, replaced with setTasks
+// after every change. A failed row's reason is its tooltip.
 class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -15,10 +15,10 @@ public:
     explicit TableModel(QObject *parent = nullptr);
 
     void setHeader(const QStringList &header);
-    // Replaces the shown rows; attached views are reset.
+    // Replaces the shown rows; attached views are reset when the count changed.
     void setTasks(const QVector<BatchTask> &tasks);
-    QVector<BatchTask> &tasks() { return m_tasks; }
-    // Tells attached views that shown rows were written through tasks().
+    const QVector<BatchTask> &tasks() const { return m_tasks; }
+    // Tells attached views to read the rows again.
     void notifyLayoutChanged();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

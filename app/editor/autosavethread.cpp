@@ -74,9 +74,9 @@ void AutoSaveThread::saveOnce()
         path = g_textPath;
         encoding = g_textEncoding;
     }
-    // Script files and "SRT" in capitals are never written back. An emptied
-    // list is not written either: it would blank the user's file.
-    if (entries.isEmpty() || QFileInfo(path).suffix() != QLatin1String("srt"))
+    // Script files are never written back. An emptied list is not written
+    // either: it would blank the user's file.
+    if (entries.isEmpty() || QFileInfo(path).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) != 0)
         return;
     exportSrtFile(entries, path, encoding == 2 ? QByteArrayLiteral("GBK") : QByteArrayLiteral("UTF-8"));
 }

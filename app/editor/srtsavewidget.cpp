@@ -116,7 +116,7 @@ void SrtSaveWidget::slot_clickSaveButton()
                                           QString::fromUtf8(info.filter));
     if (path.isEmpty())
         return;
-    if (path.size() <= 4 || !path.endsWith(extension))
+    if (path.size() <= 4 || !path.endsWith(extension, Qt::CaseInsensitive))
         path += extension;
 
     if (!writeFormat(format, path, suggested, codecNameFor(ui->comboBox_codeformat->currentIndex()))) {

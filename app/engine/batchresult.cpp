@@ -24,9 +24,10 @@ bool isBatchMediaSuffix(const QString &path)
 {
     const QString name = fileName(path);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
-    // An empty text occurs in every text: a file without a suffix is no media file.
-    return !suffix.isEmpty() && QString::fromLatin1(kBatchMediaSuffixes).contains(suffix, Qt::CaseSensitive);
+    if (dot < 0)
+        return false;
+    const QString pattern = QStringLiteral("*.") + name.mid(dot + 1).toLower();
+    return QString::fromLatin1(kBatchMediaSuffixes).split(QStringLiteral("; ")).contains(pattern);
 }
 
 QString batchWavStem(const QString &path)

@@ -8,8 +8,8 @@
 // Media suffixes the task table takes, as the add-media dialog lists them.
 extern const char kBatchMediaSuffixes[];
 
-// True when the file's suffix (after the last dot of its name) occurs,
-// case-sensitively, in kBatchMediaSuffixes; false without a suffix.
+// True when the file's suffix (after the last dot of its name), in any case,
+// is one of kBatchMediaSuffixes; false without a suffix.
 bool isBatchMediaSuffix(const QString &path);
 // "x.mp4.wav" -> "x.mp4": the path without its last four characters.
 QString batchWavStem(const QString &path);

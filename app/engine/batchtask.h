@@ -19,4 +19,5 @@ struct BatchTask
     bool queued = false;  // waiting to run or running
     int32_t type = 0;     // 3 video conversion, 0 alignment or recognition
     QStringList arguments;  // ffmpeg arguments of a conversion row
+    QString failure;        // why the row failed, shown as its tooltip
 };

@@ -1,7 +1,7 @@
 #include "accountrecords.h"
 #include "audiowavewidget.h"
 #include "appstate.h"
-#include "batchautoalignwidget.h"
+#include "batchqueue.h"
 #include "consumerecordwidget.h"
 #include "cotentwidget.h"
 #include "exchangeivcodewidget.h"
@@ -18,6 +18,7 @@
 #include "removeoverlaywidget.h"
 #include "taskmanagewidget.h"
 #include "qlightboxwidget.h"
+#include "recognitionjob.h"
 #include "srtprogresswidget.h"
 #include "srtsavewidget.h"
 #include "msgbox.h"
@@ -133,25 +134,26 @@ void saveLoginShots(CotentWidget *window, const QString &folder)
 // The task page with rows in several states.
 void saveTaskPageShot(CotentWidget *window, const QString &folder)
 {
-    const QStringList texts{QStringLiteral("字幕已生成"), QStringLiteral("正在生成字幕..."), QStringLiteral("等待中..."),
-                            QStringLiteral("未开始")};
-    for (int i = 0; i < texts.size(); ++i) {
-        BatchTask task;
-        task.number = i + 1;
-        task.mediaPath = QStringLiteral("/home/user/videos/lecture-%1.mp4").arg(i + 1);
-        task.scriptPath = i < 2 ? QStringLiteral("/home/user/videos/lecture-%1.txt").arg(i + 1) : QString();
-        task.outputPath = task.mediaPath + QStringLiteral(".srt");
-        task.percent = i == 0 ? 100 : (i == 1 ? 45 : 0);
-        task.statusText = texts.at(i);
-        g_batchTasks.append(task);
-    }
-    auto *table = window->taskManageWidget()->findChild<BatchAutoalignWidget *>();
-    table->slot_ReSetModel();
+    BatchQueue &queue = batchQueue();
+    const auto media = [](int n) { return QStringLiteral("/home/user/videos/lecture-%1.mp4").arg(n); };
+    const auto script = [](int n) { return QStringLiteral("/home/user/videos/lecture-%1.txt").arg(n); };
+    const int done = queue.addMedia(media(1), script(1));
+    const int failed = queue.addMedia(media(2), script(2));
+    const int running = queue.addMedia(media(3), script(3));
+    queue.addMedia(media(4), QString());
+    const int converted = queue.addConversion(QStringLiteral("20260101120000"), media(1),
+                                              media(1) + QStringLiteral(".srt"),
+                                              QStringLiteral("/home/user/videos/lecture-1-字幕.mp4"), {});
+    queue.start({done, failed, running}, false);
+    queue.jobFinished(queue.takeNext(BatchQueue::Kind::Media));
+    queue.jobFailed(queue.takeNext(BatchQueue::Kind::Media), serviceErrorText(74));
+    queue.progress(queue.takeNext(BatchQueue::Kind::Media), 45, QStringLiteral("正在生成字幕..."));
+    queue.takeNext(BatchQueue::Kind::Conversion);
+    queue.jobFinished(converted);
     emit g_signalProxy->signal_clickTab(4, 0);
     QApplication::processEvents();
     window->grab().save(QStringLiteral("%1/page-4-rows.png").arg(folder));
-    g_batchTasks.clear();
-    table->slot_ReSetModel();
+    queue.clear();
 }
 
 // QUVEXA_SCREENSHOT_DIR: save each page, a message box and a tip, then quit.

@@ -51,8 +51,10 @@ void TestBatchResult::mediaSuffix_data()
     QTest::addColumn<bool>("taken");
     QTest::addRow("mp4") << "/v/a.mp4" << true;
     QTest::addRow("wav of a video") << "/v/a.mp4.wav" << true;
-    QTest::addRow("upper case") << "/v/a.MP4" << false;
-    QTest::addRow("substring mp") << "/v/x.mp" << true;
+    QTest::addRow("upper case") << "/v/a.MP4" << true;
+    QTest::addRow("mixed case wav") << "/v/a.Wav" << true;
+    QTest::addRow("part of a suffix") << "/v/x.mp" << false;
+    QTest::addRow("one letter of a suffix") << "/v/x.a" << false;
     QTest::addRow("txt") << "/v/a.txt" << false;
     QTest::addRow("dot in folder only") << "/v.d/noext" << false;
     QTest::addRow("trailing dot") << "/v/a." << false;

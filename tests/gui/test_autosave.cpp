@@ -90,7 +90,7 @@ private slots:
         QTest::addRow("local file in GBK") << "a.srt" << 2 << srtBytes(text, "GBK");
         QTest::addRow("converted copy in UTF-8") << "b.srt" << 1 << srtBytes(text, "UTF-8");
         QTest::addRow("failed conversion in UTF-8") << "c.srt" << 0 << srtBytes(text, "UTF-8");
-        QTest::addRow("capital suffix never written") << "d.SRT" << 2 << kOriginal;
+        QTest::addRow("capital suffix in GBK") << "d.SRT" << 2 << srtBytes(text, "GBK");
         QTest::addRow("script never written") << "e.txt" << 2 << kOriginal;
         QTest::addRow("no suffix never written") << "srt" << 2 << kOriginal;
     }

@@ -1,5 +1,6 @@
 #include "appstate.h"
 #include "batchautoalignwidget.h"
+#include "batchqueue.h"
 #include "batchthread.h"
 #include "buttondelegate.h"
 #include "cvtvideowrapper.h"
@@ -10,6 +11,7 @@
 #include "recognitionjob.h"
 #include "settings.h"
 #include "signalrecorder.h"
+#include "srtthread.h"
 #include "signalproxy.h"
 #include "standinprocess.h"
 #include "tablemodel.h"
@@ -37,28 +39,31 @@
 
 namespace {
 
-BatchTask row(const QString &media, const QString &script = {}, int type = 0)
+BatchTask row(const QString &media, const QString &script = {})
 {
     BatchTask task;
-    task.number = g_batchTasks.size() + 1;
+    task.number = 1;
     task.mediaPath = media;
     task.scriptPath = script;
     task.outputPath = media + ".srt";
     task.statusText = QStringLiteral("未开始");
-    task.type = type;
     return task;
 }
 
-// Fills the page with rows of media paths; "*" after a path gives it a script.
-void fill(BatchAutoalignWidget &page, const QStringList &rows)
+// Fills the queue with rows of media paths; "*" after a path gives it a script.
+void fill(const QStringList &rows)
 {
-    g_batchTasks.clear();
+    batchQueue().clear();
     for (const QString &item : rows) {
         const bool script = item.endsWith('*');
         const QString media = script ? item.chopped(1) : item;
-        g_batchTasks.append(row(media, script ? media + ".txt" : QString()));
+        batchQueue().addMedia(media, script ? media + ".txt" : QString());
     }
-    page.slot_ReSetModel();
+}
+
+int keyAt(int row)
+{
+    return batchQueue().keyAt(row);
 }
 
 void selectRows(BatchAutoalignWidget &page, const QList<int> &rows)
@@ -164,8 +169,11 @@ void TestBatch::addMedia_data()
                                      << QStringList{"/v/a.mp4"} << "音视频文件已经存在，不能重复添加!";
     QTest::addRow("duplicate among several") << QStringList{"/v/a.mp4"} << QStringList{"/v/a.mp4", "/v/c.mp3"}
                                              << QStringList{"/v/a.mp4", "/v/c.mp3"} << "";
-    QTest::addRow("upper-case suffix, substring suffix")
-        << QStringList() << QStringList{"/v/A.MP4", "/v/x.mp", "/v/n.txt"} << QStringList{"/v/x.mp"} << "";
+    QTest::addRow("upper-case suffix, part of a suffix")
+        << QStringList() << QStringList{"/v/CAMERA.MP4", "/v/x.mp", "/v/n.txt", "/v/B.Wav"}
+        << QStringList{"/v/CAMERA.MP4", "/v/B.Wav"} << "";
+    QTest::addRow("upper-case wav of a row") << QStringList{"/v/a.mp4"} << QStringList{"/v/a.mp4.WAV"}
+                                             << QStringList{"/v/a.mp4"} << "音视频文件已经存在，不能重复添加!";
 }
 
 void TestBatch::addMedia()
@@ -175,7 +183,7 @@ void TestBatch::addMedia()
     QFETCH(QStringList, after);
     QFETCH(QString, message);
     BatchAutoalignWidget page;
-    fill(page, existing);
+    fill(existing);
     FakeDialogs dialogs;
     dialogs.filesAnswers << chosen;
     page.findChild<QToolButton *>(QStringLiteral("addMediaButton"))->click();
@@ -211,7 +219,7 @@ void TestBatch::addMediaSameNameScript()
 void TestBatch::addScript()
 {
     BatchAutoalignWidget page;
-    fill(page, {"/v/a.mp4", "/v/b.mp4", "/v/c.mp4", "/v/d.mp4"});
+    fill({"/v/a.mp4", "/v/b.mp4", "/v/c.mp4", "/v/d.mp4"});
     page.resize(900, 400);
     page.show();
     auto *view = page.findChild<QTableView *>(QStringLiteral("tableView"));
@@ -228,13 +236,14 @@ void TestBatch::addScript()
     QCOMPARE(g_batchTasks.at(2).scriptPath, answer);
     QCOMPARE(g_folderPath, QStringLiteral("/texts"));
     QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/FolderPath")), QStringLiteral("/texts"));
-    QCOMPARE(delegate->chosenFile(page.model()->index(2, 2)), answer);
+    QCOMPARE(page.model()->index(2, 2).data().toString(), answer);
 
-    // The pick follows the cell: after deleting the first row it names the row that was fourth.
+    // The script stays with its row when rows above it go.
     selectRows(page, {0});
     page.slot_clickDeleteButton();
     QCOMPARE(g_batchTasks.at(2).mediaPath, QStringLiteral("/v/d.mp4"));
-    QCOMPARE(delegate->chosenFile(page.model()->index(2, 2)), answer);
+    QCOMPARE(page.model()->index(1, 2).data().toString(), answer);
+    QCOMPARE(page.model()->index(2, 2).data().toString(), QString());
 
     // A cancelled dialog changes nothing.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(page.model()->index(0, 2)).center());
@@ -280,7 +289,7 @@ void TestBatch::startGates()
     UserSession::instance().setLogin(loggedIn);
     BatchAutoalignWidget page;
     if (!loggedIn)
-        fill(page, {"/v/a.mp4*"});
+        fill({"/v/a.mp4*"});
     QSignalSpy login(g_signalProxy, &SignalProxy::signal_noticeShowLoginWidget);
     FakeDialogs dialogs;
     page.findChild<QToolButton *>(all ? QStringLiteral("toolButton_AllStart") : QStringLiteral("toolButton_Start"))
@@ -315,7 +324,7 @@ void TestBatch::startQuestion()
     QFETCH(bool, autoGenerate);
     BatchAutoalignWidget page;
     page.batchThread()->setJobDriver(failingDriver);
-    fill(page, {"/v/a.mp4", "/v/b.mp4*", "/v/c.mp4"});
+    fill({"/v/a.mp4", "/v/b.mp4*", "/v/c.mp4"});
     selectRows(page, {0, 1});
     FakeDialogs dialogs;
     dialogs.replies << reply;
@@ -366,12 +375,13 @@ void TestBatch::pauseAndDelete()
     QFETCH(QString, flags);
     QFETCH(QStringList, media);
     BatchAutoalignWidget page;
-    fill(page, {"a", "b", "c", "d", "e"});
-    g_batchTasks[1].queued = true;
-    g_batchTasks[2].queued = g_batchTasks[2].taken = true;
-    g_batchTasks[3].queued = true;
-    g_batchTasks[4].taken = true;
-    page.slot_ReSetModel();
+    fill({"a*", "b*", "c*", "d*", "e*"});
+    BatchQueue &queue = batchQueue();
+    queue.start({keyAt(2)}, false);
+    queue.takeNext(BatchQueue::Kind::Media);
+    queue.start({keyAt(4)}, false);
+    queue.jobFinished(queue.takeNext(BatchQueue::Kind::Media));
+    queue.start({keyAt(1), keyAt(3)}, false);
     selectRows(page, selected);
     if (action == "pause")
         page.findChild<QToolButton *>(QStringLiteral("toolButton_Pause"))->click();
@@ -394,15 +404,15 @@ void TestBatch::progressReports_data()
     QTest::addColumn<int>("reported");  // row position the worker reports
     QTest::addColumn<int>("pos");
     QTest::addColumn<int>("total");
-    QTest::addColumn<int>("percent");   // shown percent of row 2, -1: untouched
+    QTest::addColumn<int>("percent");   // shown percent of the running row 2
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("done");
-    QTest::addRow("half") << 1 << 5 << 10 << 50 << "正在上传音频..." << false;
-    QTest::addRow("negative") << 1 << -5 << 10 << 0 << "正在上传音频..." << false;
-    QTest::addRow("no total") << 1 << 3 << 0 << 0 << "正在上传音频..." << false;
-    QTest::addRow("completion") << 1 << 1 << 1 << 100 << "字幕已生成" << true;
-    QTest::addRow("beyond the list") << 9 << 5 << 10 << -1 << "未开始" << false;
-    QTest::addRow("negative row") << -1 << 5 << 10 << -1 << "未开始" << false;
+    QTest::addRow("half") << 1 << 5 << 10 << 50 << "正在生成字幕...";
+    QTest::addRow("negative") << 1 << -5 << 10 << 0 << "正在生成字幕...";
+    QTest::addRow("no total") << 1 << 3 << 0 << 0 << "正在生成字幕...";
+    QTest::addRow("completion") << 1 << 1 << 1 << 100 << "字幕已生成";
+    // The reports belong to the running row, whatever position it started at.
+    QTest::addRow("beyond the list") << 9 << 5 << 10 << 50 << "正在生成字幕...";
+    QTest::addRow("negative row") << -1 << 5 << 10 << 50 << "正在生成字幕...";
 }
 
 void TestBatch::progressReports()
@@ -412,17 +422,20 @@ void TestBatch::progressReports()
     QFETCH(int, total);
     QFETCH(int, percent);
     QFETCH(QString, text);
-    QFETCH(bool, done);
     BatchAutoalignWidget page;
-    fill(page, {"a", "b", "c"});
-    g_batchTasks[1].taken = g_batchTasks[1].queued = true;
-    page.slot_ReSetModel();
-    page.slot_noticeBatchProgress(reported, pos, total, QStringLiteral("正在上传音频..."));
+    fill({"a*", "b*", "c*"});
+    batchQueue().start({keyAt(1)}, false);
+    batchQueue().takeNext(BatchQueue::Kind::Media);
+    page.slot_noticeBatchProgress(reported, pos, total, QStringLiteral("正在生成字幕..."));
     const BatchTask shown = page.model()->tasks().at(1);
-    QCOMPARE(shown.percent, qMax(percent, 0));
+    QCOMPARE(shown.percent, percent);
     QCOMPARE(shown.statusText, text);
-    QCOMPARE(g_batchTasks.at(1).statusText, done ? QStringLiteral("字幕已生成") : QStringLiteral("未开始"));
-    QCOMPARE(::flags(), done ? QStringLiteral("1-- 2T- 3--") : QStringLiteral("1-- 2TQ 3--"));
+    QCOMPARE(g_batchTasks.at(1).statusText, text);
+    // The row is done only when the worker has written its files.
+    QCOMPARE(::flags(), QStringLiteral("1-- 2TQ 3--"));
+    page.slot_Threadfinished();
+    QCOMPARE(::flags(), QStringLiteral("1-- 2-- 3--"));
+    QCOMPARE(page.model()->index(1, 5).data(Qt::ToolTipRole).toString(), QStringLiteral("任务未完成"));
 }
 
 void TestBatch::queueRunsRowsInTurn()
@@ -457,9 +470,8 @@ void TestBatch::queueRunsRowsInTurn()
     for (const QString &name : names)
         paths << dir.filePath(name);
     page.addMediaFiles(paths);
-    g_batchTasks[1].scriptPath = dir.filePath("a.txt");
-    g_batchTasks[3].scriptPath = dir.filePath("c.txt");
-    page.slot_ReSetModel();
+    batchQueue().setScript(keyAt(1), dir.filePath("a.txt"));
+    batchQueue().setScript(keyAt(3), dir.filePath("c.txt"));
     FakeDialogs dialogs;
     dialogs.replies << Reply::Dismissed << Reply::Ok;  // "暂不处理", then "自动生成"
     selectRows(page, {1});
@@ -492,12 +504,16 @@ void TestBatch::failedRowFreesWorker()
 {
     QTemporaryDir dir;
     BatchAutoalignWidget page;
-    page.batchThread()->setJobDriver([](const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback cb,
-                                        void *owner, QString *) {
+    std::atomic<int> failures{0};
+    // The bad rows fail once each, as a job does when the balance is used up.
+    page.batchThread()->setJobDriver([&](const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback cb,
+                                         void *owner, QString *) {
         SrtProgressInfo info{1, 10, 5, owner};
         cb(&info);
-        if (input.mediaPath.endsWith("bad.mp4"))
-            return 3;
+        if (input.mediaPath.contains("bad") && failures < 2) {
+            ++failures;
+            return 74;
+        }
         info = SrtProgressInfo{4, 1, 1, owner};
         cb(&info);
         entries.resize(1);
@@ -505,32 +521,40 @@ void TestBatch::failedRowFreesWorker()
     });
     const int listSize = g_projectList.size();
     SignalRecorder updates(g_signalProxy, &SignalProxy::signal_UpdateList);
-    page.addMediaFiles({dir.filePath("bad.mp4"), dir.filePath("good.mp4")});
-    for (BatchTask &t : g_batchTasks)
-        t.scriptPath = t.mediaPath + ".txt";
-    page.slot_ReSetModel();
+    page.addMediaFiles({dir.filePath("bad1.mp4"), dir.filePath("bad2.mp4"), dir.filePath("good.mp4")});
+    for (int row = 0; row < 3; ++row)
+        batchQueue().setScript(keyAt(row), g_batchTasks.at(row).mediaPath + ".txt");
     page.slot_clickAllStartButton();
-    QTRY_COMPARE(::flags(), QStringLiteral("1TQ 2T-"));
+    QTRY_COMPARE(::flags(), QStringLiteral("1-- 2-- 3T-"));
     finishWorker(page);
     QVERIFY(!page.isBusy());
-    QCOMPARE(shownTexts(page).at(0), QStringLiteral("正在上传音频..."));
-    QVERIFY(!QFile::exists(dir.filePath("bad.mp4.srt")));
-    QVERIFY(!QFile::exists(dir.filePath("bad.mp4.qvpro")));
-    QCOMPARE(projectListIndexOf(dir.filePath("bad.mp4.qvpro")), -1);
+    const QString reason = SrtThread::errorText(74);
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(shownTexts(page).at(0), QStringLiteral("操作失败：") + reason);
+    QCOMPARE(page.model()->index(0, 5).data(Qt::ToolTipRole).toString(), reason);
+    QVERIFY(!page.model()->index(2, 5).data(Qt::ToolTipRole).isValid());
+    QVERIFY(!QFile::exists(dir.filePath("bad1.mp4.srt")));
+    QVERIFY(!QFile::exists(dir.filePath("bad1.mp4.qvpro")));
+    QCOMPARE(projectListIndexOf(dir.filePath("bad1.mp4.qvpro")), -1);
     QCOMPARE(g_projectList.size(), listSize + 1);
     QTRY_COMPARE(updates.count(), 1);
 
-    // A failed row is left alone by start, pause and delete.
+    // A failed row can be deleted, and started again.
+    selectRows(page, {1});
+    page.findChild<QToolButton *>(QStringLiteral("toolButton_Delete"))->click();
+    QCOMPARE(::flags(), QStringLiteral("1-- 2T-"));
     selectRows(page, {0});
-    page.slot_clickPauseButton();
-    page.slot_clickDeleteButton();
-    QCOMPARE(::flags(), QStringLiteral("1TQ 2T-"));
+    page.findChild<QToolButton *>(QStringLiteral("toolButton_Start"))->click();
+    QTRY_COMPARE(::flags(), QStringLiteral("1T- 2T-"));
+    finishWorker(page);
+    QCOMPARE(shownTexts(page), (QStringList{"字幕已生成", "字幕已生成"}));
+    QVERIFY(QFile::exists(dir.filePath("bad1.mp4.srt")));
 }
 
 void TestBatch::conversionRows()
 {
     BatchAutoalignWidget page;
-    fill(page, {"/v/a.mp4"});
+    fill({"/v/a.mp4"});
     TaskItem item;
     item.name = QStringLiteral("20260101120000");
     item.type = 3;
@@ -548,40 +572,46 @@ void TestBatch::conversionRows()
     QCOMPARE(added.number, 2);
     QCOMPARE(added.scriptPath, item.subtitle);
     QCOMPARE(added.arguments, item.args);
+    QCOMPARE(added.statusText, QStringLiteral("等待中..."));
 
-    item.name = QStringLiteral("20260101120500");
-    page.slot_addVideoTask(item);
+    // A second job for the same video is refused; the row keeps its own job.
+    TaskItem second = item;
+    second.name = QStringLiteral("20260101120500");
+    page.slot_addVideoTask(second);
     QCOMPARE(dialogs.questionTexts(), QStringList{"视频文件任务已经存在，请删除后再添加!"});
     QCOMPARE(g_batchTasks.size(), 2);
     QCOMPARE(g_batchTasks.at(1).id, item.name);
 
+    batchQueue().conversionStarted(item.name);
     emit g_signalProxy->signal_noticeVideoConvertProgress(item.name, 40);
     QCOMPARE(page.model()->tasks().at(1).percent, 40);
     QCOMPARE(page.model()->tasks().at(1).statusText, QStringLiteral("转码中..."));
-    QCOMPARE(g_batchTasks.at(1).percent, 0);
     emit g_signalProxy->signal_noticeVideoConvertProgress(QStringLiteral("other"), 70);
     QCOMPARE(page.model()->tasks().at(1).percent, 40);
-    emit g_signalProxy->signal_noticeVideoConvertProgress(item.name, 100);
-    QCOMPARE(g_batchTasks.at(1).statusText, QStringLiteral("转码完成"));
+    batchQueue().jobFinished(keyAt(1));
+    QCOMPARE(page.model()->tasks().at(1).statusText, QStringLiteral("转码完成"));
     QCOMPARE(::flags(), QStringLiteral("1-- 2T-"));
-    g_batchTasks[1].statusText = QStringLiteral("操作失败");
-    emit g_signalProxy->signal_noticefreshTasklist();
-    QCOMPARE(page.model()->tasks().at(1).statusText, QStringLiteral("操作失败"));
 
-    // A waiting conversion row does not hold up the media rows behind it.
+    // A finished conversion can be deleted and the same video converted again.
+    selectRows(page, {1});
+    page.slot_clickDeleteButton();
+    QCOMPARE(g_batchTasks.size(), 1);
+    page.slot_addVideoTask(second);
+    QCOMPARE(dialogs.questionTexts().size(), 1);
+    QCOMPARE(g_batchTasks.at(1).id, second.name);
+
+    // A conversion that cannot start does not hold up the media rows.
     page.batchThread()->setJobDriver(failingDriver);
-    g_batchTasks[0].scriptPath = QStringLiteral("/v/a.txt");
-    g_batchTasks.move(1, 0);
-    g_batchTasks[1].taken = g_batchTasks[1].queued = false;
-    g_batchTasks[0].taken = g_batchTasks[0].queued = false;
-    page.slot_ReSetModel();
+    fill({"/v/a.mp4*"});
+    batchQueue().addConversion(item.name, QStringLiteral("/v/missing.mp4"), QString(), item.output, item.args);
+    batchQueue().pauseAll();
+    QVERIFY(!CvtVideoWrapper::instance()->isRunning());
     page.slot_clickAllStartButton();
     QCOMPARE(page.batchThread()->task().mediaPath, QStringLiteral("/v/a.mp4"));
-    // The runner could not read the missing source: the row is marked and not handed again.
-    QCOMPARE(g_batchTasks.at(0).type, 3);
-    QCOMPARE(g_batchTasks.at(0).statusText, QStringLiteral("操作失败"));
-    QCOMPARE(page.model()->tasks().at(0).statusText, QStringLiteral("操作失败"));
-    QVERIFY(g_batchTasks.at(0).taken && g_batchTasks.at(0).queued);
+    QCOMPARE(g_batchTasks.at(1).type, 3);
+    QCOMPARE(page.model()->tasks().at(1).statusText,
+             QStringLiteral("操作失败：无法读取视频文件，请检查文件是否存在或已损坏！"));
+    QCOMPARE(::flags().mid(4), QStringLiteral("2--"));
     QVERIFY(!CvtVideoWrapper::instance()->isRunning());
     finishWorker(page);
 
@@ -591,6 +621,7 @@ void TestBatch::conversionRows()
     emit g_signalProxy->signal_addVideoTask(item);
     QCOMPARE(g_batchTasks.size(), 1);  // the frame's table started a list of its own
     QCOMPARE(g_batchTasks.at(0).mediaPath, item.source);
+    batchQueue().clear();
 }
 
 void TestBatch::clearCache_data()
@@ -764,8 +795,7 @@ void TestBatch::endToEnd()
     page.findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
     page.addMediaFiles({missing, media});
     QCOMPARE(g_batchTasks.at(1).scriptPath, script.fileName());
-    g_batchTasks[0].scriptPath = script.fileName();
-    page.slot_ReSetModel();
+    batchQueue().setScript(keyAt(0), script.fileName());
 
     bool onGuiThread = false;
     SignalRecorder updates(g_signalProxy, &SignalProxy::signal_UpdateList);
@@ -787,8 +817,9 @@ void TestBatch::endToEnd()
     QCOMPARE(g_projectList.at(entry).name, QStringLiteral("talk"));
     QVERIFY(g_projectList.at(entry).state);
 
-    // The missing media failed: its row and its folder are as they were.
-    QCOMPARE(::flags(), QStringLiteral("1TQ 2T-"));
+    // The missing media failed and says so; its folder is as it was.
+    QCOMPARE(::flags(), QStringLiteral("1-- 2T-"));
+    QVERIFY(g_batchTasks.at(0).statusText.startsWith(QStringLiteral("操作失败")));
     QVERIFY(!QFile::exists(missing + ".srt"));
     QVERIFY(!QFile::exists(missing + ".qvpro"));
     QCOMPARE(projectListIndexOf(missing + ".qvpro"), -1);

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "batchqueue.h"
 #include "convertarguments.h"
 #include "convertvideowidget.h"
 #include "cvtvideowrapper.h"
@@ -49,16 +50,10 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-BatchTask conversionRow(const QString &id, const QString &source, const QStringList &args)
+// A conversion row as the task page adds it: waiting for the runner.
+int conversionRow(const QString &id, const QString &source, const QStringList &args)
 {
-    BatchTask row;
-    row.id = id;
-    row.number = g_batchTasks.size() + 1;
-    row.mediaPath = source;
-    row.type = 3;
-    row.arguments = args;
-    row.statusText = QStringLiteral("未开始");
-    return row;
+    return batchQueue().addConversion(id, source, QString(), args.value(args.size() - 1), args);
 }
 
 template <typename T>
@@ -116,7 +111,7 @@ void TestConvert::initTestCase()
 
 void TestConvert::init()
 {
-    g_batchTasks.clear();
+    batchQueue().clear();
     g_videoTasks.clear();
     UserSession::instance().setLogin(true);
     qunsetenv("QUVEXA_FFMPEG");
@@ -175,13 +170,13 @@ void TestConvert::burnsSubtitleIn()
     options.output = QDir::temp().filePath(QStringLiteral("out: 'burnt'.mp4"));
     options.videoSize = QStringLiteral("640   X 360");
     const QStringList args = buildConvertArguments(options);
-    g_batchTasks << conversionRow(QStringLiteral("job1"), m_clip, args);
-    g_batchTasks[0].queued = true;
+    conversionRow(QStringLiteral("job1"), m_clip, args);
     QSignalSpy progress(g_signalProxy, SIGNAL(signal_noticeVideoConvertProgress(QString, int)));
     QSignalSpy refresh(g_signalProxy, SIGNAL(signal_noticefreshTasklist()));
     CvtVideoWrapper *runner = CvtVideoWrapper::instance();
     QVERIFY(runner->start(m_clip, args, QStringLiteral("job1")));
     QVERIFY(runner->isRunning());
+    QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("转换中..."));
     QCOMPARE(runner->frameTotal(), 25);
     QVERIFY(!runner->start(m_clip, args, QStringLiteral("other")));
     QCOMPARE(runner->taskId(), QStringLiteral("job1"));
@@ -193,7 +188,8 @@ void TestConvert::burnsSubtitleIn()
         QVERIFY(report.at(1).toInt() >= 0 && report.at(1).toInt() <= 100);
     QCOMPARE(refresh.count(), 0);
     QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("转码完成"));
-    QVERIFY(g_batchTasks[0].queued);
+    QCOMPARE(g_batchTasks[0].percent, 100);
+    QVERIFY(g_batchTasks[0].taken && !g_batchTasks[0].queued);
     const VideoProbe out = probeVideo(options.output);
     QVERIFY(out.hasVideo);
     QCOMPARE(out.frames, 25);
@@ -203,26 +199,32 @@ void TestConvert::failedRunRefreshesTasks()
 {
     const QString output = QDir::temp().filePath(QStringLiteral("fail.mp4"));
     const QStringList bad{"-y", "-i", m_clip, "-vf", "subtitles=/no/such/file.srt", output};
-    g_batchTasks << conversionRow(QStringLiteral("bad"), m_clip, bad);
-    g_batchTasks << conversionRow(QStringLiteral("waiting"), m_clip, {"-y", "-i", m_clip, output});
+    conversionRow(QStringLiteral("bad"), m_clip, bad);
+    conversionRow(QStringLiteral("waiting"), m_clip, {"-y", "-i", m_clip, output});
     QSignalSpy refresh(g_signalProxy, SIGNAL(signal_noticefreshTasklist()));
     QSignalSpy progress(g_signalProxy, SIGNAL(signal_noticeVideoConvertProgress(QString, int)));
     QVERIFY(CvtVideoWrapper::instance()->start(m_clip, bad, QStringLiteral("bad")));
     QTRY_COMPARE_WITH_TIMEOUT(refresh.count(), 1, 60000);
-    QVERIFY(!CvtVideoWrapper::instance()->isRunning());
-    QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("操作失败"));
-    QVERIFY(g_batchTasks[0].queued);
-    for (const QList<QVariant> &report : qAsConst(progress))
-        QVERIFY(report.at(1).toInt() < 100);
-    QVERIFY(!g_batchTasks[1].queued);  // a failure starts nothing further
+    QVERIFY(g_batchTasks[0].statusText.startsWith(QStringLiteral("操作失败：")));
+    // ffmpeg's own words say why.
+    QVERIFY2(g_batchTasks[0].failure.contains(QStringLiteral("/no/such/file.srt")),
+             qPrintable(g_batchTasks[0].failure));
+    QVERIFY(!g_batchTasks[0].taken && !g_batchTasks[0].queued);
+    for (const QList<QVariant> &report : qAsConst(progress)) {
+        if (report.at(0).toString() == QLatin1String("bad"))
+            QVERIFY(report.at(1).toInt() < 100);
+    }
+    // The next waiting row runs all the same.
+    QTRY_VERIFY_WITH_TIMEOUT(g_batchTasks[1].statusText == QStringLiteral("转码完成"), 60000);
+    QVERIFY(QFile::exists(output));
 }
 
 void TestConvert::waitingRowStartsAfterTheFirst()
 {
     const QStringList first{"-y", "-i", m_clip, "-c:v", "libx264", QDir::temp().filePath("first.mp4")};
     const QStringList second{"-y", "-i", m_clip, "-c:v", "libx264", QDir::temp().filePath("second.mp4")};
-    g_batchTasks << conversionRow(QStringLiteral("first"), m_clip, first);
-    g_batchTasks << conversionRow(QStringLiteral("second"), m_clip, second);
+    conversionRow(QStringLiteral("first"), m_clip, first);
+    conversionRow(QStringLiteral("second"), m_clip, second);
     QSignalSpy progress(g_signalProxy, SIGNAL(signal_noticeVideoConvertProgress(QString, int)));
     QVERIFY(CvtVideoWrapper::instance()->start(m_clip, first, QStringLiteral("first")));
     QTRY_VERIFY_WITH_TIMEOUT(g_batchTasks[1].statusText == QStringLiteral("转码完成"), 60000);
@@ -239,12 +241,12 @@ void TestConvert::waitingRowStartsAfterTheFirst()
 void TestConvert::unstartableFfmpegFails()
 {
     qputenv("QUVEXA_FFMPEG", QDir::temp().filePath(QStringLiteral("no-ffmpeg-here")).toLocal8Bit());
-    g_batchTasks << conversionRow(QStringLiteral("nostart"), m_clip, {"-i", m_clip, "x.mp4"});
+    conversionRow(QStringLiteral("nostart"), m_clip, {"-i", m_clip, "x.mp4"});
     QSignalSpy refresh(g_signalProxy, SIGNAL(signal_noticefreshTasklist()));
     CvtVideoWrapper::instance()->start(m_clip, {"-i", m_clip, "x.mp4"}, QStringLiteral("nostart"));
     QTRY_COMPARE(refresh.count(), 1);
     QVERIFY(!CvtVideoWrapper::instance()->isRunning());
-    QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("操作失败"));
+    QVERIFY(g_batchTasks[0].statusText.startsWith(QStringLiteral("操作失败：无法启动 ffmpeg")));
 }
 
 void TestConvert::stopMarksOrRemovesTheRow_data()
@@ -259,13 +261,10 @@ void TestConvert::stopMarksOrRemovesTheRow()
     QFETCH(bool, remove);
     // Reads the clip at real-time speed so it is still running when stopped.
     const QStringList slow{"-y", "-re", "-stream_loop", "-1", "-i", m_clip, "-f", "null", "-"};
-    g_batchTasks << conversionRow(QStringLiteral("other"), QStringLiteral("/x.mp4"), {});
-    g_batchTasks[0].queued = true;
-    g_batchTasks << conversionRow(QStringLiteral("slow"), m_clip, slow);
-    g_batchTasks[1].number = 7;
+    batchQueue().pause({conversionRow(QStringLiteral("other"), QStringLiteral("/x.mp4"), {})});
+    conversionRow(QStringLiteral("slow"), m_clip, slow);
     QSignalSpy refresh(g_signalProxy, SIGNAL(signal_noticefreshTasklist()));
     QVERIFY(CvtVideoWrapper::instance()->start(m_clip, slow, QStringLiteral("slow")));
-    g_batchTasks[1].queued = true;
     CvtVideoWrapper::instance()->stop(remove);
     QCOMPARE(refresh.count(), 1);
     QVERIFY(!CvtVideoWrapper::instance()->isRunning());
@@ -294,6 +293,15 @@ void TestConvert::pageInitialState()
     QCOMPARE(child<QComboBox>(&page, "comboBox_videosize")->itemText(4), QStringLiteral("720   X 576"));
     QCOMPARE(child<QLabel>(&page, "label")->text(), QStringLiteral("*请使用utf-8编码格式的srt字幕文件\n"));
     QCOMPARE(child<QComboBox>(&page, "comboBox_font")->count(), QFontDatabase().families().size());
+    // Burnt-in Chinese needs a font with Chinese letters where one is installed.
+    const QStringList chinese = QFontDatabase().families(QFontDatabase::SimplifiedChinese);
+    const QString font = child<QComboBox>(&page, "comboBox_font")->currentText();
+    if (chinese.contains(QStringLiteral("WenQuanYi Micro Hei")))
+        QCOMPARE(font, QStringLiteral("WenQuanYi Micro Hei"));
+    else if (chinese.isEmpty())
+        QCOMPARE(font, QFontDatabase().families().value(0));
+    else
+        QVERIFY2(chinese.contains(font), qPrintable(font));
     for (const char *name : {"lineEdit_Source", "lineEdit_Srt", "lineEdit_Destination"})
         QVERIFY(child<QLineEdit>(&page, name)->isReadOnly());
     QCOMPARE(page.subtitleColour(), QStringLiteral("&Hffffff&"));
@@ -377,33 +385,36 @@ void TestConvert::handOver_data()
 {
     QTest::addColumn<bool>("busy");
     QTest::addColumn<bool>("subtitle");
-    QTest::addRow("idle runner, subtitle") << false << true;
-    QTest::addRow("idle runner, no subtitle") << false << false;
-    QTest::addRow("busy runner") << true << true;
+    QTest::addColumn<QString>("typed");  // the output name as typed
+    QTest::addRow("idle runner, subtitle") << false << true << "page out.mp4";
+    QTest::addRow("idle runner, no subtitle") << false << false << "page out.mp4";
+    QTest::addRow("busy runner") << true << true << "page out.mp4";
+    QTest::addRow("name without suffix") << false << false << "page out";
+    QTest::addRow("suffix in capitals") << false << false << "page out.MP4";
 }
 
 void TestConvert::handOver()
 {
     QFETCH(bool, busy);
     QFETCH(bool, subtitle);
+    QFETCH(QString, typed);
     CvtVideoWrapper *runner = CvtVideoWrapper::instance();
     const QStringList slow{"-y", "-re", "-stream_loop", "-1", "-i", m_clip, "-f", "null", "-"};
     if (busy) {
-        g_batchTasks << conversionRow(QStringLiteral("busy"), QStringLiteral("/busy.mp4"), slow);
-        g_batchTasks[0].queued = true;
+        conversionRow(QStringLiteral("busy"), QStringLiteral("/busy.mp4"), slow);
         QVERIFY(runner->start(m_clip, slow, QStringLiteral("busy")));
     }
     // Stands in for the task table: each job becomes a waiting row.
     QMetaObject::Connection table = connect(g_signalProxy, &SignalProxy::signal_addVideoTask, this,
                                             [](const TaskItem &item) {
-                                                g_batchTasks << conversionRow(item.name, item.source, item.args);
+                                                conversionRow(item.name, item.source, item.args);
                                             });
     ConvertVideoWidget page;
-    const QString output = QDir::temp().filePath(QStringLiteral("page out.mp4"));
+    const QString output = QDir::temp().filePath(typed.endsWith(".MP4") ? typed : "page out.mp4");
     child<QLineEdit>(&page, "lineEdit_Source")->setText(m_clip);
     if (subtitle)
         child<QLineEdit>(&page, "lineEdit_Srt")->setText(m_srt);
-    child<QLineEdit>(&page, "lineEdit_Destination")->setText(output);
+    child<QLineEdit>(&page, "lineEdit_Destination")->setText(QDir::temp().filePath(typed));
     child<QCheckBox>(&page, "checkBox_bold")->setChecked(true);
     child<QComboBox>(&page, "comboBox_maiginv")->setCurrentIndex(0);
     child<QComboBox>(&page, "comboBox_Setting")->setCurrentIndex(2);
@@ -421,6 +432,7 @@ void TestConvert::handOver()
     QCOMPARE(item.status, QStringLiteral("等待中..."));
     QCOMPARE(item.source, m_clip);
     QCOMPARE(item.output, output);
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Destination")->text(), output);
     QCOMPARE(item.args.mid(0, 3), (QStringList{"-y", "-i", m_clip}));
     QCOMPARE(item.args.last(), output);
     QVERIFY(item.args.contains(QStringLiteral("main")));
@@ -444,8 +456,7 @@ void TestConvert::handOver()
 
 void TestConvert::duplicateSourceRefused()
 {
-    g_batchTasks << conversionRow(QStringLiteral("old"), m_clip, {});
-    g_batchTasks[0].type = 0;
+    batchQueue().addMedia(m_clip, QString());
     ConvertVideoWidget page;
     child<QLineEdit>(&page, "lineEdit_Source")->setText(m_clip);
     child<QLineEdit>(&page, "lineEdit_Destination")->setText(QStringLiteral("/tmp/x.mp4"));

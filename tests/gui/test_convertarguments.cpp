@@ -1,5 +1,6 @@
 #include "convertarguments.h"
 #include "platformpaths.h"
+#include "testmedia.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,28 @@ QStringList filterParts(const QString &text)
 
 const QString kSrt = QStringLiteral("1\n00:00:00,000 --> 00:00:01,000\nhello\n\n");
 
+bool runConversion(const QStringList &args)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(ffmpegProgram(), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + args);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// The video stream's bit rate in kbit/s as ffprobe reads it; 0 when it cannot.
+double videoKbitRate(const QString &path)
+{
+    QProcess probe;
+    probe.start(ffprobeProgram(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                   QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                   QStringLiteral("stream=bit_rate"), QStringLiteral("-of"),
+                                   QStringLiteral("default=nw=1:nk=1"), path});
+    if (!probe.waitForFinished(60000))
+        return 0;
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble() / 1000.0;
+}
+
 } // namespace
 
 class TestConvertArguments final : public QObject
@@ -71,6 +94,9 @@ private slots:
     void colourText();
     void progressPercent_data();
     void progressPercent();
+    void videoRateReachesTheFile();
+    void jobNames_data();
+    void jobNames();
 };
 
 void TestConvertArguments::argumentList_data()
@@ -84,20 +110,24 @@ void TestConvertArguments::argumentList_data()
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QStringList>("expected");  // "<vf>" stands for the filter value
+    // Constant quality without a bit rate; with one, that rate and no "-crf".
     const QStringList x264{"-c:v", "libx264", "-preset", "slower", "-crf", "23"};
+    const QStringList x264Rate{"-c:v", "libx264", "-preset", "slower"};
     QTest::addRow("all from the source") << "" << "" << "" << "" << "" << "" << "" << "/o/out.mp4"
                                          << (QStringList{"-y", "-i", "/v/in.mp4"} + x264
                                              + QStringList{"-ac", "1", "/o/out.mp4"});
     QTest::addRow("every option") << "720   X 576" << "8000" << "29.97" << "128" << "16000" << "high" << ""
                                   << "/o/out.mp4"
-                                  << (QStringList{"-y", "-i", "/v/in.mp4", "-s", "720*576"} + x264
-                                      + QStringList{"-b", "8000k", "-r", "29.97", "-ab", "128k", "-ar", "16000",
+                                  << (QStringList{"-y", "-i", "/v/in.mp4", "-s", "720*576"} + x264Rate
+                                      + QStringList{"-b:v", "8000k", "-maxrate", "8000k", "-bufsize",
+                                                    "16000k", "-r", "29.97", "-ab", "128k", "-ar", "16000",
                                                     "-ac", "1", "-profile:v", "high", "/o/out.mp4"});
     QTest::addRow("subtitle before the rates") << "1920 X 1080" << "600" << "" << "" << "" << "" << "/s/a.srt"
                                                << "/o/out.mp4"
-                                               << (QStringList{"-y", "-i", "/v/in.mp4", "-s", "1920*1080"} + x264
-                                                   + QStringList{"-vf", "<vf>", "-b", "600k", "-ac", "1",
-                                                                 "/o/out.mp4"});
+                                               << (QStringList{"-y", "-i", "/v/in.mp4", "-s", "1920*1080"}
+                                                   + x264Rate
+                                                   + QStringList{"-vf", "<vf>", "-b:v", "600k", "-maxrate", "600k",
+                                                                 "-bufsize", "1200k", "-ac", "1", "/o/out.mp4"});
     QTest::addRow("output that looks like an option") << "" << "" << "" << "" << "" << "" << "" << "-f"
                                                       << (QStringList{"-y", "-i", "/v/in.mp4"} + x264
                                                           + QStringList{"-ac", "1", "file:-f"});
@@ -254,6 +284,42 @@ void TestConvertArguments::progressPercent()
     QFETCH(int, total);
     QFETCH(int, expected);
     QCOMPARE(convertProgressPercent(output, total), expected);
+}
+
+void TestConvertArguments::videoRateReachesTheFile()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("noise.mp4"));
+    QVERIFY(makeNoiseVideo(source, 2));
+    QMap<int, double> measured;
+    for (int rate : {600, 1500}) {
+        ConvertOptions options;
+        options.source = source;
+        options.output = dir.filePath(QStringLiteral("out-%1.mp4").arg(rate));
+        options.videoRate = QString::number(rate);
+        QVERIFY(runConversion(buildConvertArguments(options)));
+        measured[rate] = videoKbitRate(options.output);
+        // A short clip lands near the rate, not on it.
+        QVERIFY2(measured[rate] > rate * 0.5 && measured[rate] < rate * 1.6,
+                 qPrintable(QStringLiteral("%1 kbit/s asked, %2 written").arg(rate).arg(measured[rate])));
+    }
+    QVERIFY(measured[1500] > measured[600] * 1.5);
+}
+
+void TestConvertArguments::jobNames_data()
+{
+    QTest::addColumn<QStringList>("used");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("first of the second") << QStringList{"20260101115959"} << "20260101120000";
+    QTest::addRow("second in the same second") << QStringList{"20260101120000"} << "20260101120000-2";
+    QTest::addRow("third") << QStringList{"20260101120000", "20260101120000-2"} << "20260101120000-3";
+}
+
+void TestConvertArguments::jobNames()
+{
+    QFETCH(QStringList, used);
+    QFETCH(QString, name);
+    QCOMPARE(uniqueJobName(QStringLiteral("20260101120000"), used), name);
 }
 
 QTEST_GUILESS_MAIN(TestConvertArguments)

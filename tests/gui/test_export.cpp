@@ -118,7 +118,7 @@ void TestExport::exportFile_data()
                                 << QByteArray("00:00:01,000 --> 00:00:02,500\r\n") << true << true;
     QTest::addRow("SubRip Big5, name kept") << 0 << 2 << "字幕.srt" << "字幕.srt" << QByteArray("Big5")
                                             << QByteArray("2\r\n00:00:03,000") << true << true;
-    QTest::addRow("SubRip UTF-8, capital suffix") << 0 << 3 << "caps.SRT" << "caps.SRT.srt" << QByteArray("UTF-8")
+    QTest::addRow("SubRip UTF-8, capital suffix") << 0 << 3 << "caps.SRT" << "caps.SRT" << QByteArray("UTF-8")
                                                   << QByteArray("-->") << true << true;
     QTest::addRow("ASS always UTF-8") << 1 << -1 << "out" << "out.ass" << QByteArray("UTF-8")
                                       << QByteArray("Dialogue: 0,0:00:01.00,0:00:02.50") << true << false;

@@ -5,9 +5,31 @@
 #include <QProcess>
 #include <QStringList>
 
+namespace {
+
+bool runFfmpeg(const QStringList &args)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(ffmpegProgram(), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")}
+                                       + args);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+} // namespace
+
+bool makeNoiseVideo(const QString &path, int seconds)
+{
+    return runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc=size=320x240:rate=25:duration=%1,noise=alls=40:allf=t").arg(seconds),
+                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-crf"), QStringLiteral("12"),
+                      QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path});
+}
+
 bool makeToneBurstMedia(const QString &path, int bursts)
 {
-    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    QStringList args;
     QString inputs;
     for (int i = 0; i < bursts; ++i) {
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
@@ -18,9 +40,5 @@ bool makeToneBurstMedia(const QString &path, int bursts)
     }
     args << QStringLiteral("-filter_complex")
          << QStringLiteral("%1concat=n=%2:v=0:a=1").arg(inputs).arg(2 * bursts) << path;
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(ffmpegProgram(), args);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    return runFfmpeg(args);
 }
