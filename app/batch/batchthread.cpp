@@ -50,7 +50,7 @@ void BatchThread::run()
     SrtEntryList entries;
     const int result = m_driver(m_input, entries, batchProgressCallback, this, nullptr);
     if (result != 0) {
-        m_failure = SrtThread::errorText(result);
+        m_failure = jobErrorText(result);
         if (m_failure.isEmpty())
             m_failure = QStringLiteral("任务失败，错误码 %1").arg(result);
         return;

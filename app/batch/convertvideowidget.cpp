@@ -278,7 +278,7 @@ void ConvertVideoWidget::slot_clickStartButton()
     task.source = source;
     task.subtitle = ui->lineEdit_Srt->text();
     task.output = output;
-    task.type = 3;
+    task.type = TaskTypeConversion;
     task.progress = 0;
     task.state = 0;
     task.status = QStringLiteral("等待中...");

@@ -46,9 +46,7 @@ QString SrtThread::stageText(int stage)
 
 QString SrtThread::errorText(int code)
 {
-    if (code == -2)
-        return QStringLiteral("数据格式错误！");
-    return serviceErrorText(code);
+    return jobErrorText(code);
 }
 
 void SrtThread::noticeStage(SrtProgressInfo *info)

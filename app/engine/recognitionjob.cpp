@@ -247,6 +247,13 @@ int runSrtJob(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallba
                              input.recognition, entries, callback, owner, wavPath);
 }
 
+QString jobErrorText(int code)
+{
+    if (code == -2)
+        return QStringLiteral("数据格式错误！");
+    return serviceErrorText(code);
+}
+
 QString jobStageText(int stage)
 {
     switch (stage) {

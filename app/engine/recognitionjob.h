@@ -53,6 +53,9 @@ int runSrtJob(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallba
 // The progress text of a job stage.
 QString jobStageText(int stage);
 
+// What a failed job shows: the library's text of its status code.
+QString jobErrorText(int code);
+
 // Reads the library's "total,pos,stage" progress text.
 SrtProgressInfo parseProgressText(const char *text);
 
