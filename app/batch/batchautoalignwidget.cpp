@@ -64,7 +64,7 @@ int findRow(const QString &mediaPath, bool conversion)
 {
     for (int i = 0; i < g_batchTasks.size(); ++i) {
         const BatchTask &task = g_batchTasks.at(i);
-        if ((task.type == 3) == conversion && task.mediaPath == mediaPath)
+        if ((task.type == TaskTypeConversion) == conversion && task.mediaPath == mediaPath)
             return i;
     }
     return -1;
@@ -245,7 +245,7 @@ void BatchAutoalignWidget::startRows(bool all)
     }
     g_autoGenerateScript = false;
     const bool anyWithoutScript = std::any_of(g_batchTasks.cbegin(), g_batchTasks.cend(), [](const BatchTask &task) {
-        return task.type != 3 && task.scriptPath.isEmpty();
+        return task.type != TaskTypeConversion && task.scriptPath.isEmpty();
     });
     if (anyWithoutScript) {
         Question question;

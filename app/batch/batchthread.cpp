@@ -4,17 +4,6 @@
 #include "batchresult.h"
 #include "usersession.h"
 
-namespace {
-
-int runDefaultDriver(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback callback, void *owner,
-                     QString *wavPath)
-{
-    return runRecognitionJob(input.mediaPath, input.scriptPath, input.session, input.userName, input.recognition,
-                             entries, callback, owner, wavPath);
-}
-
-} // namespace
-
 int batchProgressCallback(SrtProgressInfo *info)
 {
     if (info && info->owner)
@@ -24,7 +13,7 @@ int batchProgressCallback(SrtProgressInfo *info)
 
 BatchThread::BatchThread(QObject *parent)
     : QThread(parent)
-    , m_driver(runDefaultDriver)
+    , m_driver(runSrtJob)
 {
     qRegisterMetaType<ProjectItem>("ProjectItem");
 }
@@ -47,12 +36,12 @@ bool BatchThread::setTask(const BatchTask &task, bool recognition)
 
 void BatchThread::setJobDriver(SrtJobDriver driver)
 {
-    m_driver = driver ? std::move(driver) : SrtJobDriver(runDefaultDriver);
+    m_driver = driver ? std::move(driver) : SrtJobDriver(runSrtJob);
 }
 
 void BatchThread::reportProgress(SrtProgressInfo *info)
 {
-    emit signal_noticeBatchProgress(m_row, info->pos, info->total, SrtThread::stageText(info->stage));
+    emit signal_noticeBatchProgress(m_row, info->pos, info->total, jobStageText(info->stage));
 }
 
 void BatchThread::run()
@@ -61,7 +50,7 @@ void BatchThread::run()
     SrtEntryList entries;
     const int result = m_driver(m_input, entries, batchProgressCallback, this, nullptr);
     if (result != 0) {
-        m_failure = SrtThread::errorText(result);
+        m_failure = jobErrorText(result);
         if (m_failure.isEmpty())
             m_failure = QStringLiteral("任务失败，错误码 %1").arg(result);
         return;

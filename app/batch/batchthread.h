@@ -2,7 +2,7 @@
 
 #include "batchtask.h"
 #include "projectitem.h"
-#include "srtthread.h"
+#include "recognitionjob.h"
 
 #include <QMetaType>
 #include <QThread>

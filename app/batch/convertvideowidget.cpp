@@ -278,7 +278,7 @@ void ConvertVideoWidget::slot_clickStartButton()
     task.source = source;
     task.subtitle = ui->lineEdit_Srt->text();
     task.output = output;
-    task.type = 3;
+    task.type = TaskTypeConversion;
     task.progress = 0;
     task.state = 0;
     task.status = QStringLiteral("等待中...");
@@ -301,7 +301,7 @@ void ConvertVideoWidget::slot_clickStartButton()
         return;
     }
 
-    emit g_signalProxy->signal_clickTab(4, 0);
+    emit g_signalProxy->signal_clickTab(PageTasks, 0);
     emit g_signalProxy->signal_addVideoTask(task);
     // The job runs through its row: at once when the runner is idle, else when its turn comes.
     CvtVideoWrapper *runner = CvtVideoWrapper::instance();

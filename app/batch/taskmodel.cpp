@@ -1,15 +1,17 @@
 #include "taskmodel.h"
 
+#include "batchtask.h"
+
 namespace {
 
 QString typeText(int type)
 {
     switch (type) {
-    case 1:
+    case TaskTypeAlignment:
         return QStringLiteral("字幕对齐");
-    case 2:
+    case TaskTypeRecognition:
         return QStringLiteral("语音识别");
-    case 3:
+    case TaskTypeConversion:
         return QStringLiteral("视频输出");
     default:
         return QString();

@@ -365,7 +365,7 @@ void MainTitleWidget::slot_clickExportsrtButton()
 
 void MainTitleWidget::slot_clickRepressButton()
 {
-    emit g_signalProxy->signal_clickTab(3, 1);
+    emit g_signalProxy->signal_clickTab(PageConvert, 1);
 }
 
 bool MainTitleWidget::closePage()

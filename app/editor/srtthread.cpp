@@ -1,16 +1,5 @@
 #include "srtthread.h"
 
-namespace {
-
-int runDefaultDriver(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback callback,
-                     void *owner, QString *wavPath)
-{
-    return runRecognitionJob(input.mediaPath, input.scriptPath, input.session, input.userName,
-                             input.recognition, entries, callback, owner, wavPath);
-}
-
-} // namespace
-
 int srtProgressCallback(SrtProgressInfo *info)
 {
     if (info && info->owner)
@@ -20,13 +9,13 @@ int srtProgressCallback(SrtProgressInfo *info)
 
 SrtThread::SrtThread(QObject *parent)
     : QThread(parent)
-    , m_driver(runDefaultDriver)
+    , m_driver(runSrtJob)
 {
 }
 
 void SrtThread::setJobDriver(SrtJobDriver driver)
 {
-    m_driver = driver ? std::move(driver) : SrtJobDriver(runDefaultDriver);
+    m_driver = driver ? std::move(driver) : SrtJobDriver(runSrtJob);
 }
 
 bool SrtThread::startJob(const SrtJobInput &input)
@@ -52,21 +41,12 @@ SrtEntryList SrtThread::takeEntries()
 
 QString SrtThread::stageText(int stage)
 {
-    switch (stage) {
-    case 1:
-        return QStringLiteral("正在上传音频...");
-    case 2:
-        return QStringLiteral("正在上传文本...");
-    default:
-        return QStringLiteral("正在生成字幕...");
-    }
+    return jobStageText(stage);
 }
 
 QString SrtThread::errorText(int code)
 {
-    if (code == -2)
-        return QStringLiteral("数据格式错误！");
-    return serviceErrorText(code);
+    return jobErrorText(code);
 }
 
 void SrtThread::noticeStage(SrtProgressInfo *info)

@@ -6,22 +6,6 @@
 #include <QString>
 #include <QThread>
 
-#include <functional>
-
-// What one editor job works on, copied on the GUI thread when it starts.
-struct SrtJobInput
-{
-    QString mediaPath;
-    QString scriptPath;
-    QString session;
-    QString userName;
-    bool recognition = false;
-};
-
-// The job driver as the thread calls it; runRecognitionJob by default.
-using SrtJobDriver = std::function<int(const SrtJobInput &input, SrtEntryList &entries,
-                                       SrtProgressCallback callback, void *owner, QString *wavPath)>;
-
 // Runs one cloud job at a time into a list of its own. The GUI thread takes
 // the result with takeEntries() once the thread has finished.
 class SrtThread : public QThread

@@ -6,8 +6,6 @@
 
 namespace {
 
-const int kConversionType = 3;
-
 QString lastLine(const QString &text)
 {
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -46,7 +44,7 @@ int BatchQueue::addConversion(const QString &id, const QString &source, const QS
     task.mediaPath = source;
     task.scriptPath = subtitle;
     task.outputPath = output;
-    task.type = kConversionType;
+    task.type = TaskTypeConversion;
     task.arguments = arguments;
     return append(task, State::Waiting);
 }
@@ -70,7 +68,7 @@ void BatchQueue::clear()
 
 BatchQueue::Kind BatchQueue::kindOf(const Row &row)
 {
-    return row.task.type == kConversionType ? Kind::Conversion : Kind::Media;
+    return row.task.type == TaskTypeConversion ? Kind::Conversion : Kind::Media;
 }
 
 void BatchQueue::setState(Row &row, State state, const QString &text)

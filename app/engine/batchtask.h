@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// Task types of a row and of a conversion job.
+enum TaskType : int32_t { TaskTypeMedia = 0, TaskTypeAlignment = 1, TaskTypeRecognition = 2, TaskTypeConversion = 3 };
+
 // One row of the task table.
 struct BatchTask
 {
@@ -17,7 +20,7 @@ struct BatchTask
     QString statusText;
     bool taken = false;   // handed to a worker
     bool queued = false;  // waiting to run or running
-    int32_t type = 0;     // 3 video conversion, 0 alignment or recognition
+    int32_t type = TaskTypeMedia;  // TaskTypeConversion or TaskTypeMedia
     QStringList arguments;  // ffmpeg arguments of a conversion row
     QString failure;        // why the row failed, shown as its tooltip
 };

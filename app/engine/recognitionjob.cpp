@@ -239,3 +239,29 @@ int userRegister(const QString &user, const QString &password, const QString &em
         subtitle_end(context);
     return ok ? 0 : -1;
 }
+
+int runSrtJob(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback callback, void *owner,
+              QString *wavPath)
+{
+    return runRecognitionJob(input.mediaPath, input.scriptPath, input.session, input.userName,
+                             input.recognition, entries, callback, owner, wavPath);
+}
+
+QString jobErrorText(int code)
+{
+    if (code == -2)
+        return QStringLiteral("数据格式错误！");
+    return serviceErrorText(code);
+}
+
+QString jobStageText(int stage)
+{
+    switch (stage) {
+    case 1:
+        return QStringLiteral("正在上传音频...");
+    case 2:
+        return QStringLiteral("正在上传文本...");
+    default:
+        return QStringLiteral("正在生成字幕...");
+    }
+}

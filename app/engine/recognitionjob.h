@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct ServiceContext;
 
 // One progress step of a cloud job, valid only during the callback.
@@ -29,6 +31,30 @@ using SrtProgressCallback = int (*)(SrtProgressInfo *info);
 int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const QString &session,
                       const QString &userName, bool recognition, SrtEntryList &entries,
                       SrtProgressCallback callback, void *owner, QString *wavPath = nullptr);
+
+// What one cloud job works on, copied on the GUI thread when it starts.
+struct SrtJobInput
+{
+    QString mediaPath;
+    QString scriptPath;
+    QString session;
+    QString userName;
+    bool recognition = false;
+};
+
+// The job driver as a worker thread calls it; runSrtJob by default.
+using SrtJobDriver = std::function<int(const SrtJobInput &input, SrtEntryList &entries,
+                                       SrtProgressCallback callback, void *owner, QString *wavPath)>;
+
+// runRecognitionJob with the fields of input.
+int runSrtJob(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback callback, void *owner,
+              QString *wavPath);
+
+// The progress text of a job stage.
+QString jobStageText(int stage);
+
+// What a failed job shows: the library's text of its status code.
+QString jobErrorText(int code);
 
 // Reads the library's "total,pos,stage" progress text.
 SrtProgressInfo parseProgressText(const char *text);

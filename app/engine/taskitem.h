@@ -11,7 +11,7 @@ struct TaskItem
 {
     QString name;  // job id: "yyyyMMddhhmmss" of its creation
     int32_t seq = 0;
-    int32_t type = 0;  // 3 video conversion
+    int32_t type = 0;  // TaskTypeConversion
     QString source;
     QString subtitle;  // empty: nothing to burn in
     QString output;

@@ -33,7 +33,7 @@ CotentWidget::CotentWidget(QWidget *parent)
 
     connect(g_signalProxy, &SignalProxy::signal_clickTab, this, &CotentWidget::slot_clickTab);
     connect(g_signalProxy, &SignalProxy::signal_moveWidget, this, &CotentWidget::slot_moveWidget);
-    slot_clickTab(1, 0);
+    slot_clickTab(PageStart, 0);
 }
 
 CotentWidget::~CotentWidget()
@@ -49,12 +49,12 @@ StatusWidget *CotentWidget::statusWidget() const
 void CotentWidget::slot_clickTab(int i, int index)
 {
     m_mainWidget->showBottomTool(false);
-    if (i == 2)
+    if (i == PageEditor)
         m_mainWidget->showBottomTool(true);
-    else if (i == 3 && index == 1)
+    else if (i == PageConvert && index == 1)
         m_convertVideoWidget->loadCurrentProject();
-    if (i >= 1 && i <= 4)
-        m_stack->setCurrentIndex(i - 1);
+    if (i >= PageStart && i <= PageTasks)
+        m_stack->setCurrentIndex(i - PageStart);
 }
 
 void CotentWidget::slot_moveWidget(int dx, int dy)

@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QIcon>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSlider>
@@ -245,6 +246,7 @@ int main(int argc, char *argv[])
 
     substituteFonts();
     applyStyleSheet(app);
+    app.setWindowIcon(QIcon(QStringLiteral(":/image/main/appicon.png")));
     const QString shotFolder = qEnvironmentVariable("QUVEXA_SCREENSHOT_DIR");
 
     const WorkFolderCheck work = prepareWorkFolder(QStringLiteral("Quvexa"));

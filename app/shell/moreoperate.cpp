@@ -51,9 +51,14 @@ MoreOperate::~MoreOperate()
     delete ui;
 }
 
+// Beside the program in a build folder, in the data folder once installed.
 QString MoreOperate::manualPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/[QuvexaV3.0] 使用手册.pdf");
+    const QString name = QStringLiteral("[QuvexaV3.0] 使用手册.pdf");
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+    const QString installed = QCoreApplication::applicationDirPath()
+        + QStringLiteral("/" QUVEXA_DATA_FROM_BIN "/") + name;
+    return !QFileInfo(beside).isFile() && QFileInfo(installed).isFile() ? QDir::cleanPath(installed) : beside;
 }
 
 QUrl MoreOperate::manualUrl()

@@ -39,5 +39,5 @@ void SrtTypechoiceWidget::slot_ClickSrtTaskItem()
     else if (name == QLatin1String("widget_Type2"))
         emit signal_SwitchSrtPage(2);
     else if (name == QLatin1String("widget_Type3"))
-        emit g_signalProxy->signal_clickTab(4, 0);
+        emit g_signalProxy->signal_clickTab(PageTasks, 0);
 }

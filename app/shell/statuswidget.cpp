@@ -15,7 +15,7 @@ StatusWidget::StatusWidget(QWidget *parent)
     , ui(new Ui::StatusWidget)
 {
     ui->setupUi(this);
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = PageStart; n <= PageTasks; ++n) {
         tabButton(n)->setStyleSheet(tabStyle(n, n == 1));
         connect(tabButton(n), &QToolButton::clicked, this, &StatusWidget::slot_clickTabBtn);
     }
@@ -52,7 +52,7 @@ void StatusWidget::slot_clickTabBtn()
         return;
     const QString name = button->objectName().toUpper().trimmed();
     qDebug() << name;
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = PageStart; n <= PageTasks; ++n) {
         if (name.contains(QStringLiteral("TAB%1").arg(n))) {
             emit g_signalProxy->signal_clickTab(n, 0);
             return;
@@ -64,7 +64,7 @@ void StatusWidget::slot_clickTab(int i, int)
 {
     if (i < 1 || i > 4)
         return;
-    for (int n = 1; n <= 4; ++n)
+    for (int n = PageStart; n <= PageTasks; ++n)
         tabButton(n)->setStyleSheet(tabStyle(n, n == i));
 }
 

@@ -237,7 +237,7 @@ void SubtitleProjectPage::slot_NoticeNewProject()
     emit g_signalProxy->signal_mediaClosed();
     announceSrtListReplaced();
     updateScreenRect();
-    emit g_signalProxy->signal_clickTab(2, 0);
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
 }
 
 void SubtitleProjectPage::slot_OpenNewProject()
@@ -271,7 +271,7 @@ void SubtitleProjectPage::slot_OpenNewProject()
     }
     announceSrtListReplaced();
     updateScreenRect();
-    emit g_signalProxy->signal_clickTab(2, 0);
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
     emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
 
     m_loadTimer = new QTimer(this);
@@ -315,7 +315,7 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
         return;
     }
     g_taskType = strTxtfile.isEmpty();
-    emit g_signalProxy->signal_clickTab(2, 0);
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
     if (strTxtfile.isEmpty())
         emit g_signalProxy->signal_NoticeVoiceRecognition();
     else

@@ -27,6 +27,7 @@ enum class Glyph {
     ArrowUp, ArrowDown,
     Knob,        // round slider handle: white disc in a coloured ring
     OverlapBars, // two subtitle bars; level 0 overlapping, 1 start first, 2 end first, 3 divided
+    AppIcon,     // the program's icon: a "Q" badge over a subtitle bar on a dark tile
 };
 
 enum class Variants {
@@ -126,6 +127,7 @@ const ImageSpec kImages[] = {
     {"button/split", 137, 46, Glyph::ButtonPlate, kButton, kButtonHover, Variants::NormalPress, "切分", 0},
     {"slider/slider_button", 32, 32, Glyph::Pill, kAccent, kAccent, Variants::Single, "", 0},
     // Player panel: pause and mute looks, the position slider's handle.
+    {"main/appicon", 256, 256, Glyph::AppIcon, kAccent, kAccent, Variants::Single, "", 0},
     {"main/pause_normal", 32, 32, Glyph::Pause, kIcon, kAccent, Variants::Single, "", 0},
     {"main/mute_normal", 32, 32, Glyph::SpeakerMuted, kIcon, kAccent, Variants::Single, "", 0},
     {"slider/progress", 32, 32, Glyph::Knob, kAccent, qRgb(120, 200, 255), Variants::NormalHover, "", 0},
@@ -372,6 +374,7 @@ void drawGlyph(QPainter &p, const QRectF &box, Glyph glyph, const QColor &color,
         break;
     }
     case Glyph::OverlapBars:
+    case Glyph::AppIcon:
         break;
     case Glyph::ButtonPlate: {
         // The lowest 3 pixels are a darker lip, left uncovered by the caption.
@@ -451,6 +454,28 @@ void drawOverlapBars(QPainter &p, const ImageSpec &entry)
     }
 }
 
+void drawAppIcon(QPainter &p, const ImageSpec &entry, const QColor &accent)
+{
+    const qreal w = entry.width;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(35, 62, 83));
+    p.drawRoundedRect(QRectF(w * 0.04, w * 0.04, w * 0.92, w * 0.92), w * 0.18, w * 0.18);
+    const QRectF badge(w * 0.22, w * 0.12, w * 0.56, w * 0.56);
+    p.setBrush(accent);
+    p.drawEllipse(badge);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(int(w * 0.4));
+    p.setFont(font);
+    p.setPen(QColor(35, 62, 83));
+    p.drawText(badge, Qt::AlignCenter, QStringLiteral("Q"));
+    // Two subtitle lines under the badge.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 236, 240));
+    p.drawRoundedRect(QRectF(w * 0.18, w * 0.74, w * 0.64, w * 0.06), w * 0.03, w * 0.03);
+    p.drawRoundedRect(QRectF(w * 0.28, w * 0.84, w * 0.44, w * 0.05), w * 0.025, w * 0.025);
+}
+
 QImage drawImage(const ImageSpec &entry, QRgb color)
 {
     QImage image(entry.width, entry.height, QImage::Format_ARGB32_Premultiplied);
@@ -466,6 +491,10 @@ QImage drawImage(const ImageSpec &entry, QRgb color)
     }
     if (entry.glyph == Glyph::OverlapBars) {
         drawOverlapBars(p, entry);
+        return image;
+    }
+    if (entry.glyph == Glyph::AppIcon) {
+        drawAppIcon(p, entry, QColor(color));
         return image;
     }
     if (entry.glyph == Glyph::ButtonPlate && !caption.isEmpty()) {

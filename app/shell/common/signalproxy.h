@@ -8,6 +8,9 @@ struct TaskItem;
 
 // The program-wide signal hub: components that do not own each other emit and
 // connect these signals instead of calling each other. Signals only.
+// The pages of the main window, numbered as signal_clickTab takes them.
+enum MainPage { PageStart = 1, PageEditor = 2, PageConvert = 3, PageTasks = 4 };
+
 class SignalProxy : public QObject
 {
     Q_OBJECT
