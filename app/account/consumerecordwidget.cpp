@@ -5,6 +5,7 @@
 #include "accountrequests.h"
 #include "msgbox.h"
 #include "recordtable.h"
+#include "sessionexpiry.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "userdialogs.h"
@@ -31,6 +32,17 @@ void ConsumeRecordWidget::initTable()
                                        QStringLiteral("时长")});
 }
 
+namespace {
+
+// A failed query: the session may have ended, else the library's reason.
+void showFailure(const QString &message, QWidget *parent)
+{
+    if (!endExpiredSession(parent))
+        userDialogs().notice(QStringLiteral("查询失败：") + message, parent);
+}
+
+} // namespace
+
 void ConsumeRecordWidget::showBalance()
 {
     if (!UserSession::instance().isLogin()) {
@@ -40,7 +52,8 @@ void ConsumeRecordWidget::showBalance()
     int seconds = 0;
     QString error;
     if (queryBalance(UserSession::instance().session(), seconds, error) < 0) {
-        userDialogs().notice(QStringLiteral("查询失败：") + error, this);
+        ui->lineEdit_leftTime->clear();
+        showFailure(error, this);
         return;
     }
     QString text;
@@ -54,7 +67,7 @@ void ConsumeRecordWidget::slot_clickLookupButton()
     QString body;
     QString error;
     if (queryCostLog(UserSession::instance().session(), 0, 200, body, error) < 0) {
-        userDialogs().notice(QStringLiteral("查询失败：") + error, this);
+        showFailure(error, this);
         return;
     }
     fillTable(parseCostLog(body));

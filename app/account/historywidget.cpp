@@ -4,6 +4,7 @@
 #include "accountrecords.h"
 #include "accountrequests.h"
 #include "recordtable.h"
+#include "sessionexpiry.h"
 #include "userdialogs.h"
 #include "usersession.h"
 
@@ -33,6 +34,8 @@ void HistoryWidget::loadHistory()
     QString body;
     QString error;
     if (queryUsageHistory(UserSession::instance().session(), 0, 100, body, error) < 0) {
+        if (endExpiredSession(this))
+            return;
         userDialogs().notice(QStringLiteral("查询失败"));
         return;
     }

@@ -54,6 +54,8 @@ LoginWidget::~LoginWidget()
 void LoginWidget::initAutoLogin()
 {
     fillRemembered();
+    if ((g_isAutoLogin || g_isRememberPwd) && passwordStoreUnanswered())
+        tellNoPasswordStore();
     if (g_isAutoLogin && !g_userName.trimmed().isEmpty() && !g_userPwd.trimmed().isEmpty())
         slot_clickLoginButton();
 }
@@ -148,8 +150,18 @@ void LoginWidget::keepPassword(const QString &user, const QString &password)
 {
     if (user.isEmpty())
         return;
-    if (g_isRememberPwd && !password.isEmpty())
-        passwordStore()->save(user, password);
-    else if (!g_isRememberPwd)
+    if (g_isRememberPwd && !password.isEmpty()) {
+        if (!passwordStore()->save(user, password))
+            tellNoPasswordStore();
+    } else if (!g_isRememberPwd)
         passwordStore()->remove(user);
+}
+
+void LoginWidget::tellNoPasswordStore()
+{
+    if (m_toldNoPasswordStore)
+        return;
+    m_toldNoPasswordStore = true;
+    userDialogs().notice(QStringLiteral("未能连接系统的密钥服务（Secret Service），记住的密码无法读取或保存，"
+                               "“记住密码”和“自动登录”暂时无法使用，请手动登录。"), this);
 }

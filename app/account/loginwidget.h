@@ -32,7 +32,10 @@ public slots:
 
 private:
     void keepPassword(const QString &user, const QString &password);
+    // Once per run: without a password store nothing is remembered.
+    void tellNoPasswordStore();
 
     Ui::LoginWidget *ui;
     QRegularExpressionValidator *m_userNameValidator = nullptr;
+    bool m_toldNoPasswordStore = false;
 };

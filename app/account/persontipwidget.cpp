@@ -1,13 +1,15 @@
 #include "persontipwidget.h"
 #include "ui_persontipwidget.h"
 
+#include "accountrequests.h"
 #include "appstate.h"
+#include "browser.h"
 #include "localcodec.h"
-#include "msgbox.h"
 #include "pathmask.h"
 #include "popuphider.h"
 #include "quvexasvc.h"
 #include "recognitionjob.h"
+#include "sessionexpiry.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
@@ -15,15 +17,11 @@
 #include "usersession.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
-
-constexpr int kPaymentBufferSize = 4096;
 
 QPainterPath boxPath(int w, int h)
 {
@@ -36,14 +34,6 @@ QPolygonF arrow(int w)
 {
     const int half = w / 2;
     return QPolygonF({QPointF(half - 12, 13), QPointF(half, 0), QPointF(half + 12, 13)});
-}
-
-// The balance body: whole seconds as decimal text; anything else is 0.
-int balanceSeconds(const QString &body)
-{
-    bool ok = false;
-    const int seconds = body.trimmed().toInt(&ok, 10);
-    return ok ? seconds : 0;
 }
 
 } // namespace
@@ -85,21 +75,19 @@ void PersonTipWidget::refreshBalance()
         emit g_signalProxy->signal_noticeShowLoginWidget();
         return;
     }
-    const QByteArray session = toLocalText(UserSession::instance().session());
-    ServiceContext *context = openServiceSession();
-    char *body = nullptr;
-    if (!context || subtitle_balance(context, session.constData(), &body) < 0) {
-        const QString reason = fromLocalText(QByteArray(subtitle_strerror(static_cast<unsigned>(errnum))));
-        if (context)
-            subtitle_end(context);
-        userDialogs().notice(QStringLiteral("查询失败：") + reason, this);
+    int seconds = 0;
+    QString error;
+    if (queryBalance(UserSession::instance().session(), seconds, error) < 0) {
+        // A balance that could not be read is never shown as a number.
+        ui->label_LeftTime->clear();
+        if (endExpiredSession(parentWidget()))
+            hide();
+        else
+            userDialogs().notice(QStringLiteral("查询失败：") + error, this);
         return;
     }
-    const QString text = fromLocalText(QByteArray(body ? body : ""));
-    subtitle_end(context);
-
     QString duration;
-    formatDuration(balanceSeconds(text), duration);
+    formatDuration(seconds, duration);
     ui->label_LeftTime->setText(duration);
 }
 
@@ -114,14 +102,8 @@ void PersonTipWidget::slot_clickChargeButton()
         emit g_signalProxy->signal_noticeShowLoginWidget();
         return;
     }
-    const QByteArray session = toLocalText(UserSession::instance().session());
-    const QByteArray user = toLocalText(g_userName);
-    QByteArray address(kPaymentBufferSize, '\0');
-    subtitle_alipay(session.constData(), user.constData(), address.data());
     hide();
-    const QString text = QString::fromUtf8(address.constData());
-    if (!text.isEmpty())
-        QDesktopServices::openUrl(QUrl(text, QUrl::TolerantMode));
+    openPaymentPage(parentWidget());
 }
 
 void PersonTipWidget::slot_clickLookupConsumeLabel()
@@ -164,8 +146,7 @@ void PersonTipWidget::slot_clickLoginoutLabel()
         subtitle_logout(context, session.constData());
         subtitle_end(context);
     }
-    UserSession::instance().setLogin(false);
-    emit g_signalProxy->signal_NoticeLogout();
+    logOutLocally();
     hide();
 }
 

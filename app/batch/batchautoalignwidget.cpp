@@ -10,6 +10,7 @@
 #include "filefilters.h"
 #include "infotipwidget.h"
 #include "progressbardelegate.h"
+#include "scriptcheck.h"
 #include "projectliststore.h"
 #include "settings.h"
 #include "showinfolder.h"
@@ -262,7 +263,20 @@ void BatchAutoalignWidget::startRows(bool all)
             return;
     }
 
-    batchQueue().start(targetKeys(all), g_autoGenerateScript);
+    // A script without text is refused before its job starts.
+    QList<int> keys;
+    QStringList refusals;
+    for (int key : targetKeys(all)) {
+        const QString script = batchQueue().task(key).scriptPath;
+        const QString refusal = script.isEmpty() ? QString() : emptyScriptRefusal(script);
+        if (refusal.isEmpty())
+            keys << key;
+        else
+            refusals << refusal;
+    }
+    batchQueue().start(keys, g_autoGenerateScript);
+    if (!refusals.isEmpty())
+        userDialogs().notice(refusals.join(QLatin1Char('\n')), this);
     startNextRow();
 }
 

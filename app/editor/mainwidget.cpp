@@ -9,6 +9,7 @@
 #include "margintimeadjustwidget.h"
 #include "qlightboxwidget.h"
 #include "removeoverlaywidget.h"
+#include "scriptcheck.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtprogresswidget.h"
@@ -197,6 +198,11 @@ void MainWidget::slot_NoticeAutoalignment()
     }
     if (g_textPath.isEmpty()) {
         userDialogs().notice(QStringLiteral("请先选择文本文件！"), this);
+        return;
+    }
+    const QString refusal = emptyScriptRefusal(g_textPath);
+    if (!refusal.isEmpty()) {
+        userDialogs().notice(refusal, this);
         return;
     }
     if (hasTimedStart()

@@ -2,6 +2,7 @@
 #include "ui_srtprogresswidget.h"
 
 #include "appstate.h"
+#include "sessionexpiry.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtthread.h"
@@ -111,6 +112,8 @@ void SrtProgressWidget::slot_noticeError(QString str)
     ui->label_Tip->setText(str);
     g_taskType = false;
     emit g_signalProxy->signal_noticeGenerateSrtError();
+    if (endExpiredSession(this))
+        ui->label_Tip->setText(sessionEndedText());
 }
 
 void SrtProgressWidget::slot_threadFinished()

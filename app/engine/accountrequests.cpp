@@ -3,12 +3,13 @@
 #include "localcodec.h"
 #include "quvexasvc.h"
 #include "recognitionjob.h"
-#include "appstate.h"
-#include "usersession.h"
-
-#include <QDesktopServices>
 
 namespace {
+
+// Library status codes: the service refused the session; a reply body that
+// could not be understood.
+const int kSessionErrorCode = 31;
+const int kUnreadableBodyCode = 68;
 
 // Signature shared by the two list requests of the library.
 using ListRequest = int (*)(ServiceContext *, const char *, int, int, char **);
@@ -58,9 +59,12 @@ int queryBalance(const QString &session, int &seconds, QString &error)
     if (bodyRequest(session, body, error, callBalance, nullptr) < 0)
         return -1;
     bool ok = false;
-    seconds = body.trimmed().toInt(&ok, 10);
-    if (!ok)
-        seconds = 0;
+    const int value = body.trimmed().toInt(&ok, 10);
+    if (!ok) {
+        error = serviceErrorText(kUnreadableBodyCode);
+        return -1;
+    }
+    seconds = value;
     return 0;
 }
 
@@ -104,11 +108,19 @@ QUrl paymentAddress(const QString &session, const QString &user)
     return QUrl(QString::fromUtf8(buffer), QUrl::TolerantMode);
 }
 
-void openPaymentPage()
+SessionState checkSession(const QString &session)
 {
-    const QUrl address = paymentAddress(UserSession::instance().session(), g_userName);
-    if (!address.isEmpty())
-        QDesktopServices::openUrl(address);
+    const QByteArray sessionBytes = toLocalText(session);
+    errnum = 0;
+    ServiceContext *context = openServiceSession();
+    if (!context)
+        return SessionState::Unknown;
+    const int result = subtitle_session(context, sessionBytes.constData());
+    const int code = errnum;
+    subtitle_end(context);
+    if (result == 0)
+        return SessionState::Valid;
+    return code == kSessionErrorCode ? SessionState::Ended : SessionState::Unknown;
 }
 
 QUrl redeemAddress(const QString &host, int port, const QString &user, const QString &code)

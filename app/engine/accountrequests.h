@@ -8,8 +8,8 @@
 // they return -1 with error = the library's text for the status code; reply
 // bodies are copied out before the context ends.
 
-// Remaining service time of the session, in whole seconds (a body that is
-// not an integer counts as 0).
+// Remaining service time of the session, in whole seconds. A body that is
+// not an integer fails with the library's text for an unreadable body.
 int queryBalance(const QString &session, int &seconds, QString &error);
 // The cost-log body of records start to end, decoded from GBK.
 int queryCostLog(const QString &session, int start, int end, QString &body, QString &error);
@@ -22,9 +22,12 @@ int changePassword(const QString &user, const QString &current, const QString &n
 // Address of the payment page for this session and user; empty when the
 // library cannot make one. Never print it: it carries the session.
 QUrl paymentAddress(const QString &session, const QString &user);
-// Opens the payment page of the logged-in session and g_userName in the
-// desktop's browser; an address that could not be made opens nothing.
-void openPaymentPage();
+
+enum class SessionState { Valid, Ended, Unknown };
+// Asks the service whether a session still holds. Ended only when the service
+// says so (its "会话错误"); Unknown when it could not be asked or gave
+// another answer.
+SessionState checkSession(const QString &session);
 
 // http://host:port/codeWebService/interfaceDoCharge.vantor?id=USER,CODE with
 // user and code percent-encoded each, so neither can add query parts.

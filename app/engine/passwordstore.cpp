@@ -4,6 +4,13 @@
 
 static PasswordStore *s_store = nullptr;
 
+QString PasswordStore::load(const QString &user)
+{
+    QString password;
+    lookup(user, &password);
+    return password;
+}
+
 PasswordStore *passwordStore()
 {
     if (s_store)

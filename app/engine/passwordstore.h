@@ -9,9 +9,14 @@ class PasswordStore
 {
 public:
     virtual ~PasswordStore() = default;
-    virtual QString load(const QString &user) = 0;
+    // The remembered password into *password (empty when none is kept);
+    // false when no store answered.
+    virtual bool lookup(const QString &user, QString *password) = 0;
     virtual bool save(const QString &user, const QString &password) = 0;
     virtual bool remove(const QString &user) = 0;
+
+    // lookup() without telling a missing store from a missing password.
+    QString load(const QString &user);
 };
 
 // The store in use: the desktop's Secret Service unless replaced.

@@ -12,6 +12,21 @@ bool ensurePrivateFolder(const QString &path, QString *error = nullptr);
 // "<temp>/<baseName>-<uid>", the per-user form of a work folder name.
 QString privateTempFolderPath(const QString &baseName);
 
+// What start-up made of the private work folder.
+struct WorkFolderCheck
+{
+    QString path;
+    bool usable = false;
+    bool repaired = false;  // it was ours but open to others, and is 0700 now
+    QString reason;         // why it cannot be used, in the program's words
+};
+
+// Creates or checks privateTempFolderPath(baseName) at start-up. A folder of
+// ours with group or world access is set back to 0700, unless files of other
+// users are already in it. Refused: a missing temporary folder, a file or
+// symbolic link in the folder's place, a folder of another user.
+WorkFolderCheck prepareWorkFolder(const QString &baseName);
+
 // A fresh private subfolder of parent for one job's work files; empty on failure.
 QString createJobFolder(const QString &parent);
 

@@ -117,26 +117,30 @@ bool SecretPasswordStore::sessionBusAvailable()
     return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
 }
 
-QString SecretPasswordStore::load(const QString &user)
+bool SecretPasswordStore::lookup(const QString &user, QString *password)
 {
-    if (user.isEmpty() || !sessionBusAvailable())
-        return QString();
+    password->clear();
+    if (user.isEmpty())
+        return true;
+    if (!sessionBusAvailable())
+        return false;
     const QByteArray userBytes = user.toUtf8();
     GAsyncResult *result = runCall(m_timeoutMs, [&](GCancellable *c, GAsyncReadyCallback cb, gpointer d) {
         secret_password_lookup(passwordSchema(), c, cb, d, "application", kApplication, "user",
                                userBytes.constData(), nullptr);
     });
     if (!result)
-        return QString();
+        return false;
     GError *error = nullptr;
     gchar *secret = secret_password_lookup_finish(result, &error);
     g_object_unref(result);
+    const bool answered = error == nullptr;
     dropError(error);
-    if (!secret)
-        return QString();
-    const QString password = QString::fromUtf8(secret);
-    secret_password_free(secret);
-    return password;
+    if (secret) {
+        *password = QString::fromUtf8(secret);
+        secret_password_free(secret);
+    }
+    return answered;
 }
 
 bool SecretPasswordStore::save(const QString &user, const QString &password)

@@ -10,7 +10,7 @@ class SecretPasswordStore final : public PasswordStore
 public:
     explicit SecretPasswordStore(int timeoutMs = 5000);
 
-    QString load(const QString &user) override;
+    bool lookup(const QString &user, QString *password) override;
     bool save(const QString &user, const QString &password) override;
     bool remove(const QString &user) override;
 

@@ -63,11 +63,19 @@ static int loadPort(const QString &key, int defaultPort)
     return ok && port > 0 && port <= 65535 ? port : defaultPort;
 }
 
+static bool s_passwordStoreUnanswered = false;
+
+bool passwordStoreUnanswered()
+{
+    return s_passwordStoreUnanswered;
+}
+
 static void loadPassword()
 {
     const QString key = QStringLiteral("/BaseSet/UserPwd");
     const QString clearText = getConfigValue(key);
-    g_userPwd = g_userName.isEmpty() ? QString() : passwordStore()->load(g_userName);
+    g_userPwd.clear();
+    s_passwordStoreUnanswered = !g_userName.isEmpty() && !passwordStore()->lookup(g_userName, &g_userPwd);
     if (clearText.isEmpty()) {
         setConfigValue(key, QString());
         return;

@@ -15,3 +15,7 @@ QString getConfigValue(const QString &key);
 // missing keys are written with their defaults. A clear-text password left
 // in the file is moved to the password store and blanked.
 void loadBaseSettings();
+
+// True when loadBaseSettings found no password store answering for the
+// remembered user.
+bool passwordStoreUnanswered();

@@ -27,6 +27,7 @@
 #include "qttranslations.h"
 #include "settings.h"
 #include "signalproxy.h"
+#include "startrefusal.h"
 #include "updatepwdwidget.h"
 #include "waveloader.h"
 #include "workerthreads.h"
@@ -223,6 +224,18 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
     });
 }
 
+// QUVEXA_SCREENSHOT_DIR: saves the start-up refusal and closes it.
+void shootRefusalOnce(const QString &folder)
+{
+    QTimer::singleShot(0, [folder]() {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            QDir().mkpath(folder);
+            box->grab().save(folder + QStringLiteral("/startup-refused.png"));
+            box->close();
+        }
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -231,16 +244,25 @@ int main(int argc, char *argv[])
     installQtTranslations();
     // The locale codec stays as it is: GBK text goes through localCodec() only.
 
-    g_tempWavFolder = privateTempFolderPath(QStringLiteral("Quvexa"));
-    if (!ensurePrivateFolder(g_tempWavFolder))
-        return 0;
-
-    g_dataRootPath = dataRootFolder();
-    QDir().mkpath(g_dataRootPath + QStringLiteral("/Quvexa"));
-
     substituteFonts();
     applyStyleSheet(app);
     app.setWindowIcon(QIcon(QStringLiteral(":/image/main/appicon.png")));
+    const QString shotFolder = qEnvironmentVariable("QUVEXA_SCREENSHOT_DIR");
+
+    const WorkFolderCheck work = prepareWorkFolder(QStringLiteral("Quvexa"));
+    if (!work.usable) {
+        if (!shotFolder.isEmpty())
+            shootRefusalOnce(shotFolder);
+        return refuseStart(work.reason);
+    }
+    if (work.repaired)
+        std::fprintf(stderr, "quvexa: %s\n",
+                     QStringLiteral("工作文件夹“%1”曾对其他用户开放，已改为仅本人可用（0700）。")
+                         .arg(work.path).toUtf8().constData());
+    g_tempWavFolder = work.path;
+
+    g_dataRootPath = dataRootFolder();
+    QDir().mkpath(g_dataRootPath + QStringLiteral("/Quvexa"));
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
 
@@ -250,7 +272,6 @@ int main(int argc, char *argv[])
     window->move((screen.width() - window->width()) / 2, (screen.height() - window->height()) / 2);
     window->show();
 
-    const QString shotFolder = qEnvironmentVariable("QUVEXA_SCREENSHOT_DIR");
     if (!shotFolder.isEmpty())
         QTimer::singleShot(300, window, [window, shotFolder]() { takeScreenshots(window, shotFolder); });
 

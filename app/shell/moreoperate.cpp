@@ -2,6 +2,7 @@
 #include "ui_moreoperate.h"
 
 #include "appstate.h"
+#include "browser.h"
 #include "pathmask.h"
 #include "popuphider.h"
 #include "userdialogs.h"
@@ -91,12 +92,12 @@ void MoreOperate::slot_clickDocLabel()
 
 void MoreOperate::slot_clickWebLabel()
 {
-    QDesktopServices::openUrl(webSiteUrl());
+    openInBrowser(webSiteUrl(), parentWidget());
 }
 
 void MoreOperate::slot_clickHelpLabel()
 {
-    QDesktopServices::openUrl(helpUrl());
+    openInBrowser(helpUrl(), parentWidget());
 }
 
 void MoreOperate::slot_timeout()

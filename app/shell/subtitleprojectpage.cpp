@@ -2,6 +2,7 @@
 #include "ui_subtitleprojectpage.h"
 
 #include "appstate.h"
+#include "browser.h"
 #include "consumerecordwidget.h"
 #include "exchangeivcodewidget.h"
 #include "filedownloader.h"
@@ -25,7 +26,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -155,7 +155,7 @@ void SubtitleProjectPage::slot_noticeShowLoginWidget()
 
 void SubtitleProjectPage::slot_noticeShowRegWidget()
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("http://%1/toRegister").arg(g_webSiteHost), QUrl::TolerantMode));
+    openInBrowser(QUrl(QStringLiteral("http://%1/toRegister").arg(g_webSiteHost), QUrl::TolerantMode), this);
 }
 
 void SubtitleProjectPage::slot_OpenPersonInfoWidget(QPoint p)

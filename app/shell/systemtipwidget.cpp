@@ -2,10 +2,10 @@
 #include "ui_systemtipwidget.h"
 
 #include "appstate.h"
+#include "browser.h"
 #include "pathmask.h"
 #include "settings.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -72,7 +72,7 @@ void SystemTipWidget::slot_clickConfirmButton()
 
 void SystemTipWidget::slot_clickMoreButton()
 {
-    QDesktopServices::openUrl(helpPageUrl());
+    openInBrowser(helpPageUrl(), parentWidget());
     close();
 }
 

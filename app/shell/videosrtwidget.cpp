@@ -1,6 +1,7 @@
 #include "videosrtwidget.h"
 #include "ui_videosrtwidget.h"
 
+#include "scriptcheck.h"
 #include "signalproxy.h"
 #include "userdialogs.h"
 #include "usersession.h"
@@ -52,6 +53,11 @@ void VideoSrtWidget::slot_clickStartButton()
     }
     if (script.isEmpty()) {
         userDialogs().notice(QStringLiteral("请先选择文本文件！"));
+        return;
+    }
+    const QString refusal = emptyScriptRefusal(script);
+    if (!refusal.isEmpty()) {
+        userDialogs().notice(refusal, this);
         return;
     }
     qDebug().noquote() << media + QLatin1Char('\t') + script;

@@ -46,6 +46,9 @@ void TestSecretStore::noBusGivesUpAtOnce()
     timer.start();
     QVERIFY(!SecretPasswordStore::sessionBusAvailable());
     QCOMPARE(store.load(QStringLiteral("user")), QString());
+    QString password = QStringLiteral("stale");
+    QVERIFY(!store.lookup(QStringLiteral("user"), &password));
+    QCOMPARE(password, QString());
     QVERIFY(!store.save(QStringLiteral("user"), QStringLiteral("pw")));
     QVERIFY(!store.remove(QStringLiteral("user")));
     QVERIFY(timer.elapsed() < 1000);
@@ -138,7 +141,9 @@ void TestSecretStore::saveLoadRemove()
     if (!m_skipReason.isEmpty())
         QSKIP(qPrintable(m_skipReason));
     SecretPasswordStore store(10000);
-    QCOMPARE(store.load(user), QString());
+    QString found = QStringLiteral("stale");
+    QVERIFY(store.lookup(user, &found));  // the store answers: nothing kept
+    QCOMPARE(found, QString());
     QVERIFY(store.save(user, password));
     QCOMPARE(store.load(user), password);
     QCOMPARE(store.load(user + QStringLiteral("-other")), QString());
@@ -159,12 +164,14 @@ void TestSecretStore::stalledServiceTimesOut()
     QCOMPARE(::kill(pid_t(m_keyring.processId()), SIGSTOP), 0);
     QElapsedTimer timer;
     timer.start();
-    const QString loaded = store.load(user);
+    QString loaded;
+    const bool answered = store.lookup(user, &loaded);
     const bool saved = store.save(user, QStringLiteral("after"));
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(::kill(pid_t(m_keyring.processId()), SIGCONT), 0);
 
     QCOMPARE(loaded, QString());
+    QVERIFY(!answered);
     QVERIFY(!saved);
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
     // The store keeps working once the service answers again.

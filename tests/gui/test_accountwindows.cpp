@@ -1,5 +1,6 @@
 #include "accountrequests.h"
 #include "appstate.h"
+#include "browser.h"
 #include "consumerecordwidget.h"
 #include "fakedialogs.h"
 #include "exchangeivcodewidget.h"

@@ -75,6 +75,8 @@ private slots:
     void initAutoLogin_data();
     void initAutoLogin();
     void fillRememberedReplacesTypedText();
+    void missingPasswordStoreIsToldOnce_data();
+    void missingPasswordStoreIsToldOnce();
     void registration_data();
     void registration();
     void registrationCancelClearsFields();
@@ -353,6 +355,57 @@ void TestLogin::initAutoLogin()
     QCOMPARE(g_isAutoLogin, autoLogin);
     QCOMPARE(getConfigValue(kAutoKey), autoLogin ? QStringLiteral("1") : QString());
     QCOMPARE(getConfigValue(kRememberKey), remember ? QStringLiteral("1") : QString());
+}
+
+void TestLogin::missingPasswordStoreIsToldOnce_data()
+{
+    QTest::addColumn<bool>("storeAnswers");
+    QTest::addColumn<QString>("remembered");  // flags found at start: "", "remember", "auto"
+    QTest::addColumn<int>("tips");
+
+    QTest::addRow("automatic login, no store") << false << QStringLiteral("auto") << 1;
+    QTest::addRow("remembered password, no store") << false << QStringLiteral("remember") << 1;
+    QTest::addRow("ticked at login, no store") << false << QString() << 1;
+    QTest::addRow("automatic login, store answers") << true << QStringLiteral("auto") << 0;
+    QTest::addRow("ticked at login, store answers") << true << QString() << 0;
+}
+
+// Whether the password is to be read at start or kept after a login, a
+// missing Secret Service is told once, not once per attempt.
+void TestLogin::missingPasswordStoreIsToldOnce()
+{
+    QFETCH(bool, storeAnswers);
+    QFETCH(QString, remembered);
+    QFETCH(int, tips);
+
+    ScopedFakePasswordStore store;
+    store.store.available = storeAnswers;
+    store.store.passwords.insert(QStringLiteral("alice"), QStringLiteral("secret"));
+    setConfigValue(kUserNameKey, QStringLiteral("alice"));
+    setConfigValue(kRememberKey, remembered.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+    setConfigValue(kAutoKey, remembered == QLatin1String("auto") ? QStringLiteral("1") : QStringLiteral("0"));
+    loadBaseSettings();
+    g_serviceHost = m_standin.host();
+    g_servicePort = m_servicePort;
+
+    FakeDialogs fake;
+    LoginWidget login;
+    login.initAutoLogin();
+    QCOMPARE(UserSession::instance().isLogin(), storeAnswers && remembered == QLatin1String("auto"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        login.show();
+        box(&login, "checkBox_RememberPwd")->setChecked(true);
+        edit(&login, "lineEdit_UserName")->setText(QStringLiteral("alice"));
+        edit(&login, "lineEdit_UserPwd")->setText(QStringLiteral("secret"));
+        button(&login, "pushButton_Login")->click();
+        QVERIFY(UserSession::instance().isLogin());
+    }
+
+    const QStringList texts = fake.questionTexts();
+    QCOMPARE(texts.size(), tips);
+    for (const QString &text : texts)
+        QVERIFY2(text.startsWith(QStringLiteral("未能连接系统的密钥服务（Secret Service）")), qPrintable(text));
+    QCOMPARE(store.store.passwords.value(QStringLiteral("alice")), QStringLiteral("secret"));
 }
 
 void TestLogin::fillRememberedReplacesTypedText()

@@ -55,7 +55,7 @@ private slots:
     void init();
     void balanceText_data();
     void balanceText();
-    void balanceFailureKeepsText();
+    void balanceFailureClearsText();
     void loggedOutItemsAskForLogin_data();
     void loggedOutItemsAskForLogin();
     void loggedInItemsOpenWindows_data();
@@ -142,24 +142,25 @@ void TestPersonTip::balanceText()
     QCOMPARE(leftTime(&tip), text);
 }
 
-void TestPersonTip::balanceFailureKeepsText()
+// A balance that could not be read is never shown as a number, not even
+// the last one read.
+void TestPersonTip::balanceFailureClearsText()
 {
     loginAs(QStringLiteral("b3725"), QStringLiteral("pw"));
     PersonTipWidget tip;
     tip.refresh();
     QCOMPARE(leftTime(&tip), QStringLiteral("1小时2分5秒"));
 
-    UserSession::instance().setSession(QStringLiteral("not-a-session"));
+    g_servicePort = closedPort();
     FakeDialogs dialogs;
     tip.refresh();
-    g_servicePort = closedPort();
-    tip.refresh();
 
-    QCOMPARE(dialogs.questionTexts().size(), 2);
-    for (const QString &text : dialogs.questionTexts())
-        QVERIFY2(text.startsWith(QStringLiteral("查询失败：")) && text.size() > 5, qPrintable(text));
+    QCOMPARE(dialogs.questionTexts().size(), 1);
+    const QString text = dialogs.questionTexts().first();
+    QVERIFY2(text.startsWith(QStringLiteral("查询失败：")) && text.size() > 5, qPrintable(text));
     QCOMPARE(dialogs.questionTitles().at(0), QStringLiteral("提示"));
-    QCOMPARE(leftTime(&tip), QStringLiteral("1小时2分5秒"));
+    QCOMPARE(leftTime(&tip), QString());
+    QVERIFY(UserSession::instance().isLogin());
 }
 
 void TestPersonTip::loggedOutItemsAskForLogin_data()

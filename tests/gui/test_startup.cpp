@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +20,7 @@ struct Run {
     bool finished = false;
     int exitCode = -1;
     QProcess::ExitStatus status = QProcess::CrashExit;
+    QString errors;  // standard error, as UTF-8
 };
 
 Run runProgram(const QString &tmpDir, const QString &appData, const QString &runtimeDir,
@@ -35,7 +37,7 @@ Run runProgram(const QString &tmpDir, const QString &appData, const QString &run
     else
         env.insert(QStringLiteral("QUVEXA_SCREENSHOT_DIR"), shotDir);
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(programPath(), QStringList());
     Run run;
     // Only a guard against a hang: a loaded machine with the sanitizers may
@@ -47,6 +49,7 @@ Run runProgram(const QString &tmpDir, const QString &appData, const QString &run
     }
     run.exitCode = process.exitCode();
     run.status = process.exitStatus();
+    run.errors = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
 
@@ -57,8 +60,8 @@ class TestStartup final : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void failingWorkFolderExitsQuietly_data();
-    void failingWorkFolderExitsQuietly();
+    void failingWorkFolderRefusesToStart_data();
+    void failingWorkFolderRefusesToStart();
     void startsAndShowsEveryPage();
 
 private:
@@ -72,18 +75,24 @@ void TestStartup::initTestCase()
     QVERIFY2(QFile::exists(programPath()), qPrintable(programPath()));
 }
 
-void TestStartup::failingWorkFolderExitsQuietly_data()
+void TestStartup::failingWorkFolderRefusesToStart_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addRow("temp location is a file") << "file";
-    QTest::addRow("temp location is missing") << "missing";
-    QTest::addRow("work folder name taken by a file") << "taken";
-    QTest::addRow("work folder open to others") << "open";
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("temp location is a file") << "file" << QStringLiteral("TMPDIR");
+    QTest::addRow("temp location is missing") << "missing" << QStringLiteral("TMPDIR");
+    QTest::addRow("work folder name taken by a file") << "taken" << QStringLiteral("文件或符号链接");
+    QTest::addRow("work folder of another user") << "foreign" << QStringLiteral("属于其他用户");
 }
 
-void TestStartup::failingWorkFolderExitsQuietly()
+// The reason goes to standard error and into a message box (saved and
+// closed by the screenshot hook), and the exit code says it failed.
+void TestStartup::failingWorkFolderRefusesToStart()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    if (kind == QLatin1String("foreign") && ::getuid() != 0)
+        QSKIP("needs root to hand a folder to another user");
     const QString base = m_dir.filePath(kind);
     QVERIFY(QDir().mkpath(base));
     QString tmp = base + QStringLiteral("/tmp");
@@ -100,30 +109,36 @@ void TestStartup::failingWorkFolderExitsQuietly()
             QVERIFY(file.open(QIODevice::WriteOnly));
         } else {
             QVERIFY(QDir().mkpath(work));
-            QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                    | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                    | QFileDevice::ExeOther));
+            QCOMPARE(::chown(QFile::encodeName(work).constData(), 65534, 65534), 0);
         }
     }
     const QString appData = base + QStringLiteral("/appdata");
     const QString runtime = base + QStringLiteral("/runtime");
     QVERIFY(QDir().mkpath(runtime));
     QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    const Run run = runProgram(tmp, appData, runtime);
+    const QString shots = base + QStringLiteral("/shots");
+    const Run run = runProgram(tmp, appData, runtime, shots);
     QVERIFY2(run.finished, "the program kept running: it must stop before any window");
     QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(reason), qPrintable(run.errors));
+    QVERIFY(!QImage(shots + QStringLiteral("/startup-refused.png")).isNull());
+    QVERIFY(!QFile::exists(shots + QStringLiteral("/page-1.png")));
     // Nothing past the work folder ran: the data root was never touched.
     QVERIFY(!QFile::exists(appData));
     if (kind == QLatin1String("missing"))
         QVERIFY(!QFile::exists(QStringLiteral("/Quvexa-%1").arg(::getuid())));
 }
 
+// Starts with a work folder of ours left open to others: it is closed to 0700.
 void TestStartup::startsAndShowsEveryPage()
 {
     const QString base = m_dir.filePath(QStringLiteral("good"));
     const QString tmp = base + QStringLiteral("/tmp");
     QVERIFY(QDir().mkpath(tmp));
+    const QString workPath = QStringLiteral("%1/Quvexa-%2").arg(tmp).arg(::getuid());
+    QVERIFY(QDir().mkpath(workPath));
+    QCOMPARE(::chmod(QFile::encodeName(workPath).constData(), 0755), 0);
     const QString shots = base + QStringLiteral("/shots");
     const QString runtime = base + QStringLiteral("/runtime");
     QVERIFY(QDir().mkpath(runtime));
@@ -132,9 +147,12 @@ void TestStartup::startsAndShowsEveryPage()
     QVERIFY(run.finished);
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
-    const QFileInfo work(QStringLiteral("%1/Quvexa-%2").arg(tmp).arg(::getuid()));
+    const QFileInfo work(workPath);
     QVERIFY(work.isDir());
-    QCOMPARE(int(work.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)), 0);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(workPath).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0700);
+    QVERIFY2(run.errors.contains(QStringLiteral("0700")), qPrintable(run.errors));
     QVERIFY(QFileInfo(base + QStringLiteral("/appdata/Quvexa")).isDir());
     for (int page = 1; page <= 4; ++page) {
         const QImage image(QStringLiteral("%1/page-%2.png").arg(shots).arg(page));

@@ -1,8 +1,9 @@
 #include "fakepasswordstore.h"
 
-QString FakePasswordStore::load(const QString &user)
+bool FakePasswordStore::lookup(const QString &user, QString *password)
 {
-    return available ? passwords.value(user) : QString();
+    *password = available ? passwords.value(user) : QString();
+    return available;
 }
 
 bool FakePasswordStore::save(const QString &user, const QString &password)

@@ -9,7 +9,7 @@
 class FakePasswordStore final : public PasswordStore
 {
 public:
-    QString load(const QString &user) override;
+    bool lookup(const QString &user, QString *password) override;
     bool save(const QString &user, const QString &password) override;
     bool remove(const QString &user) override;
 

@@ -56,6 +56,11 @@ void MsgBox::setTipText(const QString &text)
     ui->label_tip->setText(text);
 }
 
+void MsgBox::setTipTextSelectable()
+{
+    ui->label_tip->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
 void MsgBox::setOkButtonText(const QString &text)
 {
     m_okCaption->setText(text);

@@ -22,6 +22,8 @@ public:
 
     void setTitle(const QString &text);
     void setTipText(const QString &text);
+    // Lets the user select and copy the text, e.g. an address.
+    void setTipTextSelectable();
     void setOkButtonText(const QString &text);
     void setCancelButtonText(const QString &text);
     void setNoButtonText(const QString &text);

@@ -119,6 +119,8 @@ Reply QtUserDialogs::ask(QWidget *parent, const Question &question)
     box.setFixedSize(question.size);
     box.setTitle(question.title);
     box.setTipText(question.text);
+    if (question.selectableText)
+        box.setTipTextSelectable();
     box.setOkButtonText(question.okText);
     box.setCancelButtonHidden(question.cancelText.isEmpty());
     box.setCancelButtonText(question.cancelText);

@@ -24,6 +24,7 @@ struct Question
     QSize size{350, 160};
     QSize buttonSize;  // empty: the form's button size
     bool qtBox = false;
+    bool selectableText = false;  // the user may select and copy the text
 
     // The usual notice: "提示", one button "好的", 350x160.
     static Question notice(const QString &text);

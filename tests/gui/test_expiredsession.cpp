@@ -1,0 +1,223 @@
+#include "accountrequests.h"
+#include "appstate.h"
+#include "consumerecordwidget.h"
+#include "fakedialogs.h"
+#include "guitestsupport.h"
+#include "historywidget.h"
+#include "loopback.h"
+#include "persontipwidget.h"
+#include "recognitionjob.h"
+#include "sessionexpiry.h"
+#include "signalproxy.h"
+#include "srtprogresswidget.h"
+#include "standinprocess.h"
+#include "testenv.h"
+#include "testmedia.h"
+#include "usersession.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    return w->findChild<T *>(QLatin1String(name));
+}
+
+} // namespace
+
+// What a failed request leaves behind: the session check's verdict acted on.
+class TestExpiredSession final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void sessionStates_data();
+    void sessionStates();
+    void endedSessionLogsOut_data();
+    void endedSessionLogsOut();
+    void unreachableServiceKeepsLogin_data();
+    void unreachableServiceKeepsLogin();
+    void loggedOutFailureAsksNothing();
+
+private:
+    void restartService();
+    // Runs one road; returns what it left in its value field or tip line.
+    QString runRoad(const QString &road);
+
+    StandinProcess m_standin;
+    QTemporaryDir m_dir;
+    QString m_media;
+};
+
+void TestExpiredSession::initTestCase()
+{
+    failOnConnectWarnings();
+    initTestFolders();
+    QVERIFY(m_dir.isValid());
+    m_media = m_dir.filePath(QStringLiteral("talk.wav"));
+    QVERIFY(makeToneBurstMedia(m_media, 2));
+    QVERIFY2(m_standin.start({QStringLiteral("--add-user"), QStringLiteral("alice:secret:36000")}),
+             qPrintable(m_standin.errorString()));
+    g_serviceHost = m_standin.host();
+}
+
+void TestExpiredSession::init()
+{
+    g_servicePort = m_standin.servicePort();
+    QString token;
+    QCOMPARE(userLogin(QStringLiteral("alice"), QStringLiteral("secret"), token), 0);
+    UserSession::instance().setLogin(true);
+    UserSession::instance().setSession(token);
+    g_userName = QStringLiteral("alice");
+}
+
+// Sessions live only as long as the service runs.
+void TestExpiredSession::restartService()
+{
+    m_standin.stop();
+    QVERIFY2(m_standin.start({QStringLiteral("--add-user"), QStringLiteral("alice:secret:36000")}),
+             qPrintable(m_standin.errorString()));
+    g_servicePort = m_standin.servicePort();
+}
+
+QString TestExpiredSession::runRoad(const QString &road)
+{
+    if (road == QLatin1String("account pop-up")) {
+        PersonTipWidget tip;
+        tip.show();
+        tip.refresh();
+        return child<QLabel>(&tip, "label_LeftTime")->text();
+    }
+    if (road == QLatin1String("record window balance")) {
+        ConsumeRecordWidget window(nullptr);
+        window.showBalance();
+        return child<QLineEdit>(&window, "lineEdit_leftTime")->text();
+    }
+    if (road == QLatin1String("record window lookup")) {
+        ConsumeRecordWidget window(nullptr);
+        child<QPushButton>(&window, "pushButton_lookup")->click();
+        return QString();
+    }
+    if (road == QLatin1String("usage history")) {
+        HistoryWidget window(nullptr);
+        window.loadHistory();
+        return QString();
+    }
+    // The editor's job, sent to the service for real.
+    g_mediaPath = m_media;
+    g_textPath.clear();
+    g_taskType = true;
+    SrtProgressWidget progress;
+    QSignalSpy failed(g_signalProxy, &SignalProxy::signal_noticeGenerateSrtError);
+    progress.startTask();
+    if (!failed.wait(60000))
+        return QStringLiteral("the job did not fail");
+    return progress.tipText();
+}
+
+void TestExpiredSession::sessionStates_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("state");
+
+    QTest::addRow("logged in") << QString() << true << int(SessionState::Valid);
+    QTest::addRow("unknown to the service") << QStringLiteral("not-a-session") << true << int(SessionState::Ended);
+    QTest::addRow("service unreachable") << QString() << false << int(SessionState::Unknown);
+}
+
+void TestExpiredSession::sessionStates()
+{
+    QFETCH(QString, session);
+    QFETCH(bool, reachable);
+    QFETCH(int, state);
+
+    if (!reachable)
+        g_servicePort = closedPort();
+    const QString asked = session.isEmpty() ? UserSession::instance().session() : session;
+    QCOMPARE(int(checkSession(asked)), state);
+}
+
+void TestExpiredSession::endedSessionLogsOut_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("left");
+
+    QTest::addRow("account pop-up") << QStringLiteral("account pop-up") << QString();
+    QTest::addRow("record window balance") << QStringLiteral("record window balance") << QString();
+    QTest::addRow("record window lookup") << QStringLiteral("record window lookup") << QString();
+    QTest::addRow("usage history") << QStringLiteral("usage history") << QString();
+    QTest::addRow("editor job") << QStringLiteral("editor job") << sessionEndedText();
+}
+
+void TestExpiredSession::endedSessionLogsOut()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, left);
+
+    restartService();
+    FakeDialogs fake;
+    QSignalSpy logout(g_signalProxy, &SignalProxy::signal_NoticeLogout);
+
+    QCOMPARE(runRoad(road), left);
+
+    QCOMPARE(fake.questionTexts(), QStringList{sessionEndedText()});
+    QVERIFY(sessionEndedText().startsWith(QStringLiteral("会话错误")));
+    QVERIFY(!UserSession::instance().isLogin());
+    QCOMPARE(logout.count(), 1);
+}
+
+void TestExpiredSession::unreachableServiceKeepsLogin_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("messages");
+
+    QTest::addRow("account pop-up") << QStringLiteral("account pop-up") << 1;
+    QTest::addRow("record window balance") << QStringLiteral("record window balance") << 1;
+    QTest::addRow("editor job") << QStringLiteral("editor job") << 0;
+}
+
+void TestExpiredSession::unreachableServiceKeepsLogin()
+{
+    QFETCH(QString, road);
+    QFETCH(int, messages);
+
+    g_servicePort = closedPort();
+    FakeDialogs fake;
+    QSignalSpy logout(g_signalProxy, &SignalProxy::signal_NoticeLogout);
+
+    const QString left = runRoad(road);
+
+    const QStringList texts = fake.questionTexts();
+    QCOMPARE(texts.size(), messages);
+    for (const QString &text : texts)
+        QVERIFY2(text.startsWith(QStringLiteral("查询失败：")) && text.size() > 5, qPrintable(text));
+    if (road == QLatin1String("editor job"))
+        QVERIFY2(!left.isEmpty() && left != sessionEndedText(), qPrintable(left));
+    else
+        QCOMPARE(left, QString());  // never the form's placeholder or an old number
+    QVERIFY(UserSession::instance().isLogin());
+    QCOMPARE(logout.count(), 0);
+}
+
+void TestExpiredSession::loggedOutFailureAsksNothing()
+{
+    restartService();
+    UserSession::instance().setLogin(false);
+    FakeDialogs fake;
+    QSignalSpy logout(g_signalProxy, &SignalProxy::signal_NoticeLogout);
+    QVERIFY(!endExpiredSession());
+    QVERIFY(fake.asked.isEmpty());
+    QCOMPARE(logout.count(), 0);
+}
+
+QTEST_MAIN(TestExpiredSession)
+#include "test_expiredsession.moc"
