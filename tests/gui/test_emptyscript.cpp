@@ -1,5 +1,6 @@
 #include "appstate.h"
 #include "batchautoalignwidget.h"
+#include "batchqueue.h"
 #include "batchthread.h"
 #include "fakedialogs.h"
 #include "fileselectwidget.h"
@@ -62,7 +63,7 @@ void TestEmptyScript::init()
 {
     UserSession::instance().setLogin(true);
     g_taskRunning = false;
-    g_batchTasks.clear();
+    batchQueue().clear();
     g_srtEntries.clear();
 }
 
@@ -92,13 +93,7 @@ bool TestEmptyScript::startJob(const QString &road, const QString &script)
     }
     BatchAutoalignWidget page;
     page.batchThread()->setJobDriver(failingDriver);
-    BatchTask task;
-    task.number = 1;
-    task.mediaPath = m_media;
-    task.scriptPath = script;
-    task.outputPath = m_media + QStringLiteral(".srt");
-    g_batchTasks = {task};
-    page.slot_ReSetModel();
+    batchQueue().addMedia(m_media, script);
     page.slot_clickAllStartButton();
     const bool started = g_batchTasks.at(0).taken;
     page.batchThread()->wait();
