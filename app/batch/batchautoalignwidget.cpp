@@ -263,21 +263,22 @@ void BatchAutoalignWidget::startRows(bool all)
             return;
     }
 
-    QList<int> keys = targetKeys(all);
+    // A script without text is refused before its job starts.
+    QList<int> keys;
     QStringList refusals;
-    for (auto it = keys.begin(); it != keys.end();) {
-        const BatchTask task = batchQueue().task(*it);
-        const QString refusal = task.type == 3 || task.scriptPath.isEmpty() ? QString() : emptyScriptRefusal(task.scriptPath);
-        if (refusal.isEmpty()) {
-            ++it;
-            continue;
-        }
-        refusals << refusal;
-        it = keys.erase(it);
+    for (int key : targetKeys(all)) {
+        const BatchTask task = batchQueue().task(key);
+        // A conversion row's subtitle is no script.
+        const bool script = task.type != 3 && !task.scriptPath.isEmpty();
+        const QString refusal = script ? emptyScriptRefusal(task.scriptPath) : QString();
+        if (refusal.isEmpty())
+            keys << key;
+        else
+            refusals << refusal;
     }
+    batchQueue().start(keys, g_autoGenerateScript);
     if (!refusals.isEmpty())
         userDialogs().notice(refusals.join(QLatin1Char('\n')), this);
-    batchQueue().start(keys, g_autoGenerateScript);
     startNextRow();
 }
 

@@ -63,6 +63,7 @@ void TestEmptyScript::init()
 {
     UserSession::instance().setLogin(true);
     g_taskRunning = false;
+    batchQueue().clear();
     g_srtEntries.clear();
 }
 
@@ -92,10 +93,9 @@ bool TestEmptyScript::startJob(const QString &road, const QString &script)
     }
     BatchAutoalignWidget page;
     page.batchThread()->setJobDriver(failingDriver);
-    batchQueue().clear();
-    const int key = batchQueue().addMedia(m_media, script);
+    batchQueue().addMedia(m_media, script);
     page.slot_clickAllStartButton();
-    const bool started = batchQueue().state(key) != BatchQueue::State::New;
+    const bool started = g_batchTasks.at(0).taken;
     page.batchThread()->wait();
     QCoreApplication::processEvents();
     return started;

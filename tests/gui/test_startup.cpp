@@ -11,9 +11,10 @@
 
 namespace {
 
+// The screenshot tool runs the program's own start-up, then saves what it shows.
 QString programPath()
 {
-    return QStringLiteral(QUVEXA_BINARY_DIR "/bin/quvexa");
+    return QStringLiteral(QUVEXA_BINARY_DIR "/bin/quvexa-screenshots");
 }
 
 struct Run {

@@ -1,0 +1,234 @@
+// quvexa-screenshots: starts the program with a throw-away data folder and
+// saves a PNG of each page, the dialogs and the whole screen into the folder
+// named by QUVEXA_SCREENSHOT_DIR, then quits. Run by scripts/screenshots.
+#include "accountrecords.h"
+#include "audiowavewidget.h"
+#include "appstate.h"
+#include "batchqueue.h"
+#include "consumerecordwidget.h"
+#include "cotentwidget.h"
+#include "exchangeivcodewidget.h"
+#include "exchangetipwidget.h"
+#include "historywidget.h"
+#include "infotipwidget.h"
+#include "loginwidget.h"
+#include "persontipwidget.h"
+#include "regwidget.h"
+#include "subtitleprojectpage.h"
+#include "maincontentwidget.h"
+#include "mainwidget.h"
+#include "margintimeadjustwidget.h"
+#include "removeoverlaywidget.h"
+#include "taskmanagewidget.h"
+#include "qlightboxwidget.h"
+#include "recognitionjob.h"
+#include "srtprogresswidget.h"
+#include "srtsavewidget.h"
+#include "msgbox.h"
+#include "projectcontentwidget.h"
+#include "signalproxy.h"
+#include "updatepwdwidget.h"
+#include "waveloader.h"
+#include "workerthreads.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+
+namespace {
+
+// The start page's body with two sample rows, once per quick-start page.
+void saveProjectPanelShots(const QString &folder)
+{
+    const QVector<ProjectItem> saved = g_projectList;
+    ProjectContentWidget panel;
+    g_projectList = {{QStringLiteral("讲座第一节"), true, QStringLiteral("/home/user/课程/讲座第一节.qvpro")},
+                     {QStringLiteral("interview"), false, QStringLiteral("/home/user/media/interview.qvpro")}};
+    panel.refreshProjectList();
+    panel.resize(1280, 625);
+    for (int page = 0; page <= 2; ++page) {
+        if (page > 0)
+            panel.slot_SwitchSrtPage(page);
+        panel.grab().save(QStringLiteral("%1/projectpanel-%2.png").arg(folder).arg(page));
+    }
+    g_projectList = saved;
+}
+
+// The account windows with sample contents.
+void saveAccountShots(const QString &folder)
+{
+    UpdatePwdWidget password(nullptr);
+    password.grab().save(folder + QStringLiteral("/account-password.png"));
+
+    ConsumeRecordWidget record(nullptr);
+    record.findChild<QLineEdit *>(QStringLiteral("lineEdit_leftTime"))->setText(QStringLiteral("10小时30分"));
+    record.fillTable(parseCostLog(QStringLiteral("2026-12-01 10:00:00,+,25,36000\n"
+                                                 "2026-12-02 14:31:07,-,0,125\n"
+                                                 "2026-12-03 09:12:45,*,0,1800\n")));
+    record.grab().save(folder + QStringLiteral("/account-record.png"));
+
+    HistoryWidget history(nullptr);
+    history.insertRecords(parseUsageHistory(QStringLiteral(
+        "2026-12-02 14:31:07,demo,1,讲座.txt,2048,讲座第一节.mp4,73400320,3605\n")));
+    history.grab().save(folder + QStringLiteral("/account-history.png"));
+
+    ExchangeIvCodeWidget exchange(nullptr);
+    exchange.grab().save(folder + QStringLiteral("/account-exchange.png"));
+    ExchangeTipWidget tip(nullptr);
+    tip.setTipText(QStringLiteral("兑换成功！\n您已获得30分钟使用时长"));
+    tip.grab().save(folder + QStringLiteral("/account-exchange-tip.png"));
+}
+
+// The login dialog, the registration form and the account pop-up (shown
+// without asking the service for the balance).
+void saveLoginShots(CotentWidget *window, const QString &folder)
+{
+    SubtitleProjectPage *page = window->projectPage();
+    const QPoint centre = window->geometry().center();
+    LoginWidget *login = page->loginWidget();
+    login->fillRemembered();
+    login->move(centre - QPoint(155, 75));
+    login->show();
+    RegWidget *reg = page->regWidget();
+    reg->move(centre + QPoint(200, -107));
+    reg->show();
+    PersonTipWidget *tip = page->personTip();
+    tip->move(window->mapToGlobal(QPoint(window->width() - 260, 43)));
+    tip->show();
+    QApplication::processEvents();
+    login->grab().save(folder + QStringLiteral("/login.png"));
+    reg->grab().save(folder + QStringLiteral("/register.png"));
+    tip->grab().save(folder + QStringLiteral("/persontip.png"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen-account.png"));
+    login->hide();
+    reg->hide();
+    tip->hide();
+}
+
+// The task page with rows in several states.
+void saveTaskPageShot(CotentWidget *window, const QString &folder)
+{
+    BatchQueue &queue = batchQueue();
+    const auto media = [](int n) { return QStringLiteral("/home/user/videos/lecture-%1.mp4").arg(n); };
+    const auto script = [](int n) { return QStringLiteral("/home/user/videos/lecture-%1.txt").arg(n); };
+    const int done = queue.addMedia(media(1), script(1));
+    const int failed = queue.addMedia(media(2), script(2));
+    const int running = queue.addMedia(media(3), script(3));
+    queue.addMedia(media(4), QString());
+    const int converted = queue.addConversion(QStringLiteral("20260101120000"), media(1),
+                                              media(1) + QStringLiteral(".srt"),
+                                              QStringLiteral("/home/user/videos/lecture-1-字幕.mp4"), {});
+    queue.start({done, failed, running}, false);
+    queue.jobFinished(queue.takeNext(BatchQueue::Kind::Media));
+    queue.jobFailed(queue.takeNext(BatchQueue::Kind::Media), serviceErrorText(74));
+    queue.progress(queue.takeNext(BatchQueue::Kind::Media), 45, QStringLiteral("正在生成字幕..."));
+    queue.takeNext(BatchQueue::Kind::Conversion);
+    queue.jobFinished(converted);
+    emit g_signalProxy->signal_clickTab(4, 0);
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral("%1/page-4-rows.png").arg(folder));
+    queue.clear();
+}
+
+// QUVEXA_SCREENSHOT_DIR: save each page, a message box and a tip, then quit.
+void takeScreenshots(CotentWidget *window, const QString &folder)
+{
+    QDir().mkpath(folder);
+    for (int page = 1; page <= 4; ++page) {
+        emit g_signalProxy->signal_clickTab(page, 0);
+        QApplication::processEvents();
+        window->grab().save(QStringLiteral("%1/page-%2.png").arg(folder).arg(page));
+    }
+    // The editing page with a job half way through its audio upload.
+    emit g_signalProxy->signal_clickTab(2, 0);
+    MainWidget *editor = window->mainWidget();
+    editor->lightBox()->show();
+    editor->lightBoxCloseButton()->hide();
+    editor->progressWidget()->slot_noticeProgress(40, 100, QStringLiteral("正在上传音频..."));
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral("%1/page-2-job.png").arg(folder));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen-job.png"));
+    editor->lightBox()->hide();
+    // The loading layer while a media file's audio is prepared.
+    emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
+    emit g_signalProxy->signal_noticeShowLoadProjectLayer(false);
+    editor->contentWidget()->audioWaveWidget()->waveLoader()->started(QString());
+    editor->contentWidget()->audioWaveWidget()->waveLoader()->progress(35);
+    QApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen-loading.png"));
+    editor->contentWidget()->audioWaveWidget()->waveLoader()->loaded(QString(), QString(), WavePeaks());
+    RemoveOverlayWidget overlay(nullptr);
+    overlay.grab().save(folder + QStringLiteral("/overlay-dialog.png"));
+    SrtSaveWidget exportDialog(nullptr);
+    exportDialog.grab().save(folder + QStringLiteral("/export-dialog.png"));
+    MarginTimeAdjustWidget margins(nullptr);
+    margins.findChild<QSlider *>(QStringLiteral("horizontalSlider_StartTime"))->setValue(-250);
+    margins.grab().save(folder + QStringLiteral("/margin-dialog.png"));
+    saveTaskPageShot(window, folder);
+    emit g_signalProxy->signal_clickTab(1, 0);
+    saveProjectPanelShots(folder);
+    saveAccountShots(folder);
+    saveLoginShots(window, folder);
+
+    auto *box = new MsgBox(window);
+    box->setFixedSize(562, 170);
+    box->setTitle(QStringLiteral("请确认操作"));
+    box->setTipText(QStringLiteral("当前字幕已有时间轴信息，再次执行自动对齐，会清除现有时间轴数据，并应用服务器传回的新数据，是否继续?"));
+    box->setOkButtonText(QStringLiteral("确认"));
+    box->setCancelButtonText(QStringLiteral("取消"));
+    box->move(window->geometry().center() - QPoint(281, 85));
+    box->show();
+    auto *tip = new InfoTipWidget(window);
+    tip->setTipText(QStringLiteral("保存成功"));
+    tip->move(window->geometry().center() + QPoint(-157, 140));
+    tip->show();
+
+    // The start page's pop-up under its "more" button, and a logged-in title bar.
+    emit g_signalProxy->signal_LoginSuccess(QStringLiteral("demo-user-with-a-long-name"));
+    emit g_signalProxy->signal_NoticeShowMoreOperateWidget(window->mapToGlobal(QPoint(window->width() - 144, 11)));
+
+    QTimer::singleShot(500, window, [window, box, tip, folder]() {
+        box->grab().save(folder + QStringLiteral("/msgbox.png"));
+        QScreen *screen = QGuiApplication::primaryScreen();
+        screen->grabWindow(0).save(folder + QStringLiteral("/screen.png"));
+        tip->hide();
+        box->hide();
+        quitApplication();
+    });
+}
+
+// QUVEXA_SCREENSHOT_DIR: saves the start-up refusal and closes it.
+void shootRefusalOnce(const QString &folder)
+{
+    QTimer::singleShot(0, [folder]() {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            QDir().mkpath(folder);
+            box->grab().save(folder + QStringLiteral("/startup-refused.png"));
+            box->close();
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString folder = qEnvironmentVariable("QUVEXA_SCREENSHOT_DIR");
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "quvexa-screenshots: set QUVEXA_SCREENSHOT_DIR to the folder for the PNGs\n");
+        return 2;
+    }
+    StartHooks hooks;
+    hooks.onShown = [folder](CotentWidget *window) {
+        QTimer::singleShot(300, window, [window, folder]() { takeScreenshots(window, folder); });
+    };
+    hooks.onRefused = [folder]() { shootRefusalOnce(folder); };
+    return runQuvexa(app, hooks);
+}
