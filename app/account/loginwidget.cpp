@@ -162,6 +162,8 @@ void LoginWidget::tellNoPasswordStore()
     if (m_toldNoPasswordStore)
         return;
     m_toldNoPasswordStore = true;
-    userDialogs().notice(QStringLiteral("未能连接系统的密钥服务（Secret Service），记住的密码无法读取或保存，"
-                               "“记住密码”和“自动登录”暂时无法使用，请手动登录。"), this);
+    Question question = Question::notice(QStringLiteral("未能连接系统的密钥服务（Secret Service），记住的密码无法读取或保存，"
+                                                        "“记住密码”和“自动登录”暂时无法使用，请手动登录。"));
+    question.size = QSize(562, 170);  // the notice's usual size cuts the last line
+    userDialogs().ask(this, question);
 }
