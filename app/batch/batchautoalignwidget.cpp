@@ -267,8 +267,10 @@ void BatchAutoalignWidget::startRows(bool all)
     QList<int> keys;
     QStringList refusals;
     for (int key : targetKeys(all)) {
-        const QString script = batchQueue().task(key).scriptPath;
-        const QString refusal = script.isEmpty() ? QString() : emptyScriptRefusal(script);
+        const BatchTask task = batchQueue().task(key);
+        // A conversion row's subtitle is no script.
+        const bool script = task.type != 3 && !task.scriptPath.isEmpty();
+        const QString refusal = script ? emptyScriptRefusal(task.scriptPath) : QString();
         if (refusal.isEmpty())
             keys << key;
         else
