@@ -21,23 +21,6 @@
 #include <QPainterPath>
 #include <QTimer>
 
-namespace {
-
-QPainterPath boxPath(int w, int h)
-{
-    QPainterPath box;
-    box.addRoundedRect(QRectF(0, 12, w, h - 12), 5, 5);
-    return box;
-}
-
-QPolygonF arrow(int w)
-{
-    const int half = w / 2;
-    return QPolygonF({QPointF(half - 12, 13), QPointF(half, 0), QPointF(half + 12, 13)});
-}
-
-} // namespace
-
 PersonTipWidget::PersonTipWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::PersonTipWidget)
@@ -157,19 +140,10 @@ void PersonTipWidget::slot_clickInvitationCodeLabel()
 
 void PersonTipWidget::resizeEvent(QResizeEvent *)
 {
-    QPainterPath shape = boxPath(width(), height());
-    QPainterPath tip;
-    tip.addPolygon(arrow(width()));
-    applyPathMask(this, shape.united(tip));
+    maskToBubble(this);
 }
 
 void PersonTipWidget::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(105, 105, 105), 1));
-    painter.setBrush(QColor(255, 255, 255));
-    painter.drawRoundedRect(QRectF(0, 12, width(), height() - 12), 5, 5);
-    painter.setPen(Qt::NoPen);
-    painter.drawPolygon(arrow(width()), Qt::OddEvenFill);
+    paintBubble(this);
 }

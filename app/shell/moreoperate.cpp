@@ -16,23 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace {
-
-QPainterPath boxPath(int w, int h)
-{
-    QPainterPath box;
-    box.addRoundedRect(QRectF(0, 12, w, h - 12), 5, 5);
-    return box;
-}
-
-QPolygonF notch(int w)
-{
-    const int half = w / 2;
-    return QPolygonF({QPointF(half - 12, 13), QPointF(half, 0), QPointF(half + 12, 13)});
-}
-
-} // namespace
-
 MoreOperate::MoreOperate(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::MoreOperate)
@@ -107,19 +90,10 @@ void MoreOperate::slot_timeout()
 
 void MoreOperate::resizeEvent(QResizeEvent *)
 {
-    QPainterPath shape = boxPath(width(), height());
-    QPainterPath tip;
-    tip.addPolygon(notch(width()));
-    applyPathMask(this, shape.united(tip));
+    maskToBubble(this);
 }
 
 void MoreOperate::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(105, 105, 105), 1));
-    painter.setBrush(QColor(255, 255, 255));
-    painter.drawPath(boxPath(width(), height()));
-    painter.setPen(Qt::NoPen);
-    painter.drawPolygon(notch(width()), Qt::OddEvenFill);
+    paintBubble(this);
 }

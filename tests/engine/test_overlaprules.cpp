@@ -1,3 +1,4 @@
+#include "srtfixtures.h"
 #include "overlapcheck.h"
 #include "overlaprules.h"
 #include "sharedcolors.h"
@@ -7,28 +8,9 @@
 
 namespace {
 
-// Lines written as "start-end;start-end" in milliseconds.
-SrtEntryList makeLines(const QString &spans)
+SrtEntryList linesAt(const QString &spans)
 {
-    SrtEntryList entries;
-    for (const QString &span : spans.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QStringList ends = span.split(QLatin1Char('-'));
-        SrtEntry entry;
-        entry.start = secondsToTime(ends.at(0).toLongLong() / 1000.0);
-        entry.end = secondsToTime(ends.at(1).toLongLong() / 1000.0);
-        entry.text = "line";
-        entry.tagColor = g_colorTagBlue;
-        entries.append(entry);
-    }
-    return entries;
-}
-
-QString spansOf(const SrtEntryList &entries)
-{
-    QStringList spans;
-    for (const SrtEntry &entry : entries)
-        spans << QStringLiteral("%1-%2").arg(timeToMilliseconds(entry.start)).arg(timeToMilliseconds(entry.end));
-    return spans.join(QLatin1Char(';'));
+    return entriesFromSpans(spans, QStringLiteral("line"));
 }
 
 } // namespace
@@ -66,7 +48,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, pairs);
 
-        SrtEntryList entries = makeLines(lines);
+        SrtEntryList entries = linesAt(lines);
         QVector<QPair<int, int>> found;
         checkOverlap(entries, found);
         QCOMPARE(found.size(), pairs);
@@ -87,7 +69,7 @@ private slots:
 
     void stalePairsAreSkipped()
     {
-        SrtEntryList entries = makeLines(QStringLiteral("0-1500;1000-2500"));
+        SrtEntryList entries = linesAt(QStringLiteral("0-1500;1000-2500"));
         QVector<QPair<int, int>> pairs{{1, 2}, {-1, 0}, {0, 1}};
         resolveOverlapPairs(entries, pairs, OverlapStartFirst);
         QCOMPARE(spansOf(entries), QStringLiteral("0-1000;1000-2500"));
@@ -99,7 +81,7 @@ private slots:
 
     void resolveKeepsTextAndOtherFields()
     {
-        SrtEntryList entries = makeLines(QStringLiteral("0-1500;1000-2500"));
+        SrtEntryList entries = linesAt(QStringLiteral("0-1500;1000-2500"));
         entries[0].text = "\xc4\xe3\xba\xc3";
         entries[1].index = 9;
         entries[1].durationSeconds = 3;
@@ -133,7 +115,7 @@ private slots:
         QFETCH(int, endShift);
         QFETCH(QString, expected);
 
-        SrtEntryList entries = makeLines(lines);
+        SrtEntryList entries = linesAt(lines);
         shiftBoundaries(entries, startShift, endShift);
         QCOMPARE(spansOf(entries), expected);
         for (const SrtEntry &entry : qAsConst(entries)) {

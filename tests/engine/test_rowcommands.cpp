@@ -1,3 +1,4 @@
+#include "srtfixtures.h"
 #include "localcodec.h"
 #include "rowcommands.h"
 #include "sharedcolors.h"
@@ -7,32 +8,13 @@
 
 namespace {
 
-SrtEntry entry(int startMs, int endMs, const QString &text, int duration = 0,
-               const QColor &color = g_colorTagGray)
-{
-    SrtEntry e;
-    e.start = secondsToTime(startMs / 1000.0);
-    e.end = secondsToTime(endMs / 1000.0);
-    e.text = toLocalText(text);
-    e.durationSeconds = duration;
-    e.tagColor = color;
-    return e;
-}
 
-// "start-end:text" per line, "|" between lines.
-QString describe(const SrtEntryList &entries)
-{
-    QStringList lines;
-    for (const SrtEntry &e : entries)
-        lines << QStringLiteral("%1-%2:%3").arg(timeToString(e.start), timeToString(e.end),
-                                                fromLocalText(e.text));
-    return lines.join(QLatin1Char('|'));
-}
 
 SrtEntryList threeLines()
 {
-    return {entry(0, 1500, QStringLiteral("甲"), 1), entry(2000, 3000, QStringLiteral("CD"), 1, g_colorTagRed),
-            entry(3000, 4000, QStringLiteral("AB"), 1)};
+    return {makeEntry(0, 1500, QStringLiteral("甲"), g_colorTagGray, 1),
+            makeEntry(2000, 3000, QStringLiteral("CD"), g_colorTagRed, 1),
+            makeEntry(3000, 4000, QStringLiteral("AB"), g_colorTagGray, 1)};
 }
 
 } // namespace
@@ -51,14 +33,14 @@ private slots:
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QString>("result");
         QTest::addColumn<int>("duration");
-        const QString unchanged = describe(threeLines());
+        const QString unchanged = describeEntries(threeLines());
         QTest::addRow("middle with next") << threeLines() << 1 << true
                                           << "00:00:00,000-00:00:01,500:甲|00:00:02,000-00:00:04,000:CDAB" << 2;
         QTest::addRow("first with next") << threeLines() << 0 << true
                                          << "00:00:00,000-00:00:03,000:甲CD|00:00:03,000-00:00:04,000:AB" << 2;
         QTest::addRow("last row has no next") << threeLines() << 2 << false << unchanged << 1;
         QTest::addRow("before the list") << threeLines() << -1 << false << unchanged << 1;
-        QTest::addRow("single line") << SrtEntryList{entry(0, 1000, QStringLiteral("x"))} << 0 << false
+        QTest::addRow("single line") << SrtEntryList{makeEntry(0, 1000, QStringLiteral("x"))} << 0 << false
                                      << "00:00:00,000-00:00:01,000:x" << 0;
     }
     void merge()
@@ -70,7 +52,7 @@ private slots:
         QFETCH(int, duration);
         const int before = entries.size();
         QCOMPARE(mergeWithNext(entries, row), changed);
-        QCOMPARE(describe(entries), result);
+        QCOMPARE(describeEntries(entries), result);
         QCOMPARE(entries.size(), changed ? before - 1 : before);
         const int kept = qMax(row, 0);
         QCOMPARE(entries.at(kept).durationSeconds, duration);
@@ -85,8 +67,8 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QString>("result");
-        const SrtEntryList two{entry(0, 1500, QStringLiteral("a")), entry(2000, 3000, QStringLiteral("b"))};
-        const SrtEntryList crossing{entry(0, 1500, QStringLiteral("a")), entry(1200, 3000, QStringLiteral("b"))};
+        const SrtEntryList two{makeEntry(0, 1500, QStringLiteral("a")), makeEntry(2000, 3000, QStringLiteral("b"))};
+        const SrtEntryList crossing{makeEntry(0, 1500, QStringLiteral("a")), makeEntry(1200, 3000, QStringLiteral("b"))};
         const QString a = QStringLiteral("00:00:00,000-00:00:01,500:a");
         const QString b = QStringLiteral("00:00:02,000-00:00:03,000:b");
         QTest::addRow("after first") << "after" << two << 0 << true
@@ -102,7 +84,7 @@ private slots:
                                       << "00:00:00,000-00:00:00,000:|" + a + "|" + b;
         QTest::addRow("insert past the end") << "after" << two << 2 << false << a + "|" + b;
         QTest::addRow("delete second") << "delete" << two << 1 << true << a;
-        QTest::addRow("delete only row") << "delete" << SrtEntryList{entry(0, 1500, QStringLiteral("a"))} << 0
+        QTest::addRow("delete only row") << "delete" << SrtEntryList{makeEntry(0, 1500, QStringLiteral("a"))} << 0
                                          << true << "";
         QTest::addRow("delete in empty list") << "delete" << SrtEntryList() << 0 << false << "";
         QTest::addRow("delete negative row") << "delete" << two << -1 << false << a + "|" + b;
@@ -122,7 +104,7 @@ private slots:
         else
             done = removeEntry(entries, row);
         QCOMPARE(done, changed);
-        QCOMPARE(describe(entries), result);
+        QCOMPARE(describeEntries(entries), result);
         for (const SrtEntry &e : entries) {
             if (!e.text.isEmpty())
                 continue;
@@ -216,8 +198,8 @@ private slots:
         QFETCH(int, endMs);
         QFETCH(int, percent);
         QFETCH(QString, at);
-        SrtEntryList entries{entry(startMs, endMs, QStringLiteral("中文字幕"), 4, g_colorTagBlue),
-                             entry(90000, 91000, QStringLiteral("z"))};
+        SrtEntryList entries{makeEntry(startMs, endMs, QStringLiteral("中文字幕"), g_colorTagBlue, 4),
+                             makeEntry(90000, 91000, QStringLiteral("z"))};
         entries[0].index = 7;
         const SrtTime time = splitTime(entries.at(0), percent);
         QCOMPARE(timeToString(time), at);
@@ -251,16 +233,16 @@ private slots:
     {
         QFETCH(int, row);
         QFETCH(int, atMs);
-        SrtEntryList entries{entry(1000, 3000, QStringLiteral("ab"))};
+        SrtEntryList entries{makeEntry(1000, 3000, QStringLiteral("ab"))};
         QVERIFY(!splitEntryAt(entries, row, secondsToTime(atMs / 1000.0), "a", "b"));
-        QCOMPARE(describe(entries), QStringLiteral("00:00:01,000-00:00:03,000:ab"));
+        QCOMPARE(describeEntries(entries), QStringLiteral("00:00:01,000-00:00:03,000:ab"));
     }
 
     void splitLastLineAppends()
     {
         SrtEntryList entries = threeLines();
         QVERIFY(splitEntryAt(entries, 2, splitTime(entries.at(2), 50), "A", "B"));
-        QCOMPARE(describe(entries).section(QLatin1Char('|'), 2),
+        QCOMPARE(describeEntries(entries).section(QLatin1Char('|'), 2),
                  QStringLiteral("00:00:03,000-00:00:03,500:A|00:00:03,500-00:00:04,000:B"));
     }
 };

@@ -1,3 +1,4 @@
+#include "srtfixtures.h"
 #include "appstate.h"
 #include "guitestsupport.h"
 #include "localcodec.h"
@@ -23,30 +24,7 @@
 
 namespace {
 
-// Lines written as "start-end;start-end" in milliseconds, all tagged blue.
-SrtEntryList makeLines(const QString &spans)
-{
-    SrtEntryList entries;
-    int n = 0;
-    for (const QString &span : spans.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QStringList ends = span.split(QLatin1Char('-'));
-        SrtEntry entry;
-        entry.start = secondsToTime(ends.at(0).toInt() / 1000.0);
-        entry.end = secondsToTime(ends.at(1).toInt() / 1000.0);
-        entry.text = toLocalText(QStringLiteral("第%1句").arg(++n));
-        entry.tagColor = g_colorTagBlue;
-        entries.append(entry);
-    }
-    return entries;
-}
 
-QString spansOf(const SrtEntryList &entries)
-{
-    QStringList spans;
-    for (const SrtEntry &entry : entries)
-        spans << QStringLiteral("%1-%2").arg(timeToMilliseconds(entry.start)).arg(timeToMilliseconds(entry.end));
-    return spans.join(QLatin1Char(';'));
-}
 
 QTableWidget *tableOf(QWidget &w)
 {
@@ -70,7 +48,7 @@ T *child(QWidget *w, const char *name)
 // Shows the lines in a fresh table and scans them, as an edit would.
 void loadAndScan(SrtListWidget &w, const QString &lines)
 {
-    g_srtEntries = makeLines(lines);
+    g_srtEntries = entriesFromSpans(lines);
     w.slot_loadSrtData();
     w.checkOverlap(g_overlapPairs);
 }
@@ -190,7 +168,7 @@ private slots:
         QFETCH(bool, redrawn);
 
         SrtListWidget w(nullptr);
-        g_srtEntries = makeLines(lines);
+        g_srtEntries = entriesFromSpans(lines);
         w.slot_loadSrtData();
         QSignalSpy redraw(g_signalProxy, &SignalProxy::signal_updateTimeBlock);
 
@@ -407,7 +385,7 @@ private slots:
         MainWidget page(nullptr);
         SrtListWidget *table = page.findChild<SrtListWidget *>();
         QVERIFY(table);
-        g_srtEntries = makeLines(QStringLiteral("0-1000;1500-2500;3000-4000"));
+        g_srtEntries = entriesFromSpans(QStringLiteral("0-1000;1500-2500;3000-4000"));
         table->slot_loadSrtData();
 
         emit g_signalProxy->signal_NoticeShowMargintimeAdjustWidget();

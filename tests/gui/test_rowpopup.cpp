@@ -1,3 +1,4 @@
+#include "srtfixtures.h"
 #include "appstate.h"
 #include "guitestsupport.h"
 #include "localcodec.h"
@@ -19,33 +20,15 @@
 
 namespace {
 
-SrtEntry makeEntry(int startMs, int endMs, const QString &text, const QColor &color = g_colorTagGray,
-                   int duration = 1)
-{
-    SrtEntry entry;
-    entry.start = secondsToTime(startMs / 1000.0);
-    entry.end = secondsToTime(endMs / 1000.0);
-    entry.text = toLocalText(text);
-    entry.tagColor = color;
-    entry.durationSeconds = duration;
-    return entry;
-}
 
 SrtEntryList fourLines()
 {
-    return {makeEntry(0, 1000, QStringLiteral("零")), makeEntry(1000, 2000, QStringLiteral("CD")),
-            makeEntry(2000, 3000, QStringLiteral("AB"), g_colorTagRed), makeEntry(4000, 5000, QStringLiteral("末行"))};
+    return {makeEntry(0, 1000, QStringLiteral("零"), g_colorTagGray, 1),
+            makeEntry(1000, 2000, QStringLiteral("CD"), g_colorTagGray, 1),
+            makeEntry(2000, 3000, QStringLiteral("AB"), g_colorTagRed, 1),
+            makeEntry(4000, 5000, QStringLiteral("末行"), g_colorTagGray, 1)};
 }
 
-// "start-end:text" per line, "|" between lines.
-QString describe(const SrtEntryList &entries)
-{
-    QStringList lines;
-    for (const SrtEntry &e : entries)
-        lines << QStringLiteral("%1-%2:%3").arg(timeToString(e.start), timeToString(e.end),
-                                                fromLocalText(e.text));
-    return lines.join(QLatin1Char('|'));
-}
 
 QString describeTable(QTableWidget *table)
 {
@@ -218,7 +201,7 @@ void TestRowPopup::colorTag()
     QCOMPARE(g_srtEntries.at(0).tagColor, g_colorTagGray);
     // The cell change runs the edit path, which stops without media.
     QCOMPARE(waveItem.count(), mediaOpen ? 1 : 0);
-    QCOMPARE(describe(g_srtEntries), describe(fourLines()));
+    QCOMPARE(describeEntries(g_srtEntries), describeEntries(fourLines()));
 }
 
 void TestRowPopup::command_data()
@@ -267,7 +250,7 @@ void TestRowPopup::command()
     QCOMPARE(words.at(0).at(0).toInt(), row);
     QCOMPARE(words.at(0).at(1).toString(), word);
     QVERIFY(!pop->isVisible());
-    QCOMPARE(describe(g_srtEntries), result);
+    QCOMPARE(describeEntries(g_srtEntries), result);
     QCOMPARE(describeTable(tableOf(w)), result);
     QCOMPARE(describeProject(), result);
     QCOMPARE(blocks.count(), word.isEmpty() ? 0 : 1);
@@ -278,7 +261,7 @@ void TestRowPopup::command()
 void TestRowPopup::deleteOnlyRow()
 {
     SrtListWidget w(nullptr);
-    showTable(w, {makeEntry(0, 1000, QStringLiteral("唯一"))});
+    showTable(w, {makeEntry(0, 1000, QStringLiteral("唯一"), g_colorTagGray, 1)});
     QSignalSpy blocks(g_signalProxy, &SignalProxy::signal_updateTimeBlock);
     w.slot_noticeCommand(0, QStringLiteral("delete"));
     QVERIFY(g_srtEntries.isEmpty());
@@ -299,7 +282,7 @@ void TestRowPopup::staleRowsIgnored()
     }
     w.slot_noticeCommand(1, QStringLiteral("nonsense"));
     w.slot_noticeCommand(1, QString());
-    QCOMPARE(describe(g_srtEntries), describe(fourLines()));
+    QCOMPARE(describeEntries(g_srtEntries), describeEntries(fourLines()));
     QCOMPARE(blocks.count(), 0);
     QVERIFY(!w.splitWidget()->isVisible());
     for (const SrtEntry &e : g_srtEntries)
@@ -364,10 +347,10 @@ void TestRowPopup::splitDialogOpens()
     QCOMPARE(labelText(dialog, "label_Prewhalf"), first);
     QCOMPARE(labelText(dialog, "label_Nexthalf"), second);
     QCOMPARE(childOf<QLabel>(dialog, "label_Orgin")->textFormat(), Qt::PlainText);
-    QCOMPARE(describe(g_srtEntries), describe(entries));
+    QCOMPARE(describeEntries(g_srtEntries), describeEntries(entries));
     childOf<QToolButton>(dialog, "pushButton_Cancel")->click();
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(describe(g_srtEntries), describe(entries));
+    QCOMPARE(describeEntries(g_srtEntries), describeEntries(entries));
 }
 
 void TestRowPopup::splitApplies_data()
@@ -407,7 +390,7 @@ void TestRowPopup::splitApplies()
     childOf<QSlider>(dialog, "horizontalSlider")->setValue(value);
     childOf<QToolButton>(dialog, "pushButton_Split")->click();
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(describe(g_srtEntries), result);
+    QCOMPARE(describeEntries(g_srtEntries), result);
     QCOMPARE(describeTable(tableOf(w)), result);
     QCOMPARE(describeProject(), result);
     QCOMPARE(updates.count(), value == 0 ? 0 : 1);
@@ -421,7 +404,7 @@ void TestRowPopup::splitApplies()
 
 void TestRowPopup::splitSlider()
 {
-    g_srtEntries = {makeEntry(0, 1000, QStringLiteral("一二三四五"))};
+    g_srtEntries = {makeEntry(0, 1000, QStringLiteral("一二三四五"), g_colorTagGray, 1)};
     SplitTimeWidget dialog(nullptr);
     dialog.setEntry(0);
     QSlider *slider = childOf<QSlider>(&dialog, "horizontalSlider");

@@ -1,3 +1,4 @@
+#include "srtfixtures.h"
 #include "appstate.h"
 #include "fakedialogs.h"
 #include "guitestsupport.h"
@@ -20,15 +21,6 @@
 
 namespace {
 
-SrtEntry makeEntry(int startMs, int endMs, const QString &text, const QColor &color = g_colorTagGray)
-{
-    SrtEntry entry;
-    entry.start = secondsToTime(startMs / 1000.0);
-    entry.end = secondsToTime(endMs / 1000.0);
-    entry.text = toLocalText(text);
-    entry.tagColor = color;
-    return entry;
-}
 
 SrtEntryList numberedEntries(int count)
 {
