@@ -269,7 +269,7 @@ void BatchAutoalignWidget::startRows(bool all)
     for (int key : targetKeys(all)) {
         const BatchTask task = batchQueue().task(key);
         // A conversion row's subtitle is no script.
-        const bool script = task.type != 3 && !task.scriptPath.isEmpty();
+        const bool script = task.type != TaskTypeConversion && !task.scriptPath.isEmpty();
         const QString refusal = script ? emptyScriptRefusal(task.scriptPath) : QString();
         if (refusal.isEmpty())
             keys << key;
