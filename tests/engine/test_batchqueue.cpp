@@ -138,7 +138,7 @@ void TestBatchQueue::transitions()
     }
     QVERIFY(queue.contains(key));
     QCOMPARE(stateName(queue.state(key)), after);
-    // The spec's flags follow the state.
+    // The row's taken and queued flags follow its state.
     const BatchTask task = queue.task(key);
     QCOMPARE(task.taken, after == "running" || after == "done");
     QCOMPARE(task.queued, after == "waiting" || after == "running");
