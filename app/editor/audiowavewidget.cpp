@@ -122,6 +122,8 @@ void AudioWaveWidget::showLoadedWave(const QString &media, const QString &wav, c
 
 void AudioWaveWidget::clearWaveform()
 {
+    // A load still running belongs to the media just closed.
+    m_loader->cancel();
     newScene();
     addCursorItem();
 }

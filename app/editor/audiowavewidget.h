@@ -46,7 +46,7 @@ public slots:
     void slot_noticeUpdateWaveItem(int i);
     void slot_updateTimeBlock();
     void drawTimeblock();
-    // An empty scene: no waveform, no blocks.
+    // An empty scene: no waveform, no blocks; a running load is cancelled.
     void clearWaveform();
     void updateWidget();
 

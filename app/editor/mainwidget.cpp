@@ -110,10 +110,12 @@ void MainWidget::followWaveLoader()
         if (!g_taskRunning)  // the job's own progress stays on the bar
             m_progressWidget->setProgressValue(percent);
     });
-    connect(loader, &WaveLoader::loaded, this, [this] {
+    const auto ended = [this] {
         m_preparingWave = false;
         updateLoadingLayer();
-    });
+    };
+    connect(loader, &WaveLoader::loaded, this, ended);
+    connect(loader, &WaveLoader::cancelled, this, ended);
 }
 
 void MainWidget::updateLoadingLayer()

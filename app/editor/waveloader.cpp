@@ -35,7 +35,8 @@ WaveLoader::WaveLoader(QObject *parent)
 
 WaveLoader::~WaveLoader()
 {
-    cancel();
+    // No signal: whoever listens may be going away too.
+    dropCurrent();
     // A running QThread must not be destroyed; a cancelled one ends at once.
     for (QThread *thread : findChildren<QThread *>())
         thread->wait();
@@ -43,7 +44,7 @@ WaveLoader::~WaveLoader()
 
 void WaveLoader::load(const QString &media, const QString &folder)
 {
-    cancel();
+    dropCurrent();
     auto job = std::make_shared<WaveLoadJob>();
     job->serial = ++m_serial;
     job->media = media;
@@ -68,6 +69,14 @@ void WaveLoader::load(const QString &media, const QString &folder)
 }
 
 void WaveLoader::cancel()
+{
+    if (!m_current)
+        return;
+    dropCurrent();
+    emit cancelled();
+}
+
+void WaveLoader::dropCurrent()
 {
     if (m_current)
         m_current->control.cancel = true;

@@ -1,13 +1,20 @@
 #include "appstate.h"
+#include "audioscene.h"
+#include "audiowavewidget.h"
 #include "fakedialogs.h"
 #include "guitestsupport.h"
+#include "maincontentwidget.h"
+#include "mainwidget.h"
 #include "moreoperate.h"
+#include "qlightboxwidget.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "subtitleprojectpage.h"
 #include "systemtipwidget.h"
 #include "testenv.h"
+#include "testmedia.h"
+#include "waveloader.h"
 #include "xmloperate.h"
 
 #include <QCheckBox>
@@ -66,6 +73,7 @@ private slots:
     void unreadableProjectIsRefused_data();
     void unreadableProjectIsRefused();
     void newProjectClearsCurrentState();
+    void newProjectDropsWaveLoad();
     void flowsRefusedWhileJobRuns();
     void morePopupPlacedUnderButton();
 
@@ -258,6 +266,35 @@ void TestStartPage::newProjectClearsCurrentState()
     QCOMPARE(g_projectSetting.SrtListData.size(), 2);
     QCOMPARE(tab.count(), 1);
     QCOMPARE(tab.first().at(0).toInt(), 2);
+}
+
+void TestStartPage::newProjectDropsWaveLoad()
+{
+    SubtitleProjectPage page(nullptr);
+    MainWidget editor(nullptr);
+    editor.show();
+    AudioWaveWidget *wave = editor.contentWidget()->audioWaveWidget();
+    QSignalSpy loaded(wave->waveLoader(), &WaveLoader::loaded);
+    const QString media = m_dir.filePath(QStringLiteral("talk.mkv"));
+    QVERIFY(writeFile(media, "not read"));
+    g_wavPath.clear();
+    {
+        WaitingFfmpeg ffmpeg(m_dir.path());
+        QVERIFY(ffmpeg.isInstalled());
+        emit g_signalProxy->signal_startLoadwavfile(media);
+        QTRY_VERIFY(ffmpeg.isRunning());
+        QVERIFY(editor.lightBox()->isVisible());
+
+        emit g_signalProxy->signal_NoticeNewProject();
+        QVERIFY(!wave->waveLoader()->isLoading());
+        QVERIFY(!editor.lightBox()->isVisible());
+        QTRY_VERIFY(!ffmpeg.isRunning());
+    }
+    QTest::qWait(50);  // a late result would be queued by now
+    QCOMPARE(loaded.size(), 0);
+    QVERIFY(wave->scene()->peaks().isEmpty());
+    QVERIFY(g_mediaPath.isEmpty());
+    QVERIFY(g_wavPath.isEmpty());
 }
 
 void TestStartPage::flowsRefusedWhileJobRuns()

@@ -25,7 +25,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <csignal>
 #include <random>
 
 namespace {
@@ -310,16 +309,6 @@ void TestWaveform::summaryMatchesSamplesAtEveryZoom()
 
 void TestWaveform::staleLoadCancelled()
 {
-    // A stand-in ffmpeg that only waits, leaving its process id behind.
-    const QString script = m_dir.filePath(QStringLiteral("slow-ffmpeg.sh"));
-    const QString pidFile = m_dir.filePath(QStringLiteral("slow.pid"));
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("#!/bin/sh\necho $$ > \"$SLOW_PID\"\nexec sleep 60\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
-    qputenv("SLOW_PID", QFile::encodeName(pidFile));
     const QString slow = m_dir.filePath(QStringLiteral("lecture.mkv"));
     QFile media(slow);
     QVERIFY(media.open(QIODevice::WriteOnly) && media.write("not read") > 0);
@@ -329,16 +318,15 @@ void TestWaveform::staleLoadCancelled()
 
     AudioWaveWidget wave(nullptr);
     QSignalSpy loaded(wave.waveLoader(), &WaveLoader::loaded);
-    emit g_signalProxy->signal_startLoadwavfile(slow);
-    QTRY_VERIFY(QFile(pidFile).size() > 0);
-    QFile pidText(pidFile);
-    QVERIFY(pidText.open(QIODevice::ReadOnly));
-    const pid_t pid = pid_t(pidText.readAll().trimmed().toInt());
-    QVERIFY(pid > 0);
-    emit g_signalProxy->signal_startLoadwavfile(ready);
-    QVERIFY(loaded.wait(30000));
-    qunsetenv("QUVEXA_FFMPEG");
-    QTRY_COMPARE(::kill(pid, 0), -1);
+    {
+        WaitingFfmpeg ffmpeg(m_dir.path());
+        QVERIFY(ffmpeg.isInstalled());
+        emit g_signalProxy->signal_startLoadwavfile(slow);
+        QTRY_VERIFY(ffmpeg.isRunning());
+        emit g_signalProxy->signal_startLoadwavfile(ready);
+        QVERIFY(loaded.wait(30000));
+        QTRY_VERIFY(!ffmpeg.isRunning());
+    }
     QTest::qWait(50);
     QCOMPARE(loaded.size(), 1);  // the stale result never arrives
     QCOMPARE(loaded.at(0).at(0).toString(), ready);

@@ -2,8 +2,12 @@
 
 #include "platformpaths.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+
+#include <csignal>
 
 namespace {
 
@@ -41,4 +45,40 @@ bool makeToneBurstMedia(const QString &path, int bursts)
     args << QStringLiteral("-filter_complex")
          << QStringLiteral("%1concat=n=%2:v=0:a=1").arg(inputs).arg(2 * bursts) << path;
     return runFfmpeg(args);
+}
+
+WaitingFfmpeg::WaitingFfmpeg(const QString &folder)
+    : m_pidFile(QDir(folder).filePath(QStringLiteral("waiting-ffmpeg.pid")))
+{
+    const QString script = QDir(folder).filePath(QStringLiteral("waiting-ffmpeg.sh"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write("#!/bin/sh\necho $$ > \"$WAITING_PID\"\nexec sleep 60\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::remove(m_pidFile);
+    qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
+    qputenv("WAITING_PID", QFile::encodeName(m_pidFile));
+    m_installed = true;
+}
+
+WaitingFfmpeg::~WaitingFfmpeg()
+{
+    qunsetenv("QUVEXA_FFMPEG");
+    qunsetenv("WAITING_PID");
+}
+
+qint64 WaitingFfmpeg::pid() const
+{
+    QFile file(m_pidFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
+bool WaitingFfmpeg::isRunning() const
+{
+    const qint64 id = pid();
+    return id > 0 && ::kill(pid_t(id), 0) == 0;
 }

@@ -11,3 +11,24 @@ bool makeToneBurstMedia(const QString &path, int bursts);
 // noise (hard to compress, so an encoder's bit rate shows), H.264 at high
 // quality. Returns false when ffmpeg fails.
 bool makeNoiseVideo(const QString &path, int seconds);
+
+// While it lives, QUVEXA_FFMPEG names a stand-in that writes its process id
+// and then only waits (a minute), so whatever runs it stays busy until it is
+// killed.
+class WaitingFfmpeg
+{
+public:
+    explicit WaitingFfmpeg(const QString &folder);
+    ~WaitingFfmpeg();
+    WaitingFfmpeg(const WaitingFfmpeg &) = delete;
+    WaitingFfmpeg &operator=(const WaitingFfmpeg &) = delete;
+
+    bool isInstalled() const { return m_installed; }
+    // The waiting process once it has started, else 0.
+    qint64 pid() const;
+    bool isRunning() const;
+
+private:
+    QString m_pidFile;
+    bool m_installed = false;
+};
