@@ -12,6 +12,7 @@
 #include "progressbardelegate.h"
 #include "scriptcheck.h"
 #include "projectliststore.h"
+#include "sessionexpiry.h"
 #include "settings.h"
 #include "showinfolder.h"
 #include "signalproxy.h"
@@ -365,10 +366,12 @@ void BatchAutoalignWidget::slot_Threadfinished()
 {
     // The row is done once its files are written; a job without a result failed.
     const int key = batchQueue().running(BatchQueue::Kind::Media);
-    if (m_batchThread->failure().isEmpty())
+    if (m_batchThread->failure().isEmpty()) {
         batchQueue().jobFinished(key);
-    else
+    } else {
         batchQueue().jobFailed(key, m_batchThread->failure());
+        endExpiredSession(this);
+    }
     startNextRow();
 }
 

@@ -7,6 +7,7 @@
 #include "fakedialogs.h"
 #include "guitestsupport.h"
 #include "infotipwidget.h"
+#include "loopback.h"
 #include "projectliststore.h"
 #include "recognitionjob.h"
 #include "settings.h"
@@ -148,6 +149,9 @@ void TestBatch::initTestCase()
 
 void TestBatch::init()
 {
+    // A failed row asks the service about the session: nobody answers here.
+    g_serviceHost = QStringLiteral("127.0.0.1");
+    g_servicePort = closedPort();
     UserSession::instance().setLogin(true);
     g_batchTasks.clear();
     g_autoGenerateScript = false;

@@ -1,5 +1,7 @@
 #include "accountrequests.h"
 #include "appstate.h"
+#include "batchautoalignwidget.h"
+#include "batchqueue.h"
 #include "consumerecordwidget.h"
 #include "fakedialogs.h"
 #include "guitestsupport.h"
@@ -15,6 +17,7 @@
 #include "testmedia.h"
 #include "usersession.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +58,7 @@ private:
     StandinProcess m_standin;
     QTemporaryDir m_dir;
     QString m_media;
+    QString m_script;
 };
 
 void TestExpiredSession::initTestCase()
@@ -64,6 +68,10 @@ void TestExpiredSession::initTestCase()
     QVERIFY(m_dir.isValid());
     m_media = m_dir.filePath(QStringLiteral("talk.wav"));
     QVERIFY(makeToneBurstMedia(m_media, 2));
+    m_script = m_dir.filePath(QStringLiteral("talk.txt"));
+    QFile script(m_script);
+    QVERIFY(script.open(QIODevice::WriteOnly) && script.write("第一句\n第二句\n") > 0);
+    script.close();
     QVERIFY2(m_standin.start({QStringLiteral("--add-user"), QStringLiteral("alice:secret:36000")}),
              qPrintable(m_standin.errorString()));
     g_serviceHost = m_standin.host();
@@ -111,6 +119,16 @@ QString TestExpiredSession::runRoad(const QString &road)
         window.loadHistory();
         return QString();
     }
+    if (road == QLatin1String("batch job")) {
+        BatchAutoalignWidget page;
+        const int key = batchQueue().addMedia(m_media, m_script);
+        page.slot_clickAllStartButton();
+        if (!QTest::qWaitFor([&] { return batchQueue().state(key) == BatchQueue::State::Failed; }, 60000))
+            return QStringLiteral("the row did not fail");
+        if (!QTest::qWaitFor([&] { return !page.isBusy(); }, 10000))
+            return QStringLiteral("the worker did not end");
+        return QString();
+    }
     // The editor's job, sent to the service for real.
     g_mediaPath = m_media;
     g_textPath.clear();
@@ -156,6 +174,7 @@ void TestExpiredSession::endedSessionLogsOut_data()
     QTest::addRow("record window lookup") << QStringLiteral("record window lookup") << QString();
     QTest::addRow("usage history") << QStringLiteral("usage history") << QString();
     QTest::addRow("editor job") << QStringLiteral("editor job") << sessionEndedText();
+    QTest::addRow("batch job") << QStringLiteral("batch job") << QString();
 }
 
 void TestExpiredSession::endedSessionLogsOut()
@@ -183,6 +202,7 @@ void TestExpiredSession::unreachableServiceKeepsLogin_data()
     QTest::addRow("account pop-up") << QStringLiteral("account pop-up") << 1;
     QTest::addRow("record window balance") << QStringLiteral("record window balance") << 1;
     QTest::addRow("editor job") << QStringLiteral("editor job") << 0;
+    QTest::addRow("batch job") << QStringLiteral("batch job") << 0;
 }
 
 void TestExpiredSession::unreachableServiceKeepsLogin()
