@@ -10,8 +10,12 @@
 #include "urlcatcher.h"
 #include "usersession.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include <functional>
@@ -30,6 +34,7 @@ private slots:
     void everyRoadShowsItsAddress_data();
     void everyRoadShowsItsAddress();
     void messageTextCanBeSelected();
+    void addressFieldHoldsItWhole();
 };
 
 void TestBrowser::initTestCase()
@@ -65,8 +70,8 @@ void TestBrowser::showsTheAddressWhenItCannot()
     QVERIFY(!openInBrowser(address));
     QCOMPARE(fake.asked.size(), 1);
     const Question &question = fake.asked.first().question;
-    QVERIFY2(question.text.startsWith(QStringLiteral("无法打开浏览器。")), qPrintable(question.text));
-    QVERIFY(question.text.endsWith(QLatin1Char('\n') + address.toString()));
+    QCOMPARE(question.text, QStringLiteral("无法打开浏览器。请复制下面的地址，在浏览器中打开："));
+    QCOMPARE(question.address, address.toString());
     QVERIFY(question.selectableText);
     QCOMPARE(question.title, QStringLiteral("提示"));
 }
@@ -101,7 +106,7 @@ void TestBrowser::everyRoadShowsItsAddress()
     const QStringList texts = fake.questionTexts();
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.first().startsWith(QStringLiteral("无法打开浏览器。")), qPrintable(texts.first()));
-    const QString shown = texts.first().section(QLatin1Char('\n'), -1);
+    const QString shown = fake.asked.first().question.address;
     if (address.isEmpty())
         QVERIFY2(QUrl(shown, QUrl::StrictMode).isValid() && shown.startsWith(QLatin1String("http")), qPrintable(shown));
     else
@@ -115,6 +120,38 @@ void TestBrowser::messageTextCanBeSelected()
     QVERIFY(!(tip->textInteractionFlags() & Qt::TextSelectableByMouse));
     box.setTipTextSelectable();
     QVERIFY(tip->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// A payment address with its query is far wider than the box: the field
+// shows its start, scrolls, and copies it whole.
+void TestBrowser::addressFieldHoldsItWhole()
+{
+    const QString address = QStringLiteral("http://127.0.0.1:9080/pay/alipay?user=alice&session=%1&amount=100")
+                                .arg(QString(120, QLatin1Char('f')));
+    MsgBox box;
+    box.setFixedSize(562, 200);
+    box.setTipText(QStringLiteral("无法打开浏览器。请复制下面的地址，在浏览器中打开："));
+    box.setAddress(address);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    auto *field = box.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"));
+    QVERIFY(field);
+    QVERIFY(field->isVisible());
+    QVERIFY(field->isReadOnly());
+    QCOMPARE(field->text(), address);
+    QCOMPARE(field->selectedText(), address);
+    QCOMPARE(field->cursorPosition(), 0);
+    QCOMPARE(field->toolTip(), address);
+    auto *tip = box.findChild<QLabel *>(QStringLiteral("label_tip"));
+    auto *ok = box.findChild<QPushButton *>(QStringLiteral("pushButton_Ok"));
+    const QRect fieldRect(field->mapTo(&box, QPoint()), field->size());
+    QVERIFY(fieldRect.top() >= tip->mapTo(&box, QPoint()).y() + QFontMetrics(tip->font()).height());
+    QVERIFY(fieldRect.bottom() < ok->mapTo(&box, QPoint()).y());
+    QVERIFY(box.rect().contains(fieldRect));
+    QVERIFY(fieldRect.width() >= 480);
+    QVERIFY(fieldRect.height() >= QFontMetrics(field->font()).height());
+    field->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), address);
 }
 
 QTEST_MAIN(TestBrowser)

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -71,6 +72,31 @@ bool loadAndWait(const QString &path)
     return finished.wait(60000);
 }
 
+// Where the view's pixels as painted (what the screen shows, not a fresh
+// rendering) hold a marker line at height y: the first column of each.
+QList<int> markersOnScreen(QWidget *viewport, int y)
+{
+    const QImage shown = viewport->screen()->grabWindow(viewport->window()->winId()).toImage();
+    const QPoint origin = viewport->mapTo(viewport->window(), QPoint());
+    QList<int> markers;
+    bool inside = false;
+    for (int x = 0; x < viewport->width(); ++x) {
+        const QColor c = shown.pixelColor(origin + QPoint(x, y));
+        const bool blue = c.blue() > 200 && c.red() < 140 && c.green() > 140;
+        if (blue && !inside)
+            markers << x;
+        inside = blue;
+    }
+    return markers;
+}
+
+// One marker on screen, its line at view column x.
+bool oneMarkerAt(QWidget *viewport, int y, int x)
+{
+    const QList<int> markers = markersOnScreen(viewport, y);
+    return markers.size() == 1 && std::abs(markers.first() - x) <= 2;
+}
+
 void sendScenePress(QGraphicsScene *scene, const QPointF &p)
 {
     QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
@@ -114,6 +140,8 @@ private slots:
     void markerFollowsPlayState_data();
     void markerFollowsPlayState();
     void viewScrollsToSpan();
+    void seekLeavesOneMarker_data();
+    void seekLeavesOneMarker();
     void zoomKeepsMarkerTime_data();
     void zoomKeepsMarkerTime();
     void rulerSeek_data();
@@ -474,6 +502,41 @@ void TestWaveform::viewScrollsToSpan()
     // Without a line, the position leaving the view moves it.
     emit g_signalProxy->signal_noticePlayState(-1, 40, -1, -1);
     QCOMPARE(bar->value(), 20);
+}
+
+void TestWaveform::seekLeavesOneMarker_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addRow("far ahead") << 3500.0 << 9500.0;
+    QTest::addRow("far back") << 3500.0 << 1200.0;
+    QTest::addRow("just before the view") << 3100.0 << 2900.0;
+    QTest::addRow("just past the view") << 3770.0 << 3810.0;
+}
+
+// Scrolling moves the pixels already painted: the marker painted before the
+// seek must not stay on screen beside the new one.
+void TestWaveform::seekLeavesOneMarker()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    AudioWaveWidget wave(nullptr);
+    wave.resize(800, 182);
+    wave.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wave));
+    WavePeaks peaks;
+    peaks.sampleCount = 16000 * 120;
+    peaks.blocks.resize(int(peaks.sampleCount / 160));
+    wave.scene()->setPeaks(peaks);
+    QScrollBar *bar = wave.view()->horizontalScrollBar();
+    bar->setValue(3000);
+    QWidget *viewport = wave.view()->viewport();
+    const int y = viewport->height() - 40;
+    emit g_signalProxy->signal_noticePlayState(-1, from, -1, -1);
+    QTRY_VERIFY(oneMarkerAt(viewport, y, int(from) - 3000));
+    emit g_signalProxy->signal_noticePlayState(-1, to, -1, -1);
+    QVERIFY(bar->value() != 3000);
+    QTRY_VERIFY(oneMarkerAt(viewport, y, int(to) - bar->value()));
 }
 
 void TestWaveform::zoomKeepsMarkerTime_data()

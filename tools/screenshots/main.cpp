@@ -2,13 +2,17 @@
 // saves a PNG of each page, the dialogs and the whole screen into the folder
 // named by QUVEXA_SCREENSHOT_DIR, then quits. Run by scripts/screenshots.
 #include "accountrecords.h"
+#include "accountrequests.h"
+#include "audioscene.h"
 #include "audiowavewidget.h"
 #include "appstate.h"
+#include "browser.h"
 #include "batchqueue.h"
 #include "consumerecordwidget.h"
 #include "cotentwidget.h"
 #include "exchangeivcodewidget.h"
 #include "exchangetipwidget.h"
+#include "graphicwidget.h"
 #include "historywidget.h"
 #include "infotipwidget.h"
 #include "loginwidget.h"
@@ -25,6 +29,8 @@
 #include "srtprogresswidget.h"
 #include "srtsavewidget.h"
 #include "msgbox.h"
+#include "systemtipwidget.h"
+#include "userdialogs.h"
 #include "projectcontentwidget.h"
 #include "signalproxy.h"
 #include "updatepwdwidget.h"
@@ -34,14 +40,106 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
+
+// Lets the program run (paint, animate) for ms before the screen is grabbed.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void saveScreen(const QString &file)
+{
+    QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+}
+
+// Saves the modal dialog that show() opens, and the screen with it, then closes it.
+void saveModalShot(const QString &file, const QString &screenFile, const std::function<void()> &show)
+{
+    QTimer::singleShot(300, [file, screenFile] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->grab().save(file);
+            saveScreen(screenFile);
+            box->close();
+        }
+    });
+    show();
+}
+
+// A job started from the start page's quick-start panel: the editing page
+// comes up under the job layer with its indicator spinning.
+void saveJobShots(CotentWidget *window, const QString &folder)
+{
+    window->projectPage()->systemTip()->hide();
+    emit g_signalProxy->signal_clickTab(1, 0);
+    window->findChild<ProjectContentWidget *>()->slot_SwitchSrtPage(1);
+    settle(300);
+    saveScreen(folder + QStringLiteral("/screen-job-start.png"));
+    emit g_signalProxy->signal_clickTab(2, 0);
+    MainWidget *editor = window->mainWidget();
+    editor->showBottomTool(false);
+    editor->lightBox()->show();
+    editor->lightBoxCloseButton()->hide();
+    editor->progressWidget()->setBusy(true);
+    editor->progressWidget()->slot_noticeProgress(40, 100, QStringLiteral("正在上传音频..."));
+    settle(400);
+    window->grab().save(QStringLiteral("%1/page-2-job.png").arg(folder));
+    saveScreen(folder + QStringLiteral("/screen-job.png"));
+    editor->progressWidget()->setBusy(false);
+    editor->lightBox()->hide();
+    editor->showBottomTool(true);
+    window->findChild<ProjectContentWidget *>()->slot_clickReturnButton();
+}
+
+// Two minutes of waveform, the view scrolled into it, the marker moved as
+// playback reports it and then sent far outside the view by seeks: each
+// screen must show one marker.
+void saveWaveSeekShots(CotentWidget *window, const QString &folder)
+{
+    emit g_signalProxy->signal_clickTab(2, 0);
+    AudioWaveWidget *wave = window->mainWidget()->contentWidget()->audioWaveWidget();
+    WavePeaks peaks;
+    peaks.sampleCount = 16000 * 120;
+    peaks.blocks.resize(int(peaks.sampleCount / 160));
+    for (int b = 0; b < peaks.blocks.size(); ++b) {
+        const auto level = qint16(3000 + 9000 * std::abs(std::sin(b * 0.013)) * ((b / 40) % 3 ? 1.0 : 0.3));
+        peaks.blocks[b] = {qint16(-level), level};
+    }
+    wave->scene()->setPeaks(peaks);
+    const auto play = [](double seconds) {
+        emit g_signalProxy->signal_noticePlayState(-1, seconds * 100 * g_zoomFactor, -1.0, -1.0);
+    };
+    wave->view()->horizontalScrollBar()->setValue(3000);
+    for (double t = 34.0; t < 35.0; t += 0.1) {
+        play(t);
+        settle(40);
+    }
+    settle(200);
+    saveScreen(folder + QStringLiteral("/screen-wave-before.png"));
+    const struct { double seconds; const char *name; } seeks[] = {
+        {95.0, "far-ahead"}, {12.0, "far-back"}, {8.0, "just-before"}};
+    for (const auto &seek : seeks) {
+        play(seek.seconds);
+        settle(40);
+        play(seek.seconds + 0.1);
+        settle(300);
+        saveScreen(folder + QStringLiteral("/screen-wave-%1.png").arg(QLatin1String(seek.name)));
+    }
+    emit g_signalProxy->signal_mediaClosed();
+}
 
 // The start page's body with two sample rows, once per quick-start page.
 void saveProjectPanelShots(const QString &folder)
@@ -145,16 +243,9 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
         QApplication::processEvents();
         window->grab().save(QStringLiteral("%1/page-%2.png").arg(folder).arg(page));
     }
-    // The editing page with a job half way through its audio upload.
-    emit g_signalProxy->signal_clickTab(2, 0);
+    saveJobShots(window, folder);
+    saveWaveSeekShots(window, folder);
     MainWidget *editor = window->mainWidget();
-    editor->lightBox()->show();
-    editor->lightBoxCloseButton()->hide();
-    editor->progressWidget()->slot_noticeProgress(40, 100, QStringLiteral("正在上传音频..."));
-    QApplication::processEvents();
-    window->grab().save(QStringLiteral("%1/page-2-job.png").arg(folder));
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen-job.png"));
-    editor->lightBox()->hide();
     // The loading layer while a media file's audio is prepared.
     emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
     emit g_signalProxy->signal_noticeShowLoadProjectLayer(false);
@@ -171,6 +262,12 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
     margins.findChild<QSlider *>(QStringLiteral("horizontalSlider_StartTime"))->setValue(-250);
     margins.grab().save(folder + QStringLiteral("/margin-dialog.png"));
     saveTaskPageShot(window, folder);
+    saveModalShot(folder + QStringLiteral("/address-box.png"), folder + QStringLiteral("/screen-address.png"),
+                  [window] {
+                      const QUrl payment = paymentAddress(QStringLiteral("5f0c2b9e7d4a41c8a3e6b1d2f9087c54"),
+                                                          QStringLiteral("demo-user-with-a-long-name"));
+                      userDialogs().ask(window, unopenedAddressQuestion(payment));
+                  });
     emit g_signalProxy->signal_clickTab(1, 0);
     saveProjectPanelShots(folder);
     saveAccountShots(folder);

@@ -7,15 +7,21 @@
 
 #include <QDesktopServices>
 
+Question unopenedAddressQuestion(const QUrl &address)
+{
+    // The address goes in a field of its own: a long one would be cut in the text.
+    Question question = Question::notice(QStringLiteral("无法打开浏览器。请复制下面的地址，在浏览器中打开："));
+    question.address = address.toString();
+    question.size = QSize(562, 200);
+    question.selectableText = true;
+    return question;
+}
+
 bool openInBrowser(const QUrl &address, QWidget *parent)
 {
     if (QDesktopServices::openUrl(address))
         return true;
-    Question question = Question::notice(
-        QStringLiteral("无法打开浏览器。请复制下面的地址，在浏览器中打开：\n%1").arg(address.toString()));
-    question.size = QSize(562, 200);
-    question.selectableText = true;
-    userDialogs().ask(parent, question);
+    userDialogs().ask(parent, unopenedAddressQuestion(address));
     return false;
 }
 

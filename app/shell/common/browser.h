@@ -3,6 +3,10 @@
 #include <QUrl>
 
 class QWidget;
+struct Question;
+
+// What the user is shown when the desktop cannot open address.
+Question unopenedAddressQuestion(const QUrl &address);
 
 // Opens address in the desktop's browser. When the desktop cannot, shows the
 // address in a message the user can copy it from, and returns false.

@@ -3,6 +3,8 @@
 
 #include "shapemask.h"
 
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -59,6 +61,29 @@ void MsgBox::setTipText(const QString &text)
 void MsgBox::setTipTextSelectable()
 {
     ui->label_tip->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void MsgBox::setAddress(const QString &text)
+{
+    if (!m_address) {
+        m_address = new QLineEdit(this);
+        m_address->setObjectName(QStringLiteral("lineEdit_address"));
+        m_address->setReadOnly(true);
+        m_address->setFixedHeight(28);
+        m_address->setStyleSheet(QStringLiteral(
+            "QLineEdit{color: rgb(0,0,0); font-size: 14px; font-family: \"微软雅黑\"; background: rgb(244,244,244);"
+            " border: 1px solid rgb(200,200,200); padding: 0 4px;}"));
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(30, 6, 30, 10);
+        row->addWidget(m_address);
+        // Under the text, above the buttons.
+        ui->verticalLayout->insertLayout(2, row);
+    }
+    m_address->setText(text);
+    m_address->setToolTip(text);
+    // All selected, its start in view.
+    m_address->setSelection(text.size(), -text.size());
+    m_address->setFocus();
 }
 
 void MsgBox::setOkButtonText(const QString &text)

@@ -4,6 +4,7 @@
 #include <QPoint>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace Ui {
@@ -22,8 +23,11 @@ public:
 
     void setTitle(const QString &text);
     void setTipText(const QString &text);
-    // Lets the user select and copy the text, e.g. an address.
+    // Lets the user select and copy the text.
     void setTipTextSelectable();
+    // A read-only field under the text holding text, selected and focused
+    // so that copying takes it whole.
+    void setAddress(const QString &text);
     void setOkButtonText(const QString &text);
     void setCancelButtonText(const QString &text);
     void setNoButtonText(const QString &text);
@@ -62,4 +66,5 @@ private:
     QLabel *m_okCaption = nullptr;
     QLabel *m_noCaption = nullptr;
     QLabel *m_cancelCaption = nullptr;
+    QLineEdit *m_address = nullptr;
 };

@@ -121,6 +121,8 @@ Reply QtUserDialogs::ask(QWidget *parent, const Question &question)
     box.setTipText(question.text);
     if (question.selectableText)
         box.setTipTextSelectable();
+    if (!question.address.isEmpty())
+        box.setAddress(question.address);
     box.setOkButtonText(question.okText);
     box.setCancelButtonHidden(question.cancelText.isEmpty());
     box.setCancelButtonText(question.cancelText);

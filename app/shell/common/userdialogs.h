@@ -25,6 +25,7 @@ struct Question
     QSize buttonSize;  // empty: the form's button size
     bool qtBox = false;
     bool selectableText = false;  // the user may select and copy the text
+    QString address;              // shown whole under the text, ready to copy
 
     // The usual notice: "提示", one button "好的", 350x160.
     static Question notice(const QString &text);
