@@ -37,22 +37,19 @@ const char kHeaderStyle[] = "QHeaderView::section {height: 20px;font-size: 14px;
                             "#6c6c6c;}";
 const int kNormalWidths[] = {100, 250, 250, 250, 310};
 const int kDefaultStatusWidth = 100;
+const int kMinProgressWidth = 120;
 
-// The status column fits its longest text in the table's CJK font; the
-// progress column beside it gives up the difference, so the row stays as wide.
-int statusColumnWidth()
+// Wide enough for the longest of the texts, and for "正在生成字幕..." at
+// least, in the table's CJK font.
+int statusColumnWidth(const QVector<BatchTask> &tasks)
 {
     QFont font(QStringLiteral("Microsoft YaHei"));
     font.setPixelSize(14);
-    return qMax(kDefaultStatusWidth,
-                QFontMetrics(font).horizontalAdvance(QStringLiteral("正在生成字幕...")) + 28);
-}
-
-void fitStatusColumn(QHeaderView *header)
-{
-    const int width = statusColumnWidth();
-    header->resizeSection(4, header->sectionSize(4) - (width - kDefaultStatusWidth));
-    header->resizeSection(5, width);
+    const QFontMetrics metrics(font);
+    int text = metrics.horizontalAdvance(QStringLiteral("正在生成字幕..."));
+    for (const BatchTask &task : tasks)
+        text = qMax(text, metrics.horizontalAdvance(task.statusText));
+    return qMax(kDefaultStatusWidth, text + 28);
 }
 
 bool isWavFile(const QString &path)
@@ -136,7 +133,8 @@ void BatchAutoalignWidget::initTaskTable()
     header->setSectionResizeMode(QHeaderView::Interactive);
     for (int column = 0; column < 5; ++column)
         header->resizeSection(column, kNormalWidths[column]);
-    fitStatusColumn(header);
+    header->resizeSection(5, kDefaultStatusWidth);
+    fitStatusColumn();
 
     m_progressDelegate = new ProgressBarDelegate(ui->tableView);
     ui->tableView->setItemDelegate(m_progressDelegate);
@@ -399,6 +397,22 @@ void BatchAutoalignWidget::slot_ReSetModel()
 {
     m_model->setTasks(batchQueue().tasks());
     m_model->notifyLayoutChanged();
+    // Only a change of the texts refits: a width the user dragged stays.
+    if (statusColumnWidth(m_model->tasks()) != m_statusWidth)
+        fitStatusColumn();
+}
+
+// The status column takes what its texts need from the progress column
+// beside it, so the row keeps its width; the progress bar keeps room for
+// its percentage. Longer texts are elided, the failure in the tooltip.
+void BatchAutoalignWidget::fitStatusColumn()
+{
+    QHeaderView *header = ui->tableView->horizontalHeader();
+    m_statusWidth = statusColumnWidth(m_model->tasks());
+    const int pair = header->sectionSize(4) + header->sectionSize(5);
+    const int status = qMax(kDefaultStatusWidth, qMin(m_statusWidth, pair - kMinProgressWidth));
+    header->resizeSection(4, pair - status);
+    header->resizeSection(5, status);
 }
 
 void BatchAutoalignWidget::setHeaderSection(bool ismax)
@@ -415,7 +429,8 @@ void BatchAutoalignWidget::setHeaderSection(bool ismax)
         for (int column = 0; column < 5; ++column)
             header->resizeSection(column, kNormalWidths[column]);
     }
-    fitStatusColumn(header);
+    header->resizeSection(5, kDefaultStatusWidth);
+    fitStatusColumn();
 }
 
 void BatchAutoalignWidget::reloadModel()

@@ -72,6 +72,7 @@ private:
     void startNextRow();
     QList<int> selectedRowsDescending() const;
     QList<int> targetKeys(bool all) const;
+    void fitStatusColumn();
 
     Ui::BatchAutoalignWidget *ui;
     TableModel *m_model;
@@ -80,4 +81,5 @@ private:
     InfoTipWidget *m_tipWidget;
     ButtonDelegate *m_buttonDelegate = nullptr;
     ShowInFolder m_showInFolder;
+    int m_statusWidth = 0;  // what the status texts asked for at the last fit
 };

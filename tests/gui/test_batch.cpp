@@ -132,6 +132,8 @@ private slots:
     void clearCache();
     void openOutput();
     void headerWidths();
+    void statusColumnFitsItsTexts_data();
+    void statusColumnFitsItsTexts();
     void frameMaximiseRestore();
     void models();
     void contextMenuOnEmptySpace();
@@ -696,6 +698,44 @@ void TestBatch::headerWidths()
     QCOMPARE(header->sectionSize(4) + header->sectionSize(5), 310 + 100);
     QCOMPARE(page.columnsWidth(2), 350);
     QCOMPARE(page.model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("状态"));
+}
+
+void TestBatch::statusColumnFitsItsTexts_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("whole");
+    QTest::addRow("service failure") << QStringLiteral("您的账户余额不足，请及时充值") << true;
+    QTest::addRow("failure with a path")
+        << QStringLiteral("无法写入字幕文件：/home/user/课程/第二学期/讲座录像/第十二讲-完整版.mp4.srt") << false;
+}
+
+// A failed row's status is shown whole where the progress column can give
+// up the room, and elided with the failure in its tooltip where not.
+void TestBatch::statusColumnFitsItsTexts()
+{
+    QFETCH(QString, reason);
+    QFETCH(bool, whole);
+    BatchAutoalignWidget page;
+    QHeaderView *header = page.findChild<QTableView *>(QStringLiteral("tableView"))->horizontalHeader();
+    const int fitted = header->sectionSize(5);
+    BatchQueue &queue = batchQueue();
+    const int key = queue.addMedia(QStringLiteral("/v/a.mp4"), QStringLiteral("/v/a.txt"));
+    queue.addMedia(QStringLiteral("/v/b.mp4"), QStringLiteral("/v/b.txt"));
+    queue.start({key}, false);
+    queue.jobFailed(queue.takeNext(BatchQueue::Kind::Media), reason);
+
+    const QString status = page.model()->index(0, 5).data().toString();
+    QCOMPARE(status, QStringLiteral("操作失败：") + reason);
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(14);
+    const int needed = QFontMetrics(font).horizontalAdvance(status);
+    QCOMPARE(header->sectionSize(5) > needed, whole);
+    QCOMPARE(header->sectionSize(4) + header->sectionSize(5), 310 + 100);
+    QVERIFY(header->sectionSize(4) >= 120);
+    QCOMPARE(page.model()->index(0, 5).data(Qt::ToolTipRole).toString(), reason);
+
+    queue.remove({key});
+    QCOMPARE(header->sectionSize(5), fitted);
 }
 
 void TestBatch::frameMaximiseRestore()

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -54,6 +55,7 @@ private slots:
     void suggestedName();
     void failedExport_data();
     void failedExport();
+    void hintShownWhole();
 
 private:
     QTemporaryDir m_root;
@@ -246,6 +248,26 @@ void TestExport::failedExport()
     QCOMPARE(getConfigValue(kFolderKey), QStringLiteral("/initial"));
     QVERIFY(!w.isNull());
     delete w.data();
+}
+
+// The form was laid out for another font: each line of the hint must fit
+// the label in the CJK font in use.
+void TestExport::hintShownWhole()
+{
+    SrtSaveWidget w(nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *hint = w.findChild<QLabel *>(QStringLiteral("label_3"));
+    QVERIFY(hint);
+    const QStringList lines = hint->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.first().endsWith(QStringLiteral("则固")));
+    const QFontMetrics metrics(hint->font());
+    const QRect room = hint->contentsRect();
+    for (const QString &line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= room.width(), qPrintable(line));
+    QVERIFY(metrics.lineSpacing() * lines.size() <= room.height());
+    QVERIFY(w.rect().contains(QRect(hint->mapTo(&w, QPoint()), hint->size())));
 }
 
 QTEST_MAIN(TestExport)
