@@ -4,7 +4,6 @@
 #include "audioprepare.h"
 #include "platformpaths.h"
 #include "timedrun.h"
-#include "wavfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,7 +25,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir(g_tempWavFolder + "/bench-XXXXXX");
     const QString ffmpeg = ffmpegProgram();
 
-    // 1. A long 16 kHz mono WAV: load with its peak vs cat from the page cache.
+    // 1. A long 16 kHz mono WAV: its loudest sample vs cat from the page cache.
     const QString wavPath = dir.filePath("long.wav");
     timedRun(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
                    QString("sine=frequency=220:duration=%1:sample_rate=16000").arg(wavSeconds),
@@ -36,19 +35,18 @@ int main(int argc, char **argv)
     double catMs = 1e300;
     for (int i = 0; i < 3; ++i)
         catMs = qMin(catMs, timedRun("sh", {"-c", shell, wavPath}));
-    double loadMs = 1e300;
-    int peak = 0;
+    // The loudest sample, read piece by piece as the preparation measures
+    // it for the gain step.
+    double peakMs = 1e300;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer timer;
         timer.start();
-        WavFile wav;
-        if (!wav.load(wavPath))
-            return 1;
-        peak = wav.peak16();
-        loadMs = qMin(loadMs, timer.nsecsElapsed() / 1e6);
+        float gain = 0;
+        measureNormalizeGain(wavPath, &gain);
+        peakMs = qMin(peakMs, timer.nsecsElapsed() / 1e6);
     }
-    std::printf("WAV of %d s (%.0f MB): load + peak %.1f ms (peak %d), cat %.1f ms, ratio %.2fx (target <= 3x)\n",
-                wavSeconds, QFileInfo(wavPath).size() / 1e6, loadMs, peak, catMs, loadMs / catMs);
+    std::printf("WAV of %d s (%.0f MB): peak for the gain %.1f ms, cat %.1f ms, ratio %.2fx (target <= 3x)\n",
+                wavSeconds, QFileInfo(wavPath).size() / 1e6, peakMs, catMs, peakMs / catMs);
 
     // 2. Preparing a media file (quiet, so all three steps run) vs one direct conversion.
     const QString media = dir.filePath("media.m4a");

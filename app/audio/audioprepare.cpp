@@ -14,9 +14,16 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,46 +154,133 @@ bool measureNormalizeGain(const QString &path, float *gain)
     return true;
 }
 
-bool runFfmpeg(const QStringList &arguments, PrepareControl *control, int step, int steps)
+namespace {
+
+// One ffmpeg child process, the end of its log kept for an error report and
+// fed to its progress.
+class FfmpegChild
 {
-    const QString program = ffmpegProgram();
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!program.isEmpty()) {
-        process.start(program, arguments);
-        process.waitForStarted(-1);
-    }
-    if (program.isEmpty() || process.state() == QProcess::NotRunning) {
-        std::printf("CreateProcess [%s %s]failed (%d).\n", qPrintable(program),
-                    qPrintable(arguments.join(QLatin1Char(' '))), int(process.error()));
-        std::fflush(stdout);
-        return false;
-    }
-    // Polled, so that a cancel kills it and the log feeds the progress; only
-    // the log's end is kept for the error report.
-    QByteArray output;
-    FfmpegProgress progress;
-    while (!process.waitForFinished(PollMs) && process.state() != QProcess::NotRunning) {
-        if (control && control->cancelled()) {
-            process.kill();
-            process.waitForFinished(-1);
+public:
+    // False (said on standard output) when it could not be started.
+    bool start(const QStringList &arguments)
+    {
+        const QString program = ffmpegProgram();
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        if (!program.isEmpty()) {
+            m_process.start(program, arguments);
+            m_process.waitForStarted(-1);
+        }
+        if (program.isEmpty() || m_process.state() == QProcess::NotRunning) {
+            std::printf("CreateProcess [%s %s]failed (%d).\n", qPrintable(program),
+                        qPrintable(arguments.join(QLatin1Char(' '))), int(m_process.error()));
+            std::fflush(stdout);
             return false;
         }
-        const QByteArray more = process.readAll();
-        output = (output + more).right(KeptOutputBytes);
-        if (control && control->progress && progress.feed(more))
-            control->progress(int((step + progress.share()) * 100 / steps));
+        return true;
     }
-    output = (output + process.readAll()).right(KeptOutputBytes);
-    if (control && control->cancelled())
-        return false;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning("ffmpeg ended with code %d: %s", process.exitCode(),
-                 output.right(400).trimmed().constData());
-        return false;
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // Waits up to ms for it to end; true once it has.
+    bool waitEnded(int ms) { return !running() || m_process.waitForFinished(ms) || !running(); }
+    // Takes what it logged since; true when its progress moved.
+    bool readLog()
+    {
+        const QByteArray more = m_process.readAll();
+        m_log = (m_log + more).right(KeptOutputBytes);
+        return m_progress.feed(more);
     }
-    return true;
+    double share() const { return m_progress.share(); }
+    bool succeeded() const
+    {
+        return !running() && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    void kill()
+    {
+        if (!running())
+            return;
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
+    void reportFailure() const
+    {
+        qWarning("ffmpeg ended with code %d: %s", m_process.exitCode(), m_log.right(400).trimmed().constData());
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+    FfmpegProgress m_progress;
+};
+
+// Lets a child blocked in opening the pipe go on once its partner has ended:
+// a writer then finds no reader (its writes fail), a reader the end of the data.
+void releasePipe(const QString &pipe)
+{
+    const QByteArray name = QFile::encodeName(pipe);
+    for (int mode : {O_RDONLY, O_WRONLY}) {
+        const int fd = ::open(name.constData(), mode | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+// Runs the argument lists as ffmpeg children side by side, started in their
+// order, until every one has ended; true when all exited with code 0. A
+// cancel or any failure kills the others. Together they make count steps
+// from step on; progress follows the first one's log.
+bool runFfmpegTogether(const QList<QStringList> &runs, const QString &pipe, PrepareControl *control,
+                       int step, int steps)
+{
+    std::vector<std::unique_ptr<FfmpegChild>> children;
+    bool ok = true;
+    for (const QStringList &arguments : runs) {
+        children.push_back(std::make_unique<FfmpegChild>());
+        if (!children.back()->start(arguments)) {
+            ok = false;
+            break;
+        }
+    }
+    const int count = int(runs.size());
+    while (ok) {
+        bool anyRunning = false;
+        for (const auto &child : children) {
+            if (!child->waitEnded(anyRunning ? 0 : PollMs))
+                anyRunning = true;
+            if (!child->running() && !child->succeeded()) {
+                child->readLog();
+                child->reportFailure();
+                ok = false;
+            }
+        }
+        if (control && control->cancelled())
+            ok = false;
+        if (!ok || !anyRunning)
+            break;
+        if (!pipe.isEmpty()
+            && std::any_of(children.begin(), children.end(), [](const auto &c) { return !c->running(); }))
+            releasePipe(pipe);
+        const bool moved = children.front()->readLog();
+        for (std::size_t i = 1; i < children.size(); ++i)
+            children[i]->readLog();
+        if (control && control->progress && moved)
+            control->progress(int((step + children.front()->share() * count) * 100 / steps));
+    }
+    for (const auto &child : children)
+        child->kill();
+    return ok && !(control && control->cancelled());
+}
+
+// A named pipe only this user can open; false where the file system has none.
+bool makePipe(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR) == 0;
+}
+
+} // namespace
+
+bool runFfmpeg(const QStringList &arguments, PrepareControl *control, int step, int steps)
+{
+    return runFfmpegTogether({arguments}, QString(), control, step, steps);
 }
 
 int prepareAudio(const QString &source, const QString &destination, PrepareControl *control)
@@ -207,9 +301,14 @@ int prepareAudio(const QString &source, const QString &destination, PrepareContr
     const QString raw = job + QStringLiteral("/raw.wav");
     const QString raw1 = job + QStringLiteral("/raw1.wav");
 
+    // The extracted audio streams through a named pipe into the resampling
+    // step, which runs at the same time: no full-rate copy is written to
+    // disk and the two take little longer than one.
     constexpr int Steps = 3;
-    bool ok = runFfmpeg(extractAudioArguments(QFileInfo(source).absoluteFilePath(), raw), control, 0, Steps)
-              && runFfmpeg(resampleArguments(raw, raw1), control, 1, Steps);
+    const QStringList extract = extractAudioArguments(QFileInfo(source).absoluteFilePath(), raw);
+    const QStringList resample = resampleArguments(raw, raw1);
+    bool ok = makePipe(raw) ? runFfmpegTogether({extract, resample}, raw, control, 0, Steps)
+                            : runFfmpeg(extract, control, 0, Steps) && runFfmpeg(resample, control, 1, Steps);
     QFile::remove(raw);  // the largest file, not needed any more
     if (ok) {
         float gain = 0;

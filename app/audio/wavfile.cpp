@@ -225,14 +225,21 @@ bool WavFile::IsSwap(const WavHead *head)
 bool WavFile::readSamples16(const QString &path,
                             const std::function<bool(const unsigned char *, qint64)> &consume)
 {
-    if (!loadHeader(path))
+    return loadHeader(path) && readSampleRange16(path, 0, sampleCount16(), consume);
+}
+
+bool WavFile::readSampleRange16(const QString &path, qint64 first, qint64 count,
+                                const std::function<bool(const unsigned char *, qint64)> &consume) const
+{
+    if (first < 0 || count < 0 || first + count > sampleCount16())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(m_dataOffset))
+    if (!file.open(QIODevice::ReadOnly) || file.size() != m_fileSize
+        || !file.seek(m_dataOffset + 2 * first))
         return false;
-    QByteArray piece(int(PieceBytes), Qt::Uninitialized);
+    QByteArray piece(int(qMin(PieceBytes, 2 * count)), Qt::Uninitialized);
     auto *bytes = reinterpret_cast<unsigned char *>(piece.data());
-    qint64 left = m_dataSize & ~qint64(1);
+    qint64 left = 2 * count;
     while (left > 0) {
         const qint64 want = qMin(left, PieceBytes);
         if (file.read(piece.data(), want) != want)

@@ -73,6 +73,10 @@ public:
     // the file ends early or consume stopped.
     bool readSamples16(const QString &path,
                        const std::function<bool(const unsigned char *, qint64)> &consume);
+    // The same for count samples from sample first on, once the header of
+    // path is loaded; several threads may read parts of one file at once.
+    bool readSampleRange16(const QString &path, qint64 first, qint64 count,
+                           const std::function<bool(const unsigned char *, qint64)> &consume) const;
 
     static bool IsSwap(const WavHead *head);
 

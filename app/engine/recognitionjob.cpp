@@ -138,7 +138,10 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
     const QString jobFolder = withScript ? createJobFolder(g_tempWavFolder) : QString();
     const QString script = withScript ? scriptToSend(scriptPath, jobFolder) : QString();
 
-    QString wav = wavForMedia(mediaPath, g_tempWavFolder, false);
+    // A WAV prepared earlier in the session (by any page) is sent as it is.
+    QString wav = sessionPreparedWav(mediaPath);
+    if (wav.isEmpty())
+        wav = wavForMedia(mediaPath, g_tempWavFolder, false);
     if (wav.isEmpty())
         wav = preparedWavPath(g_tempWavFolder, mediaPath);  // the library reports it missing
     if (wavPath)

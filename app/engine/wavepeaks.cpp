@@ -3,35 +3,79 @@
 #include "waveaxis.h"
 #include "wavfile.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
+constexpr int Block = WaveAxis::SamplesPerPixel;
+// Files above this are read by several threads, each its own part.
+constexpr qint64 SplitBytes = 8 * 1024 * 1024;
+constexpr int MaxParts = 4;
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUVEXA_VECTORISE __attribute__((optimize("O3")))
+#else
+#define QUVEXA_VECTORISE
+#endif
+
+QUVEXA_VECTORISE
+WavePeak peakOfBlock(const unsigned char *b, int n)
+{
+    int low = 32767;
+    int high = -32768;
+    for (int i = 0; i < n; ++i) {
+        const int s = int16_t(uint16_t(b[2 * i] | (b[2 * i + 1] << 8)));
+        low = s < low ? s : low;
+        high = s > high ? s : high;
+    }
+    return {int16_t(low), int16_t(high)};
+}
+
+// A whole block as host 16-bit values, which the compiler turns into
+// vector minimum and maximum.
+QUVEXA_VECTORISE
+WavePeak peakOfWholeBlock(const unsigned char *b)
+{
+    int16_t s[Block];
+    std::memcpy(s, b, sizeof s);
+    int16_t low = 32767;
+    int16_t high = -32768;
+    for (int i = 0; i < Block; ++i) {
+        low = s[i] < low ? s[i] : low;
+        high = s[i] > high ? s[i] : high;
+    }
+    return {low, high};
+}
+
 // Peaks of count samples (little-endian 16-bit) as blocks of 160 from out on;
 // count need not be a whole number of blocks.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("O3")))
-#endif
 void addPeaks(const unsigned char *p, qint64 count, WavePeak *out)
 {
-    constexpr int Block = WaveAxis::SamplesPerPixel;
-    for (qint64 first = 0; first < count; first += Block, ++out) {
-        const int n = int(std::min<qint64>(Block, count - first));
-        const unsigned char *b = p + 2 * first;
-        int low = 32767;
-        int high = -32768;
-        for (int i = 0; i < n; ++i) {
-            const int s = int16_t(uint16_t(b[2 * i] | (b[2 * i + 1] << 8)));
-            low = s < low ? s : low;
-            high = s > high ? s : high;
-        }
-        *out = {int16_t(low), int16_t(high)};
+    qint64 first = 0;
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        for (; first + Block <= count; first += Block)
+            *out++ = peakOfWholeBlock(p + 2 * first);
     }
+    for (; first < count; first += Block)
+        *out++ = peakOfBlock(p + 2 * first, int(std::min<qint64>(Block, count - first)));
 }
 
 qint64 blockCountOf(qint64 samples)
 {
-    return (samples + WaveAxis::SamplesPerPixel - 1) / WaveAxis::SamplesPerPixel;
+    return (samples + Block - 1) / Block;
+}
+
+// How many threads read a file of this many data bytes.
+int partsFor(qint64 dataBytes)
+{
+    if (dataBytes < SplitBytes)
+        return 1;
+    return qBound(1, QThread::idealThreadCount(), MaxParts);
 }
 
 } // namespace
@@ -49,22 +93,41 @@ WavePeaks buildWavePeaks(const WavFile &wav)
 
 bool loadWavePeaks(const QString &path, WavePeaks *peaks, const std::atomic_bool *cancel)
 {
-    static_assert(WavFile::PieceBytes % (2 * WaveAxis::SamplesPerPixel) == 0,
-                  "pieces hold whole blocks");
+    static_assert(WavFile::PieceBytes % (2 * Block) == 0, "pieces hold whole blocks");
     *peaks = WavePeaks();
     WavFile wav;
     if (!wav.loadHeader(path))
         return false;
     WavePeaks built;
     built.sampleCount = wav.sampleCount16();
-    built.blocks.resize(int(blockCountOf(built.sampleCount)));
-    WavePeak *next = built.blocks.data();
-    const bool read = wav.readSamples16(path, [&](const unsigned char *bytes, qint64 count) {
-        addPeaks(bytes, count, next);
-        next += blockCountOf(count);
-        return !(cancel && *cancel);
-    });
-    if (!read)
+    const qint64 blockCount = blockCountOf(built.sampleCount);
+    built.blocks.resize(int(blockCount));
+
+    // Part k reads its own share of whole blocks into its own stretch of blocks.
+    const int parts = partsFor(wav.dataSize());
+    const qint64 blocksPerPart = (blockCount + parts - 1) / parts;
+    std::atomic_bool failed{false};
+    auto readPart = [&](int part) {
+        const qint64 firstBlock = qMin(blockCount, part * blocksPerPart);
+        const qint64 firstSample = firstBlock * Block;
+        const qint64 samples = qMin(built.sampleCount, firstSample + blocksPerPart * Block) - firstSample;
+        WavePeak *next = built.blocks.data() + firstBlock;
+        const bool read = wav.readSampleRange16(path, firstSample, samples,
+                                                [&](const unsigned char *bytes, qint64 count) {
+            addPeaks(bytes, count, next);
+            next += blockCountOf(count);
+            return !failed && !(cancel && *cancel);
+        });
+        if (!read)
+            failed = true;
+    };
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part)
+        helpers.emplace_back(readPart, part);
+    readPart(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (failed)
         return false;
     *peaks = built;
     return true;

@@ -199,45 +199,59 @@ private slots:
     }
 
     // The exact argument lists, checked with a stand-in ffmpeg that logs its
-    // arguments and copies a prepared WAV to its output.
+    // arguments (one log per step, as extraction and resampling run side by
+    // side), reads a piped input and writes a prepared WAV to its output.
     void fakeFfmpeg_data()
     {
         QTest::addColumn<QVector<int>>("samples");
-        QTest::addColumn<int>("failAt");
-        QTest::addColumn<int>("runs");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QStringList>("ran");
+        QTest::addColumn<QStringList>("notRun");
         QTest::addColumn<bool>("made");
-        QTest::addRow("quiet gets gain") << QVector<int>{10000, -3} << 0 << 3 << true;
-        QTest::addRow("loud moved") << QVector<int>{25000, -3} << 0 << 2 << true;
-        QTest::addRow("silent moved") << QVector<int>{0, 0} << 0 << 2 << true;
-        QTest::addRow("extract fails") << QVector<int>{10000} << 1 << 1 << false;
-        QTest::addRow("convert fails") << QVector<int>{10000} << 2 << 2 << false;
-        QTest::addRow("gain fails") << QVector<int>{10000} << 3 << 3 << false;
+        const QStringList all{"extract", "resample", "gain"};
+        const QStringList extract{"extract"};
+        const QStringList both{"extract", "resample"};
+        const QStringList gain{"gain"};
+        QTest::addRow("quiet gets gain") << QVector<int>{10000, -3} << "" << all << QStringList() << true;
+        QTest::addRow("loud moved") << QVector<int>{25000, -3} << "" << both << gain << true;
+        QTest::addRow("silent moved") << QVector<int>{0, 0} << "" << both << gain << true;
+        // The resampling step waits on the pipe and is stopped.
+        QTest::addRow("extract fails") << QVector<int>{10000} << "extract" << extract << gain << false;
+        // The extraction waits for a reader and is stopped.
+        QTest::addRow("convert fails") << QVector<int>{10000} << "resample" << both << gain << false;
+        // Ending without reading the pipe leaves no extraction waiting on it.
+        QTest::addRow("pipe left unread") << QVector<int>{10000} << "unread" << both << gain << false;
+        QTest::addRow("gain fails") << QVector<int>{10000} << "gain" << all << QStringList() << false;
     }
     void fakeFfmpeg()
     {
         QFETCH(QVector<int>, samples);
-        QFETCH(int, failAt);
-        QFETCH(int, runs);
+        QFETCH(QString, failing);
+        QFETCH(QStringList, ran);
+        QFETCH(QStringList, notRun);
         QFETCH(bool, made);
         const QString script = path("fake-ffmpeg.sh");
         const QString log = path("fake.log");
         const QString fixture = path("fixture.wav");
         QVERIFY(writeBytes(script,
                            "#!/bin/sh\n"
-                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$FAKE_LOG\"\n"
-                           "echo -- >> \"$FAKE_LOG\"\n"
-                           "n=$(grep -c '^--$' \"$FAKE_LOG\")\n"
-                           "[ \"$n\" = \"$FAKE_FAIL_AT\" ] && exit 1\n"
+                           "case \"$*\" in *aformat=*) step=resample;; *volume=*) step=gain;; *) step=extract;; esac\n"
                            "for last; do :; done\n"
-                           "cp \"$FAKE_WAV\" \"$last\"\n"));
+                           "pipe=no; [ -p \"$last\" ] && pipe=yes\n"
+                           "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"pipe $pipe\"; }"
+                           " > \"$FAKE_LOG.$step\"\n"
+                           "[ \"$step\" = \"$FAKE_FAIL\" ] && exit 1\n"
+                           "[ -p \"$3\" ] && [ \"$FAKE_FAIL\" != unread ] && cat \"$3\" > /dev/null\n"
+                           "cat \"$FAKE_WAV\" > \"$last\"\n"));
         QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                      | QFileDevice::ExeOwner);
         QVERIFY(writeBytes(fixture, pcmWav(1, 16000, 16, samples)));
-        QFile::remove(log);
+        for (const char *step : {"extract", "resample", "gain"})
+            QFile::remove(log + "." + QLatin1String(step));
         qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
         qputenv("FAKE_LOG", QFile::encodeName(log));
         qputenv("FAKE_WAV", QFile::encodeName(fixture));
-        qputenv("FAKE_FAIL_AT", QByteArray::number(failAt));
+        qputenv("FAKE_FAIL", failing.toUtf8());
 
         const QString source = path(QString::fromUtf8(NastyName) + ".mp4");
         const QString destination = path("dest.wav");
@@ -249,19 +263,25 @@ private slots:
         QCOMPARE(QFile::exists(destination), made);
         QVERIFY(jobFolders().isEmpty());
 
-        QStringList calls = QString::fromUtf8(readBytes(log)).split("--\n", Qt::SkipEmptyParts);
-        QCOMPARE(calls.size(), runs);
-        const QStringList extract = calls[0].split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(extract.size(), 6);
+        auto call = [&](const QString &step) {
+            return QString::fromUtf8(readBytes(log + "." + step)).split('\n', Qt::SkipEmptyParts);
+        };
+        for (const QString &step : ran)
+            QVERIFY2(QFile::exists(log + "." + step), qPrintable(step));
+        for (const QString &step : notRun)
+            QVERIFY2(!QFile::exists(log + "." + step), qPrintable(step));
+        const QStringList extract = call("extract");
+        QCOMPARE(extract.size(), 7);
+        QCOMPARE(extract.last(), QString("pipe yes"));  // streamed, never written to disk
         const QString raw = extract[5];
         QVERIFY2(raw.startsWith(g_tempWavFolder + "/job-") && raw.endsWith("/raw.wav"), qPrintable(raw));
         const QString raw1 = raw.chopped(4) + "1.wav";
-        QCOMPARE(extract, extractAudioArguments(source, raw));
-        if (runs >= 2)
-            QCOMPARE(calls[1].split('\n', Qt::SkipEmptyParts), resampleArguments(raw, raw1));
-        if (runs >= 3)
-            QCOMPARE(calls[2].split('\n', Qt::SkipEmptyParts),
-                     QStringList({"-y", "-i", raw1, "-filter_complex", "volume=volume=3.28", destination}));
+        QCOMPARE(extract.mid(0, 6), extractAudioArguments(source, raw));
+        if (ran.contains("resample"))
+            QCOMPARE(call("resample"), resampleArguments(raw, raw1) + QStringList{"pipe no"});
+        if (ran.contains("gain"))
+            QCOMPARE(call("gain"), QStringList({"-y", "-i", raw1, "-filter_complex", "volume=volume=3.28",
+                                                destination, "pipe no"}));
         if (made)
             QCOMPARE(readBytes(destination), readBytes(fixture));
     }

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "audioprepare.h"
 #include "localcodec.h"
 #include "recognitionjob.h"
 #include "standinprocess.h"
@@ -116,6 +117,25 @@ private slots:
         QCOMPARE(entries.size(), 3);
         for (const SrtEntry &entry : entries)
             QVERIFY(!entry.text.isEmpty());
+    }
+
+    // Media the editing page prepared earlier in the session goes out
+    // without a second preparation.
+    void mediaPreparedEarlierIsSentAsItIs()
+    {
+        forgetPreparedWavs();
+        const QString folder = m_dir.filePath(QStringLiteral("editor"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString prepared = wavForMedia(m_media, folder, true);
+        QVERIFY(!prepared.isEmpty());
+        qputenv("QUVEXA_FFMPEG", QFile::encodeName(m_dir.filePath(QStringLiteral("no-such-ffmpeg"))));
+        SrtEntryList entries;
+        QString wav;
+        const int rc = run(QString(), true, entries, &wav);
+        qunsetenv("QUVEXA_FFMPEG");
+        QCOMPARE(rc, 0);
+        QCOMPARE(wav, prepared);
+        QCOMPARE(entries.size(), 3);
     }
 
     void expiredSessionIsRefused()

@@ -269,8 +269,13 @@ void TestWaveform::peaksOfWav()
 void TestWaveform::summaryMatchesSamplesAtEveryZoom_data()
 {
     QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("count");
+    // More than two reading pieces, ending in a part block.
+    const int pieces = int(WavFile::PieceBytes) + 123457;
     for (double zoom : {0.25, 0.3, 0.95, 1.0, 1.05, 2.5})
-        QTest::addRow("%g", zoom) << zoom;
+        QTest::addRow("%g", zoom) << zoom << pieces;
+    // Above 8 MiB the file is read by several threads, each its own part.
+    QTest::addRow("read in parts") << 1.0 << 4500017;
 }
 
 // The peaks read piece by piece give every column, at every zoom, the lowest
@@ -278,8 +283,7 @@ void TestWaveform::summaryMatchesSamplesAtEveryZoom_data()
 void TestWaveform::summaryMatchesSamplesAtEveryZoom()
 {
     QFETCH(double, zoom);
-    // More than two reading pieces, ending in a part block.
-    const int count = int(WavFile::PieceBytes) + 123457;
+    QFETCH(int, count);
     QVector<qint16> samples(count);
     std::mt19937 random(7);
     std::uniform_int_distribution<int> level(-32768, 32767);
