@@ -1,6 +1,8 @@
 // Subtitle table: loading a 10,000-line SubRip file into the table (and a
 // second rebuild) against a bare QTableWidget filled with the same 40,000
 // cell texts in one plain loop. Target: at most 1.5 times the bare fill.
+// The file is in the local code page; the same file in UTF-8 is shown too:
+// its load also writes the converted copy (flushed to disk) first.
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_srtlist
 
 #include "appstate.h"
@@ -49,40 +51,57 @@ double msSince(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Loads the file into a new table; the time of a second rebuild goes to
+// rebuildTime when given.
+double loadTime(const QString &path, double *rebuildTime)
+{
+    SrtListWidget widget(nullptr);
+    widget.resize(700, 600);
+    widget.show();
+    QElapsedTimer timer;
+    timer.start();
+    emit g_signalProxy->signal_SelectTxtfile(path);
+    QApplication::processEvents();
+    const double load = msSince(timer);
+    if (rebuildTime) {
+        timer.restart();
+        widget.slot_loadSrtData();
+        QApplication::processEvents();
+        *rebuildTime = msSince(timer);
+    }
+    return load;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The files lie outside the program's temporary folder, as a user's do.
     QTemporaryDir work;
-    if (!work.isValid())
+    QTemporaryDir temporary;
+    if (!work.isValid() || !temporary.isValid())
         return 1;
-    g_tempWavFolder = work.path();
+    g_tempWavFolder = temporary.path();
+    const QByteArray utf8 = makeSubRip();
     const QString path = work.filePath(QStringLiteral("bench.srt"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        file.write(makeSubRip());
-    }
+    const QString utf8Path = work.filePath(QStringLiteral("bench-utf8.srt"));
+    if (!writeFile(path, toLocalText(QString::fromUtf8(utf8))) || !writeFile(utf8Path, utf8))
+        return 1;
 
-    std::vector<double> loadTimes, rebuildTimes, bareTimes;
+    std::vector<double> loadTimes, rebuildTimes, utf8Times, bareTimes;
     QStringList cells;
     for (int round = 0; round < kRounds; ++round) {
-        {
-            SrtListWidget widget(nullptr);
-            widget.resize(700, 600);
-            widget.show();
-            QElapsedTimer timer;
-            timer.start();
-            emit g_signalProxy->signal_SelectTxtfile(path);
-            QApplication::processEvents();
-            loadTimes.push_back(msSince(timer));
-            timer.restart();
-            widget.slot_loadSrtData();
-            QApplication::processEvents();
-            rebuildTimes.push_back(msSince(timer));
-        }
+        utf8Times.push_back(loadTime(utf8Path, nullptr));
+        double rebuild = 0;
+        loadTimes.push_back(loadTime(path, &rebuild));
+        rebuildTimes.push_back(rebuild);
         if (cells.isEmpty()) {
             for (const SrtEntry &entry : qAsConst(g_srtEntries)) {
                 const SrtEntryText text = stdEntryToQtEntry(entry);
@@ -112,10 +131,13 @@ int main(int argc, char *argv[])
     const double load = median(loadTimes);
     const double rebuild = median(rebuildTimes);
     const double bare = median(bareTimes);
+    const double utf8Load = median(utf8Times);
     std::printf("lines: %d, cells: %d, rounds: %d (medians)\n", kLines, kLines * 4, kRounds);
     std::printf("load file + rebuild:  %8.1f ms  ratio %.2f\n", load, load / bare);
     std::printf("rebuild only:         %8.1f ms  ratio %.2f\n", rebuild, rebuild / bare);
     std::printf("bare QTableWidget:    %8.1f ms\n", bare);
+    std::printf("UTF-8 file load:      %8.1f ms  ratio %.2f (converted copy written first)\n", utf8Load,
+                utf8Load / bare);
     std::printf("target: ratio <= 1.50: %s\n", load / bare <= 1.5 ? "met" : "MISSED");
     return 0;
 }

@@ -37,18 +37,69 @@ namespace {
 const int kColumnCount = 4;
 const int kTextColumn = 3;
 
-QTableWidgetItem *centredItem(const QString &text)
-{
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
-
 // Texts come from files: the tooltip must not interpret them as rich text.
 QString plainToolTip(const QString &text)
 {
     return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }
+
+// A cell whose first text, alignment, text colour and tooltip are given
+// when asked instead of being stored in the item's value list: a fill of many
+// rows then makes one allocation less per cell and none for the rest. A value
+// set later (an edit, a tint) is stored as usual and takes precedence.
+class SrtCellItem : public QTableWidgetItem
+{
+public:
+    SrtCellItem(const QString &text, Qt::Alignment alignment)
+        : m_text(text)
+        , m_alignment(alignment)
+    {
+    }
+    // The tooltip shows the first text, also after the cell is edited.
+    void showTextAsToolTip() { m_textAsToolTip = true; }
+    void setTextColor(const QColor &color)
+    {
+        m_textColor = color;
+        m_hasTextColor = true;
+    }
+
+    QVariant data(int role) const override
+    {
+        const QVariant stored = QTableWidgetItem::data(role);
+        return stored.isValid() ? stored : givenData(role);
+    }
+    // Setting the value the cell already has is no change, as for a stored one.
+    void setData(int role, const QVariant &value) override
+    {
+        if (value.isValid() && !QTableWidgetItem::data(role).isValid() && value == givenData(role))
+            return;
+        QTableWidgetItem::setData(role, value);
+    }
+
+private:
+    QVariant givenData(int role) const
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return m_text;
+        case Qt::TextAlignmentRole:
+            return int(m_alignment);
+        case Qt::ForegroundRole:
+            return m_hasTextColor ? QVariant(QBrush(m_textColor)) : QVariant();
+        case Qt::ToolTipRole:
+            return m_textAsToolTip ? QVariant(plainToolTip(m_text)) : QVariant();
+        default:
+            return QVariant();
+        }
+    }
+
+    QString m_text;
+    Qt::Alignment m_alignment;
+    QColor m_textColor;
+    bool m_hasTextColor = false;
+    bool m_textAsToolTip = false;
+};
 
 // "hh:mm:ss,mmm" as timeToString writes it, without its temporary strings;
 // values outside the usual ranges go to timeToString.
@@ -216,14 +267,13 @@ SubtitleLine SrtListWidget::rowTexts(const SrtEntry &entry)
 void SrtListWidget::setRowCells(int row, const SubtitleLine &text, bool withToolTip)
 {
     QTableWidget *table = ui->tableWidget;
-    table->setItem(row, 0, centredItem(QString::number(row + 1)));
-    table->setItem(row, 1, centredItem(text.begintime));
-    table->setItem(row, 2, centredItem(text.endtime));
-    auto *textItem = new QTableWidgetItem(text.text);
-    textItem->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->setItem(row, 0, new SrtCellItem(QString::number(row + 1), Qt::AlignCenter));
+    table->setItem(row, 1, new SrtCellItem(text.begintime, Qt::AlignCenter));
+    table->setItem(row, 2, new SrtCellItem(text.endtime, Qt::AlignCenter));
+    auto *textItem = new SrtCellItem(text.text, Qt::AlignLeft | Qt::AlignVCenter);
     if (withToolTip)
-        textItem->setToolTip(plainToolTip(text.text));
-    textItem->setForeground(QBrush(text.tagcolor));
+        textItem->showTextAsToolTip();
+    textItem->setTextColor(text.tagcolor);
     table->setItem(row, kTextColumn, textItem);
     if (text.text.contains(QLatin1Char('\n')))
         table->resizeRowToContents(row);

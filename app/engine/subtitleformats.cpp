@@ -187,39 +187,39 @@ Line word(const Line &line, int n)
 
 // SubRip file lines: a line ends at CR or LF; the CRs after it and one LF
 // belong to the same line end, so CR LF, LF, CR and CR CR LF all end one line.
-QList<QByteArray> subRipLines(const char *p, const char *end)
+// The line taken holds none of its line end.
+bool nextSubRipLine(const char *&p, const char *end, Line *line)
 {
-    QList<QByteArray> lines;
-    while (p < end) {
-        const char *start = p;
-        while (p < end && *p != '\r' && *p != '\n')
+    if (p >= end)
+        return false;
+    const char *start = p;
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    *line = {start, p};
+    if (p < end && *p == '\r') {
+        while (p < end && *p == '\r')
             ++p;
-        lines.append(QByteArray(start, int(p - start)));
-        if (p < end && *p == '\r') {
-            while (p < end && *p == '\r')
-                ++p;
-            if (p < end && *p == '\n')
-                ++p;
-        } else if (p < end) {
+        if (p < end && *p == '\n')
             ++p;
-        }
+    } else if (p < end) {
+        ++p;
     }
-    return lines;
+    return true;
 }
 
-bool isBlankLine(const QByteArray &line)
+bool isBlankLine(const Line &line)
 {
-    for (char c : line)
-        if (!isSpace(c))
+    for (const char *p = line.begin; p < line.end; ++p)
+        if (!isSpace(*p))
             return false;
     return true;
 }
 
 // A line holding one whole number and nothing else: a block's index.
-bool isNumberLine(const QByteArray &line, int32_t *number)
+bool isNumberLine(const Line &line, int32_t *number)
 {
-    const char *p = line.constData();
-    const char *end = p + line.size();
+    const char *p = line.begin;
+    const char *end = line.end;
     int32_t value = 0;
     if (!scanInt(p, end, 0, &value) || p != end)
         return false;
@@ -229,10 +229,10 @@ bool isNumberLine(const QByteArray &line, int32_t *number)
 
 // "h:m:s,ms --> h:m:s,ms" (a dot may stand for the comma; blanks around the
 // arrow are optional; anything after the end time is ignored).
-bool scanTimeLine(const QByteArray &line, int64_t *startMs, int64_t *endMs)
+bool scanTimeLine(const Line &line, int64_t *startMs, int64_t *endMs)
 {
-    const char *p = line.constData();
-    const char *end = p + line.size();
+    const char *p = line.begin;
+    const char *end = line.end;
     int64_t times[2] = {0, 0};
     for (int t = 0; t < 2; ++t) {
         if (t == 1) {
@@ -279,9 +279,10 @@ class SubRipReader
 public:
     explicit SubRipReader(SrtEntryList &entries) : m_entries(entries) {}
 
-    void read(const QList<QByteArray> &lines)
+    void read(const char *p, const char *end)
     {
-        for (const QByteArray &line : lines) {
+        Line line;
+        while (nextSubRipLine(p, end, &line)) {
             if (isBlankLine(line))
                 continue;
             int64_t start = 0;
@@ -314,13 +315,13 @@ public:
 
 private:
     // Lines before the first block are no one's text.
-    void appendText(const QByteArray &line)
+    void appendText(const Line &line)
     {
         if (!m_inBlock)
             return;
         if (!m_text.isEmpty())
             m_text += '\n';
-        m_text += line;
+        m_text.append(line.begin, int(line.end - line.begin));
     }
     void flushPendingNumber()
     {
@@ -332,8 +333,8 @@ private:
     void finishBlock()
     {
         if (m_inBlock && !m_text.isEmpty()) {
-            m_entry.text = m_text;
-            m_entries.append(m_entry);
+            m_entry.text = std::move(m_text);
+            m_entries.append(std::move(m_entry));
         }
         m_text.clear();
     }
@@ -341,7 +342,7 @@ private:
     SrtEntryList &m_entries;
     SrtEntry m_entry;
     QByteArray m_text;
-    QByteArray m_pendingLine;
+    Line m_pendingLine = {nullptr, nullptr};
     int32_t m_pendingNumber = 0;
     bool m_hasPendingNumber = false;
     bool m_inBlock = false;
@@ -353,7 +354,7 @@ void parseSubRipText(const QByteArray &text, SrtEntryList &entries)
 {
     const char *begin = text.constData();
     const char *start = hasUtf8Bom(text) ? begin + 3 : begin;
-    SubRipReader(entries).read(subRipLines(start, begin + text.size()));
+    SubRipReader(entries).read(start, begin + text.size());
 }
 
 QByteArray srtTimeLine(const SrtTime &start, const SrtTime &end)

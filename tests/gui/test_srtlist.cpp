@@ -74,6 +74,8 @@ private slots:
     void rebuild();
     void edit_data();
     void edit();
+    void textCell_data();
+    void textCell();
     void staleIndices_data();
     void staleIndices();
     void clickAndPlayState();
@@ -227,6 +229,63 @@ void TestSrtList::edit()
     if (column == 2)
         QCOMPARE(line.endtime, typedTrimmed);
     QCOMPARE(line.text, text);
+}
+
+void TestSrtList::textCell_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("withToolTip");
+    QTest::addColumn<int>("edits");
+    QTest::addRow("as loaded") << QString() << true << 0;
+    QTest::addRow("typed text") << QStringLiteral("type") << true << 1;
+    QTest::addRow("row refreshed from the list") << QStringLiteral("refresh") << false << 0;
+    QTest::addRow("same colour tag") << QStringLiteral("sameColour") << true << 0;
+    QTest::addRow("new colour tag") << QStringLiteral("newColour") << true << 1;
+}
+
+// The text cell of a long line: its tooltip shows the whole loaded text as
+// plain text; a value it already has is no change, any other runs the edit path.
+void TestSrtList::textCell()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, withToolTip);
+    QFETCH(int, edits);
+    const QString longText = QString(300, QChar(0x5B57)) + QStringLiteral(" <b>完</b> &amp;");
+    SrtListWidget w(nullptr);
+    g_srtEntries = {makeEntry(0, 500, QStringLiteral("前")), makeEntry(1000, 3000, longText, g_colorTagYellow)};
+    w.slot_loadSrtData();
+    setMediaOpened(true);
+    QTableWidgetItem *cell = tableOf(w)->item(1, 3);
+    QSignalSpy wave(g_signalProxy, &SignalProxy::signal_noticeUpdateWaveItem);
+
+    QColor colour = g_colorTagYellow;
+    QString shown = longText;
+    if (operation == QLatin1String("type")) {
+        shown = QStringLiteral("新的");
+        cell->setText(shown);
+    } else if (operation == QLatin1String("refresh")) {
+        emit g_signalProxy->signal_noticeUpdateSrtlistWidgetItem(1);
+        cell = tableOf(w)->item(1, 3);
+    } else if (operation == QLatin1String("sameColour")) {
+        w.slot_noticeColorTag(1, g_colorTagYellow);
+    } else if (operation == QLatin1String("newColour")) {
+        colour = g_colorTagBlue;
+        w.slot_noticeColorTag(1, colour);
+    }
+
+    QCOMPARE(wave.count(), edits);
+    QCOMPARE(cell->text(), shown);
+    QCOMPARE(fromLocalText(g_srtEntries[1].text), shown);
+    QCOMPARE(cell->foreground().color(), colour);
+    QCOMPARE(cell->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    QCOMPARE(tableOf(w)->item(1, 0)->textAlignment(), int(Qt::AlignCenter));
+    if (!withToolTip) {
+        QVERIFY(cell->toolTip().isEmpty());
+        return;
+    }
+    QTextDocument toolTip;
+    toolTip.setHtml(cell->toolTip());
+    QCOMPARE(toolTip.toPlainText(), longText);
 }
 
 void TestSrtList::staleIndices_data()
