@@ -24,7 +24,7 @@
 namespace {
 
 const int kLines = 10000;
-const int kRounds = 9;
+const int kRounds = 15;
 
 QByteArray makeSubRip()
 {
@@ -98,7 +98,6 @@ int main(int argc, char *argv[])
     std::vector<double> loadTimes, rebuildTimes, utf8Times, bareTimes;
     QStringList cells;
     for (int round = 0; round < kRounds; ++round) {
-        utf8Times.push_back(loadTime(utf8Path, nullptr));
         double rebuild = 0;
         loadTimes.push_back(loadTime(path, &rebuild));
         rebuildTimes.push_back(rebuild);
@@ -124,6 +123,9 @@ int main(int argc, char *argv[])
             bareTimes.push_back(msSince(timer));
         }
     }
+    // Apart from the rounds above: the copy's disk writes must not slow them.
+    for (int round = 0; round < kRounds; ++round)
+        utf8Times.push_back(loadTime(utf8Path, nullptr));
     if (g_srtEntries.size() != kLines) {
         std::printf("loaded %d lines, expected %d\n", int(g_srtEntries.size()), kLines);
         return 1;

@@ -123,6 +123,18 @@ QString timeText(const SrtTime &time)
     return text;
 }
 
+// Decimal text of a positive row number, made in one allocation.
+QString rowNumberText(int number)
+{
+    char digits[12];
+    int start = sizeof digits;
+    do {
+        digits[--start] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    return QString::fromLatin1(digits + start, int(sizeof digits) - start);
+}
+
 // True when the text does not end inside a two-byte GBK character.
 bool endsOnCharacter(const QByteArray &local, bool *ascii)
 {
@@ -267,7 +279,7 @@ SubtitleLine SrtListWidget::rowTexts(const SrtEntry &entry)
 void SrtListWidget::setRowCells(int row, const SubtitleLine &text, bool withToolTip)
 {
     QTableWidget *table = ui->tableWidget;
-    table->setItem(row, 0, new SrtCellItem(QString::number(row + 1), Qt::AlignCenter));
+    table->setItem(row, 0, new SrtCellItem(rowNumberText(row + 1), Qt::AlignCenter));
     table->setItem(row, 1, new SrtCellItem(text.begintime, Qt::AlignCenter));
     table->setItem(row, 2, new SrtCellItem(text.endtime, Qt::AlignCenter));
     auto *textItem = new SrtCellItem(text.text, Qt::AlignLeft | Qt::AlignVCenter);
