@@ -187,13 +187,17 @@ static void to_hex(const unsigned char digest[16], char out[33])
     out[32] = '\0';
 }
 
-/* Digest from the current position to the end; -1 on a read error. */
+/* Digest from the current position to the end; -1 on a read error. Reads
+   of 64 KB go straight into the buffer, past stdio's own. */
 int md5_stream(FILE *file, unsigned char digest[16])
 {
-    enum { BLOCK = 4096 };
-    unsigned char block[BLOCK];
+    enum { BLOCK = 65536 };
+    unsigned char *block = malloc(BLOCK);
+    if (!block)
+        return -1;
     Md5 m;
     md5_init(&m);
+    int rc = 0;
     for (;;) {
         size_t filled = 0;
         while (filled < BLOCK) {
@@ -202,16 +206,18 @@ int md5_stream(FILE *file, unsigned char digest[16])
             if (n == 0)
                 break;
         }
-        if (ferror(file))
-            return -1;
-        if (filled < BLOCK) {
-            md5_update(&m, block, filled);
+        if (ferror(file)) {
+            rc = -1;
             break;
         }
-        md5_update(&m, block, BLOCK);
+        md5_update(&m, block, filled);
+        if (filled < BLOCK)
+            break;
     }
-    md5_final(&m, digest);
-    return 0;
+    free(block);
+    if (rc == 0)
+        md5_final(&m, digest);
+    return rc;
 }
 
 static int digest_file(const char *path, char out[33])

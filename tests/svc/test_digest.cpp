@@ -151,7 +151,8 @@ const char *const kTexts[75] = {
 TEST(Digest, FileFingerMatchesMd5sumAroundBlockEdges)
 {
     const size_t sizes[] = { 0, 1, 55, 56, 63, 64, 65, 119, 120, 4095, 4096, 4097,
-                             8191, 8192, 8193, 12288, 100000 };
+                             8191, 8192, 8193, 12288, 65535, 65536, 65537, 100000,
+                             131072, 200000 };
     for (size_t size : sizes) {
         SCOPED_TRACE(size);
         std::string content(size, '\0');
