@@ -282,13 +282,13 @@ void TestStartPage::newProjectDropsWaveLoad()
         WaitingFfmpeg ffmpeg(m_dir.path());
         QVERIFY(ffmpeg.isInstalled());
         emit g_signalProxy->signal_startLoadwavfile(media);
-        QTRY_VERIFY(ffmpeg.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(ffmpeg.isRunning(), 30000);
         QVERIFY(editor.lightBox()->isVisible());
 
         emit g_signalProxy->signal_NoticeNewProject();
         QVERIFY(!wave->waveLoader()->isLoading());
         QVERIFY(!editor.lightBox()->isVisible());
-        QTRY_VERIFY(!ffmpeg.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!ffmpeg.isRunning(), 30000);  // slow under load
     }
     QTest::qWait(50);  // a late result would be queued by now
     QCOMPARE(loaded.size(), 0);

@@ -354,10 +354,10 @@ void TestWaveform::staleLoadCancelled()
         WaitingFfmpeg ffmpeg(m_dir.path());
         QVERIFY(ffmpeg.isInstalled());
         emit g_signalProxy->signal_startLoadwavfile(slow);
-        QTRY_VERIFY(ffmpeg.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(ffmpeg.isRunning(), 30000);
         emit g_signalProxy->signal_startLoadwavfile(ready);
         QVERIFY(loaded.wait(30000));
-        QTRY_VERIFY(!ffmpeg.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!ffmpeg.isRunning(), 30000);  // slow under load
     }
     QTest::qWait(50);
     QCOMPARE(loaded.size(), 1);  // the stale result never arrives

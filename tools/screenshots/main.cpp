@@ -20,6 +20,7 @@
 #include "regwidget.h"
 #include "subtitleprojectpage.h"
 #include "maincontentwidget.h"
+#include "videowidget.h"
 #include "mainwidget.h"
 #include "margintimeadjustwidget.h"
 #include "removeoverlaywidget.h"
@@ -29,6 +30,7 @@
 #include "srtprogresswidget.h"
 #include "srtsavewidget.h"
 #include "msgbox.h"
+#include "platformpaths.h"
 #include "systemtipwidget.h"
 #include "userdialogs.h"
 #include "projectcontentwidget.h"
@@ -41,6 +43,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QScreen>
@@ -79,6 +83,17 @@ void saveModalShot(const QString &file, const QString &screenFile, const std::fu
     show();
 }
 
+// The editing page's layer as a running job shows it, or gone again.
+void showJobLayer(MainWidget *editor, bool shown, int percent = 0)
+{
+    editor->showBottomTool(!shown);
+    editor->lightBox()->setVisible(shown);
+    editor->lightBoxCloseButton()->hide();
+    editor->progressWidget()->setBusy(shown);
+    if (shown)
+        editor->progressWidget()->slot_noticeProgress(percent, 100, QStringLiteral("正在上传音频..."));
+}
+
 // A job started from the start page's quick-start panel: the editing page
 // comes up under the job layer with its indicator spinning.
 void saveJobShots(CotentWidget *window, const QString &folder)
@@ -89,19 +104,41 @@ void saveJobShots(CotentWidget *window, const QString &folder)
     settle(300);
     saveScreen(folder + QStringLiteral("/screen-job-start.png"));
     emit g_signalProxy->signal_clickTab(2, 0);
-    MainWidget *editor = window->mainWidget();
-    editor->showBottomTool(false);
-    editor->lightBox()->show();
-    editor->lightBoxCloseButton()->hide();
-    editor->progressWidget()->setBusy(true);
-    editor->progressWidget()->slot_noticeProgress(40, 100, QStringLiteral("正在上传音频..."));
+    showJobLayer(window->mainWidget(), true, 40);
     settle(400);
     window->grab().save(QStringLiteral("%1/page-2-job.png").arg(folder));
     saveScreen(folder + QStringLiteral("/screen-job.png"));
-    editor->progressWidget()->setBusy(false);
-    editor->lightBox()->hide();
-    editor->showBottomTool(true);
+    showJobLayer(window->mainWidget(), false);
     window->findChild<ProjectContentWidget *>()->slot_clickReturnButton();
+}
+
+// The job layer over a video that plays (GStreamer draws it in a native
+// window of its own, so the layer covers it dark rather than dimmed).
+void saveJobOverVideoShot(CotentWidget *window, const QString &folder)
+{
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("clip.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(ffmpegProgram(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("testsrc=size=320x240:rate=25:duration=20"),
+                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("sine=frequency=440:duration=20"),
+                                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return;
+    emit g_signalProxy->signal_clickTab(2, 0);
+    emit g_signalProxy->signal_SelectMediafile(clip);
+    settle(300);
+    window->mainWidget()->contentWidget()->videoWidget()->slot_clickPlaySwitchButton();
+    settle(1500);
+    saveScreen(folder + QStringLiteral("/screen-video.png"));
+    showJobLayer(window->mainWidget(), true, 10);
+    settle(600);
+    saveScreen(folder + QStringLiteral("/screen-job-video.png"));
+    showJobLayer(window->mainWidget(), false);
+    emit g_signalProxy->signal_mediaClosed();
+    settle(100);
 }
 
 // Two minutes of waveform, the view scrolled into it, the marker moved as
@@ -244,6 +281,7 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
         window->grab().save(QStringLiteral("%1/page-%2.png").arg(folder).arg(page));
     }
     saveJobShots(window, folder);
+    saveJobOverVideoShot(window, folder);
     saveWaveSeekShots(window, folder);
     MainWidget *editor = window->mainWidget();
     // The loading layer while a media file's audio is prepared.
