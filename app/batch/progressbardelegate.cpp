@@ -18,15 +18,12 @@ ProgressBarDelegate::~ProgressBarDelegate()
 
 void ProgressBarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // Cells draw without a focus frame, once.
     QStyleOptionViewItem copy(option);
-    initStyleOption(&copy, index);
     copy.state &= ~QStyle::State_HasFocus;
     QStyledItemDelegate::paint(painter, copy, index);
-
-    if (index.column() != 4) {
-        QStyledItemDelegate::paint(painter, option, index);
+    if (index.column() != 4)
         return;
-    }
     const int percent = index.data(Qt::DisplayRole).toInt();
     QStyleOptionProgressBar bar;
     if (option.widget)

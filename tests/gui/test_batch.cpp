@@ -4,6 +4,7 @@
 #include "batchthread.h"
 #include "buttondelegate.h"
 #include "cvtvideowrapper.h"
+#include "progressbardelegate.h"
 #include "fakedialogs.h"
 #include "guitestsupport.h"
 #include "infotipwidget.h"
@@ -28,9 +29,11 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -136,6 +139,7 @@ private slots:
     void statusColumnFitsItsTexts();
     void frameMaximiseRestore();
     void models();
+    void cellsPaintOnceWithoutFocusFrame();
     void contextMenuOnEmptySpace();
     void endToEnd();
 
@@ -868,6 +872,36 @@ void TestBatch::endToEnd()
     QVERIFY(!QFile::exists(missing + ".qvpro"));
     QCOMPARE(projectListIndexOf(missing + ".qvpro"), -1);
     m_standin.stop();
+}
+
+// A text cell looks the same with and without the focus, and drawn once:
+// text drawn twice over itself looks bold.
+void TestBatch::cellsPaintOnceWithoutFocusFrame()
+{
+    QTableView view;
+    QStandardItemModel model(1, 2);
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("讲座一.mp4")));
+    view.setModel(&model);
+    ProgressBarDelegate delegate;
+    auto cell = [&](QStyle::State state, int layers) {
+        QImage image(160, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.widget = &view;
+        option.rect = image.rect();
+        option.state = QStyle::State_Enabled | state;
+        for (int i = 0; i < layers; ++i)
+            QStyledItemDelegate().paint(&painter, option, model.index(0, 0));
+        if (layers == 0)
+            delegate.paint(&painter, option, model.index(0, 0));
+        return image;
+    };
+    const QImage once = cell(QStyle::State_None, 1);
+    QVERIFY(once != cell(QStyle::State_None, 2));  // the text is antialiased
+    QCOMPARE(cell(QStyle::State_HasFocus, 0), once);
+    QCOMPARE(cell(QStyle::State_None, 0), once);
 }
 
 QTEST_MAIN(TestBatch)
