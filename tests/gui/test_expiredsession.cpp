@@ -49,6 +49,7 @@ private slots:
     void unreachableServiceKeepsLogin_data();
     void unreachableServiceKeepsLogin();
     void loggedOutFailureAsksNothing();
+    void batchRowsStillWaitingPause();
 
 private:
     void restartService();
@@ -226,6 +227,24 @@ void TestExpiredSession::unreachableServiceKeepsLogin()
         QCOMPARE(left, QString());  // never the form's placeholder or an old number
     QVERIFY(UserSession::instance().isLogin());
     QCOMPARE(logout.count(), 0);
+}
+
+// After the first row finds the session ended, the rows still waiting do not
+// go out one by one on it: they pause, and the user is told once.
+void TestExpiredSession::batchRowsStillWaitingPause()
+{
+    restartService();
+    FakeDialogs fake;
+    BatchAutoalignWidget page;
+    const int first = batchQueue().addMedia(m_media, m_script);
+    const int second = batchQueue().addMedia(m_media, m_script);
+    page.slot_clickAllStartButton();
+    QTRY_COMPARE_WITH_TIMEOUT(batchQueue().state(first), BatchQueue::State::Failed, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isBusy(), 10000);
+    QCOMPARE(batchQueue().state(second), BatchQueue::State::Paused);
+    QCOMPARE(fake.questionTexts(), QStringList{sessionEndedText()});
+    QVERIFY(!UserSession::instance().isLogin());
+    batchQueue().clear();
 }
 
 void TestExpiredSession::loggedOutFailureAsksNothing()
