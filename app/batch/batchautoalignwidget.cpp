@@ -368,23 +368,12 @@ void BatchAutoalignWidget::slot_Threadfinished()
         batchQueue().jobFinished(key);
     } else {
         batchQueue().jobFailed(key, m_batchThread->failure());
+        // Logged out: the media rows still waiting would each fail on the
+        // ended session, so they pause until the user starts them again.
         if (endExpiredSession(this))
-            pauseWaitingMediaRows();
+            batchQueue().pauseWaiting(BatchQueue::Kind::Media);
     }
     startNextRow();
-}
-
-// Logged out: the media rows still waiting would each fail on the ended
-// session, so they pause until the user starts them again.
-void BatchAutoalignWidget::pauseWaitingMediaRows()
-{
-    BatchQueue &queue = batchQueue();
-    QList<int> keys;
-    for (int key : queue.allKeys()) {
-        if (queue.state(key) == BatchQueue::State::Waiting && queue.task(key).type != TaskTypeConversion)
-            keys << key;
-    }
-    queue.pause(keys);
 }
 
 void BatchAutoalignWidget::slot_projectReady(ProjectItem item)

@@ -70,7 +70,6 @@ private:
     void startRows(bool all);
     void pauseRows(bool all);
     void startNextRow();
-    void pauseWaitingMediaRows();
     QList<int> selectedRowsDescending() const;
     QList<int> targetKeys(bool all) const;
     void fitStatusColumn();

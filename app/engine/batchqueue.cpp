@@ -152,6 +152,16 @@ void BatchQueue::pauseAll()
     pause(allKeys());
 }
 
+void BatchQueue::pauseWaiting(Kind kind)
+{
+    QList<int> keys;
+    for (const Row &row : qAsConst(m_rows)) {
+        if (kindOf(row) == kind)
+            keys << row.key;
+    }
+    pause(keys);
+}
+
 void BatchQueue::remove(const QList<int> &keys)
 {
     const int before = m_rows.size();

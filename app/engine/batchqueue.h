@@ -32,6 +32,7 @@ public:
     // Waiting rows pause; a running job is not stopped.
     void pause(const QList<int> &keys);
     void pauseAll();
+    void pauseWaiting(Kind kind);
     // Every given row but a running one goes.
     void remove(const QList<int> &keys);
     // A media row's script; conversion rows keep the subtitle of their job.

@@ -12,7 +12,8 @@ bool hasRow(const SrtEntryList &entries, int row)
     return row >= 0 && row < entries.size();
 }
 
-SrtTime millisecondsToTime(int64_t milliseconds)
+// Through secondsToTime, whose rounding the other time edits share.
+SrtTime timeViaSeconds(int64_t milliseconds)
 {
     return secondsToTime(double(milliseconds) / 1000.0);
 }
@@ -87,7 +88,7 @@ SrtTime splitTime(const SrtEntry &entry, int percent)
     const int64_t start = timeToMilliseconds(entry.start);
     const int64_t span = timeToMilliseconds(entry.end) - start;
     const double ratio = std::clamp(percent, 0, 100) / 100.0;
-    return millisecondsToTime(start + int64_t(std::trunc(double(span) * ratio)));
+    return timeViaSeconds(start + int64_t(std::trunc(double(span) * ratio)));
 }
 
 bool splitEntryAt(SrtEntryList &entries, int row, const SrtTime &at, const QByteArray &first,

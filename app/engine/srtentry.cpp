@@ -44,6 +44,17 @@ SrtTime secondsToTime(double seconds)
     return time;
 }
 
+SrtTime millisecondsToTime(int64_t total)
+{
+    total = qBound<int64_t>(0, total, int64_t(std::numeric_limits<int16_t>::max()) * 3600000);
+    SrtTime time;
+    time.hour = int16_t(total / 3600000);
+    time.minute = int16_t(total / 60000 % 60);
+    time.second = int16_t(total / 1000 % 60);
+    time.millisecond = int16_t(total % 1000);
+    return time;
+}
+
 static QString lastDigits(int value, const QString &prefix, int count)
 {
     return (prefix + QString::number(value)).right(count);

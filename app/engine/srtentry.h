@@ -62,6 +62,8 @@ extern int g_srtListGeneration;
 
 double timeToSeconds(const SrtTime &time);
 SrtTime secondsToTime(double seconds);
+// Exact, clamped to 0 .. 32767 hours.
+SrtTime millisecondsToTime(int64_t milliseconds);
 QString timeToString(const SrtTime &time);
 SrtTime stringToTime(const QString &text);
 QString secondsToString(double seconds);

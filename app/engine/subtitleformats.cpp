@@ -260,17 +260,6 @@ bool scanTimeLine(const Line &line, int64_t *startMs, int64_t *endMs)
     return true;
 }
 
-SrtTime millisecondsToTime(int64_t total)
-{
-    total = qBound<int64_t>(0, total, int64_t(std::numeric_limits<int16_t>::max()) * 3600000);
-    SrtTime time;
-    time.hour = int16_t(total / 3600000);
-    time.minute = int16_t(total / 60000 % 60);
-    time.second = int16_t(total / 1000 % 60);
-    time.millisecond = int16_t(total % 1000);
-    return time;
-}
-
 // Blocks are found by their time lines, so stray, missing or blank-looking
 // separator lines never merge or shift blocks. A number alone on the line
 // before a time line is that block's index; elsewhere it is text.

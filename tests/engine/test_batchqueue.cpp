@@ -94,6 +94,7 @@ private slots:
     void scriptDecidesStart_data();
     void scriptDecidesStart();
     void oneRowRunsPerKind();
+    void pauseWaitingOfOneKind();
     void conversionsByJobId();
     void restartWhileAConversionRuns();
     void stoppedConversion_data();
@@ -246,6 +247,21 @@ void TestBatchQueue::scriptDecidesStart()
     queue.pause({conversion});
     queue.start({conversion}, false);
     QCOMPARE(queue.state(conversion), State::Waiting);
+}
+
+// Only the waiting rows of the kind pause; a running one goes on.
+void TestBatchQueue::pauseWaitingOfOneKind()
+{
+    BatchQueue queue;
+    const int a = queue.addMedia("/v/a.mp4", "/v/a.txt");
+    const int b = queue.addMedia("/v/b.mp4", "/v/b.txt");
+    const int c = queue.addConversion("j", "/v/c.mp4", QString(), "/v/o.mp4", {});
+    queue.startAll(false);
+    QCOMPARE(queue.takeNext(Kind::Media), a);
+    queue.pauseWaiting(Kind::Media);
+    QCOMPARE(queue.state(a), State::Running);
+    QCOMPARE(queue.state(b), State::Paused);
+    QCOMPARE(queue.state(c), State::Waiting);
 }
 
 void TestBatchQueue::oneRowRunsPerKind()

@@ -13,21 +13,11 @@
 
 namespace {
 
-SrtTime ms(int64_t total)
-{
-    SrtTime t;
-    t.hour = int16_t(total / 3600000);
-    t.minute = int16_t(total / 60000 % 60);
-    t.second = int16_t(total / 1000 % 60);
-    t.millisecond = int16_t(total % 1000);
-    return t;
-}
-
 SrtEntry entry(int64_t startMs, int64_t endMs, const QString &text)
 {
     SrtEntry e;
-    e.start = ms(startMs);
-    e.end = ms(endMs);
+    e.start = millisecondsToTime(startMs);
+    e.end = millisecondsToTime(endMs);
     e.text = toLocalText(text);
     return e;
 }

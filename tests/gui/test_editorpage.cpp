@@ -33,24 +33,14 @@ const char kSaveQuestion[] = "您正在关闭当前工程，请确认在关闭�
 const char kJobQuestion[] =
     "当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?";
 
-SrtTime timeOf(int ms)
-{
-    SrtTime t;
-    t.hour = int16_t(ms / 3600000);
-    t.minute = int16_t(ms / 60000 % 60);
-    t.second = int16_t(ms / 1000 % 60);
-    t.millisecond = int16_t(ms % 1000);
-    return t;
-}
-
 // Entries from (start ms, end ms) pairs.
 SrtEntryList entries(const QVector<int> &times)
 {
     SrtEntryList list;
     for (int i = 0; i + 1 < times.size(); i += 2) {
         SrtEntry e;
-        e.start = timeOf(times[i]);
-        e.end = timeOf(times[i + 1]);
+        e.start = millisecondsToTime(times[i]);
+        e.end = millisecondsToTime(times[i + 1]);
         e.text = "line";
         list.append(e);
     }
