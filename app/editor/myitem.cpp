@@ -263,6 +263,7 @@ void MyItem::writeBack()
         SrtEntry entry = g_srtEntries.at(m_index);
         toEntry(entry);
         g_srtEntries[m_index] = entry;
+        markSrtListChanged();
     }
     emit g_signalProxy->signal_noticeUpdateSrtlistWidgetItem(m_index);
 }

@@ -3,6 +3,7 @@
 
 #include "localcodec.h"
 #include "rowcommands.h"
+#include "appstate.h"
 #include "srtentry.h"
 
 #include <QDebug>
@@ -73,6 +74,8 @@ void SplitTimeWidget::slot_clickSplitButton()
         const SrtTime at = splitTime(g_srtEntries.at(m_row), value);
         split = splitEntryAt(g_srtEntries, m_row, at, toLocalText(ui->label_Prewhalf->text()),
                              toLocalText(ui->label_Nexthalf->text()));
+        if (split)
+            markSrtListChanged();
     }
     if (split)
         emit signal_noticeUpdate();

@@ -395,6 +395,7 @@ void SrtListWidget::slot_itemChanged(QTableWidgetItem *item)
         entry.end = stringToTime(cells[2]);
         entry.text = toLocalText(cells[3]);
         g_srtEntries[row] = entry;
+        markSrtListChanged();
     }
     if (row < g_projectSetting.SrtListData.size()) {
         SubtitleLine &line = g_projectSetting.SrtListData[row];
@@ -432,6 +433,7 @@ void SrtListWidget::resolveOverlap(int a, int b, int rule)
 {
     QMutexLocker locker(&g_srtEntriesMutex);
     resolveOverlapPair(g_srtEntries, a, b, rule);
+    markSrtListChanged();
 }
 
 void SrtListWidget::processOverlap(int rule)
@@ -439,6 +441,7 @@ void SrtListWidget::processOverlap(int rule)
     {
         QMutexLocker locker(&g_srtEntriesMutex);
         resolveOverlapPairs(g_srtEntries, g_overlapPairs, rule);
+        markSrtListChanged();
     }
     g_overlapPairs.clear();
     ui->label_ConflitNum->setText(QStringLiteral("0"));
@@ -449,6 +452,7 @@ void SrtListWidget::shiftTimes(int startDelta, int endDelta)
 {
     QMutexLocker locker(&g_srtEntriesMutex);
     shiftBoundaries(g_srtEntries, -qint64(startDelta), endDelta);
+    markSrtListChanged();
 }
 
 void SrtListWidget::slot_NoticeProcessOverlay(int iType)
@@ -608,6 +612,7 @@ void SrtListWidget::slot_SelectTxtfile(QString strFile)
         g_textEncoding = encoding;
         g_textPath = path;
         g_srtEntries.swap(loaded);
+        markSrtListChanged();
     }
     if (suffix == QLatin1String("txt"))
         g_scriptLineTooLong = tooLong;
@@ -655,7 +660,8 @@ void SrtListWidget::slot_noticeColorTag(int iRow, QColor color)
         return;
     {
         QMutexLocker locker(&g_srtEntriesMutex);
-        setEntryColor(g_srtEntries, iRow, color);
+        if (g_srtEntries.at(iRow).tagColor != color && setEntryColor(g_srtEntries, iRow, color))
+            markSrtListChanged();
     }
     if (iRow < g_projectSetting.SrtListData.size())
         g_projectSetting.SrtListData[iRow].tagcolor = color;
@@ -686,6 +692,8 @@ void SrtListWidget::slot_noticeCommand(int iRow, QString str)
             changed = insertEntryBefore(g_srtEntries, iRow);
         else if (str == QLatin1String("insertlineafter"))
             changed = insertEntryAfter(g_srtEntries, iRow);
+        if (changed)
+            markSrtListChanged();
     }
     if (changed)
         announceSrtListReplaced();

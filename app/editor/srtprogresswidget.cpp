@@ -125,6 +125,7 @@ void SrtProgressWidget::slot_threadFinished()
     {
         QMutexLocker lock(&g_srtEntriesMutex);
         g_srtEntries.swap(entries);
+        markSrtListChanged();
     }
     announceSrtListReplaced();
     g_wavPath = m_thread->wavPath();

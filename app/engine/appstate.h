@@ -67,3 +67,9 @@ bool isPlayPaused();
 void setPlayPaused(bool paused);
 int playMode();
 void setPlayMode(int mode);
+
+// Counts every change of g_srtEntries, edits and replacements alike. The GUI
+// thread bumps it where it changes the list, under g_srtEntriesMutex where it
+// holds it; any thread may read it. Equal values mean an unchanged list.
+quint64 srtListRevision();
+void markSrtListChanged();

@@ -226,6 +226,7 @@ void SubtitleProjectPage::slot_NoticeNewProject()
         // The write-back must never carry this project into the file before.
         QMutexLocker lock(&g_srtEntriesMutex);
         g_srtEntries.clear();
+        markSrtListChanged();
         g_textPath.clear();
         g_textEncoding = 0;
     }
@@ -265,6 +266,7 @@ void SubtitleProjectPage::slot_OpenNewProject()
         g_srtEntries.clear();
         for (const SubtitleLine &line : qAsConst(g_projectSetting.SrtListData))
             g_srtEntries.append(qtEntryToStdEntry2(line));
+        markSrtListChanged();
         // The project's lines belong to no subtitle file.
         g_textPath.clear();
         g_textEncoding = 0;
@@ -300,6 +302,7 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
         if (isTextScript(strTxtfile)) {
             QMutexLocker lock(&g_srtEntriesMutex);
             g_scriptLineTooLong = loadTextLines(strTxtfile, g_srtEntries);
+            markSrtListChanged();
         }
         // The subtitle table loads the file for display (direct connection).
         emit g_signalProxy->signal_SelectTxtfile(strTxtfile);
@@ -308,6 +311,7 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
         {
             QMutexLocker lock(&g_srtEntriesMutex);
             g_srtEntries.clear();
+            markSrtListChanged();
         }
         announceSrtListReplaced();
         userDialogs().notice(QStringLiteral("字幕文本中存在行内容过长，需作断行处理，然后重新开始！"), this);

@@ -76,6 +76,8 @@ private slots:
     void edit();
     void textCell_data();
     void textCell();
+    void revision_data();
+    void revision();
     void staleIndices_data();
     void staleIndices();
     void clickAndPlayState();
@@ -286,6 +288,56 @@ void TestSrtList::textCell()
     QTextDocument toolTip;
     toolTip.setHtml(cell->toolTip());
     QCOMPARE(toolTip.toPlainText(), longText);
+}
+
+void TestSrtList::revision_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("changes");
+    QTest::addRow("typed text") << QStringLiteral("type") << true;
+    QTest::addRow("new colour tag") << QStringLiteral("newColour") << true;
+    QTest::addRow("same colour tag") << QStringLiteral("sameColour") << false;
+    QTest::addRow("row refreshed from the list") << QStringLiteral("refresh") << false;
+    QTest::addRow("row deleted") << QStringLiteral("delete") << true;
+    QTest::addRow("merge past the last row") << QStringLiteral("mergeLast") << false;
+    QTest::addRow("line inserted") << QStringLiteral("insertlineafter") << true;
+    QTest::addRow("boundaries shifted") << QStringLiteral("shift") << true;
+    QTest::addRow("overlaps resolved") << QStringLiteral("overlap") << true;
+    QTest::addRow("list replaced") << QStringLiteral("replace") << true;
+}
+
+// Every change of the list moves the revision the write-back and the
+// unsaved-work question compare; a look at the list does not.
+void TestSrtList::revision()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, changes);
+    SrtListWidget w(nullptr);
+    g_srtEntries = numberedEntries(3);
+    w.slot_loadSrtData();
+    setMediaOpened(true);
+    const quint64 before = srtListRevision();
+
+    if (operation == QLatin1String("type"))
+        tableOf(w)->item(1, 3)->setText(QStringLiteral("新的"));
+    else if (operation == QLatin1String("newColour"))
+        w.slot_noticeColorTag(1, g_colorTagBlue);
+    else if (operation == QLatin1String("sameColour"))
+        w.slot_noticeColorTag(1, g_srtEntries[1].tagColor);
+    else if (operation == QLatin1String("refresh"))
+        emit g_signalProxy->signal_noticeUpdateSrtlistWidgetItem(1);
+    else if (operation == QLatin1String("mergeLast"))
+        w.slot_noticeCommand(2, QStringLiteral("mergenext"));
+    else if (operation == QLatin1String("shift"))
+        w.slot_NoticeMarginTimeAdjustment(100, 100, 0);
+    else if (operation == QLatin1String("overlap"))
+        w.slot_NoticeProcessOverlay(0);
+    else if (operation == QLatin1String("replace"))
+        announceSrtListReplaced();
+    else
+        w.slot_noticeCommand(1, operation);
+
+    QCOMPARE(srtListRevision() > before, changes);
 }
 
 void TestSrtList::staleIndices_data()

@@ -1,5 +1,6 @@
 #include "signalproxy.h"
 
+#include "appstate.h"
 #include "srtentry.h"
 
 SignalProxy::SignalProxy(QObject *parent)
@@ -12,6 +13,7 @@ SignalProxy *const g_signalProxy = new SignalProxy(nullptr);
 void announceSrtListReplaced()
 {
     ++g_srtListGeneration;
+    markSrtListChanged();
     emit g_signalProxy->signal_srtListReplaced();
     emit g_signalProxy->signal_updateTimeBlock();
 }
