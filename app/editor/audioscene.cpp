@@ -143,7 +143,7 @@ void AudioScene::invalidateSpan()
 
 void AudioScene::slot_noticePlayState(int, double dPos, double dStart, double dEnd)
 {
-    if (g_playMode == 2 || !(dPos >= 0))
+    if (g_playMode == PlayMode::RulerSeek || !(dPos >= 0))
         return;
     const QRect oldMarker = markerViewRect();
     if (m_cursor)
@@ -230,7 +230,7 @@ void AudioScene::seekTo(QPointF p)
         m_cursor->setPos(p.x(), WaveAxis::MarkerY);
     const double t = sceneXToSeconds(p.x(), g_zoomFactor);
     if (isPlayPaused())
-        g_playMode = 2;
+        g_playMode = PlayMode::RulerSeek;
     emit g_signalProxy->signal_SpinposChanged(t);
 }
 

@@ -563,7 +563,7 @@ void SrtListWidget::slot_tablewidgetcellClicked(int row, int)
     QApplication::sendEvent(table, &escape);
     const double seconds = timeToSeconds(g_srtEntries.at(m_highlightRow).start);
     if (isPlayPaused())
-        setPlayMode(3);
+        setPlayMode(PlayMode::RowSeek);
     emit g_signalProxy->signal_SpinposChanged(seconds);
 }
 

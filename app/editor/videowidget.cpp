@@ -118,7 +118,7 @@ void VideoWidget::slot_clickPlaySwitchButton()
         player()->setNotifyInterval(100);
         setPlayPaused(false);
         setMediaOpened(true);
-        setPlayMode(-1);
+        setPlayMode(PlayMode::Playing);
         ui->horizontalSlider->setValue(0);
         ui->toolButton_PlaySwitch->setStyleSheet(QLatin1String(kPauseImage));
         emit g_signalProxy->signal_StartEditSrt();
@@ -130,7 +130,7 @@ void VideoWidget::slot_clickPlaySwitchButton()
     if (isPlayPaused()) {
         ui->toolButton_PlaySwitch->setStyleSheet(QLatin1String(kPlayImage));
     } else {
-        setPlayMode(-1);
+        setPlayMode(PlayMode::Playing);
         ui->toolButton_PlaySwitch->setStyleSheet(QLatin1String(kPauseImage));
     }
 }
@@ -253,7 +253,7 @@ void VideoWidget::seekBySlider()
 void VideoWidget::slot_Sliderclicked(int i)
 {
     if (isPlayPaused())
-        setPlayMode(1);
+        setPlayMode(PlayMode::SliderSeek);
     ui->horizontalSlider->setValue(i);
     seekBySlider(i);
 }
@@ -305,7 +305,7 @@ void VideoWidget::slot_playstoped()
 {
     setMediaOpened(false);
     setPlayPaused(false);
-    setPlayMode(-1);
+    setPlayMode(PlayMode::Playing);
     ui->horizontalSlider->setValue(0);
     ui->label_Time1->setText(secondsToString(0.0));
     ui->label_Time2->setText(secondsToString(0.0));

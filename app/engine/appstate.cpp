@@ -16,7 +16,7 @@ const QString g_appVersion = QStringLiteral("311");
 QRect g_screenRect;
 std::atomic<bool> g_isMediaOpened{false};
 bool g_isPlayPaused = false;
-int g_playMode = 1;
+int g_playMode = PlayMode::SliderSeek;
 double g_zoomFactor = 1.0;
 int g_volumeLevel = 64;
 double g_mediaDuration = 0;

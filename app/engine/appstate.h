@@ -31,7 +31,7 @@ extern const QString g_appVersion;
 extern QRect g_screenRect;
 extern std::atomic<bool> g_isMediaOpened;  // also read by the write-back thread
 extern bool g_isPlayPaused;
-extern int g_playMode;
+extern int g_playMode;  // one of PlayMode's values
 extern double g_zoomFactor;
 extern int g_volumeLevel;
 extern double g_mediaDuration;
@@ -65,6 +65,14 @@ bool isMediaOpened();
 void setMediaOpened(bool opened);
 bool isPlayPaused();
 void setPlayPaused(bool paused);
+// Values of g_playMode: what last moved the play position while paused.
+namespace PlayMode {
+constexpr int Playing = -1;    // play, pause or stop
+constexpr int SliderSeek = 1;  // a click on the position slider (the start value)
+constexpr int RulerSeek = 2;   // the waveform ruler; the waveform ignores position notices meanwhile
+constexpr int RowSeek = 3;     // a click on a table row
+}  // namespace PlayMode
+
 int playMode();
 void setPlayMode(int mode);
 

@@ -61,10 +61,10 @@ void FileSelectWidget::slot_OpenFileDialog()
 {
     QString caption;
     QString filter;
-    if (m_mode == 1) {
+    if (m_mode == MediaFile) {
         caption = QStringLiteral("打开音视频文件");
         filter = mediaFileFilter();
-    } else if (m_mode == 2) {
+    } else if (m_mode == TextFile) {
         caption = QStringLiteral("打开文本文件");
         filter = textFileFilter();
     } else {

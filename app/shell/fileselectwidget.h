@@ -8,12 +8,15 @@ namespace Ui {
 class FileSelectWidget;
 }
 
-// A dotted click area that asks for a media file (mode 1) or a text file
-// (mode 2) and shows the accepted file's name.
+// A dotted click area that asks for a media file or a text file and shows
+// the accepted file's name.
 class FileSelectWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // What setSelectMode makes the selector ask for.
+    enum SelectMode { NoFile = 0, MediaFile = 1, TextFile = 2 };
+
     explicit FileSelectWidget(QWidget *parent = nullptr);
     ~FileSelectWidget() override;
 
@@ -41,6 +44,6 @@ protected:
 
 private:
     Ui::FileSelectWidget *ui;
-    int m_mode = 0;
+    int m_mode = NoFile;
     QString m_path;
 };

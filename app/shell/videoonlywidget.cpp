@@ -22,7 +22,7 @@ VideoOnlyWidget::~VideoOnlyWidget()
 
 void VideoOnlyWidget::prepareSelector()
 {
-    ui->widget_VideoSelect->setSelectMode(1);
+    ui->widget_VideoSelect->setSelectMode(FileSelectWidget::MediaFile);
     ui->widget_VideoSelect->setIconPixmap(QPixmap(QStringLiteral(":/image/right/video_bg.png")));
 }
 

@@ -24,10 +24,10 @@ VideoSrtWidget::~VideoSrtWidget()
 
 void VideoSrtWidget::prepareSelectors()
 {
-    ui->widget_VideoSelect->setSelectMode(1);
+    ui->widget_VideoSelect->setSelectMode(FileSelectWidget::MediaFile);
     ui->widget_VideoSelect->setIconPixmap(QPixmap(QStringLiteral(":/image/right/video_bg.png")));
     ui->widget_TxtSelect->setIconPixmap(QPixmap(QStringLiteral(":/image/right/txt_bg.png")));
-    ui->widget_TxtSelect->setSelectMode(2);
+    ui->widget_TxtSelect->setSelectMode(FileSelectWidget::TextFile);
 }
 
 void VideoSrtWidget::resetPage()

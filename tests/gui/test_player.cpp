@@ -123,7 +123,7 @@ void TestPlayer::init()
     g_currentProjectPath.clear();
     g_zoomFactor = 1.0;
     g_srtEntries.clear();
-    setPlayMode(1);
+    setPlayMode(PlayMode::SliderSeek);
     setPlayPaused(false);
     m_panel = std::make_unique<VideoWidget>(nullptr);
     m_panel->resize(700, 400);
@@ -180,7 +180,7 @@ void TestPlayer::takingMedia()
     m_panel->slot_clickPlaySwitchButton();
     QVERIFY(isMediaOpened());
     QVERIFY(!isPlayPaused());
-    QCOMPARE(playMode(), -1);
+    QCOMPARE(playMode(), PlayMode::Playing);
     QCOMPARE(fake()->playedPaths.last(), g_mediaPath);
     QCOMPARE(fake()->notifyInterval(), 100);
     QCOMPARE(m_panel->sliderUnit(), 100);
@@ -217,7 +217,7 @@ void TestPlayer::presses()
         else
             child<QToolButton>(m_panel.get(), "toolButton_PlaySwitch")->click();
         if (i == 1 && paused)
-            setPlayMode(2);  // a ruler move while paused
+            setPlayMode(PlayMode::RulerSeek);  // a ruler move while paused
     }
     QCOMPARE(isMediaOpened(), opened);
     QCOMPARE(isPlayPaused(), paused);
@@ -226,9 +226,9 @@ void TestPlayer::presses()
     else
         QVERIFY(fake()->playedPaths.isEmpty());
     if (opened && !paused)
-        QCOMPARE(playMode(), -1);
+        QCOMPARE(playMode(), PlayMode::Playing);
     if (presses == 2 && paused)
-        QCOMPARE(playMode(), 2);  // pausing leaves the mode alone
+        QCOMPARE(playMode(), PlayMode::RulerSeek);  // pausing leaves the mode alone
     QCOMPARE(child<QToolButton>(m_panel.get(), "toolButton_PlaySwitch")->styleSheet().contains(image), true);
 }
 
@@ -306,9 +306,9 @@ void TestPlayer::seekRequests_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<double>("seconds");
     QTest::addColumn<qint64>("ms");
-    QTest::addRow("table click while paused") << 3 << 12.3456 << qint64(12345);
-    QTest::addRow("ruler while paused") << 2 << 0.0009 << qint64(0);
-    QTest::addRow("ruler at a whole time") << 2 << 61.5 << qint64(61500);
+    QTest::addRow("table click while paused") << PlayMode::RowSeek << 12.3456 << qint64(12345);
+    QTest::addRow("ruler while paused") << PlayMode::RulerSeek << 0.0009 << qint64(0);
+    QTest::addRow("ruler at a whole time") << PlayMode::RulerSeek << 61.5 << qint64(61500);
 }
 
 void TestPlayer::seekRequests()
@@ -323,7 +323,7 @@ void TestPlayer::seekRequests()
     QSignalSpy state(g_signalProxy, &SignalProxy::signal_noticePlayState);
     emit g_signalProxy->signal_SpinposChanged(seconds);
     QCOMPARE(fake()->seeks, QList<qint64>{ms});
-    QCOMPARE(playMode(), mode);  // the waveform keeps ignoring notices in mode 2
+    QCOMPARE(playMode(), mode);  // the waveform keeps ignoring notices while it is RulerSeek
     QCOMPARE(state.size(), 1);
     QCOMPARE(state.at(0).at(1).toDouble(), ms / 1000.0 * 100);
     QCOMPARE(state.at(0).at(0).toInt(), ms == 12345 ? 0 : -1);
@@ -334,9 +334,9 @@ void TestPlayer::sliderClickOnPanel_data()
     QTest::addColumn<int>("state");  // 0 chosen, 1 playing, 2 paused
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("seeks");
-    QTest::addRow("chosen: no seek") << 0 << 1 << false;
-    QTest::addRow("playing: seek, mode kept") << 1 << -1 << true;
-    QTest::addRow("paused: seek, mode 1") << 2 << 1 << true;
+    QTest::addRow("chosen: no seek") << 0 << PlayMode::SliderSeek << false;
+    QTest::addRow("playing: seek, mode kept") << 1 << PlayMode::Playing << true;
+    QTest::addRow("paused: seek, mode 1") << 2 << PlayMode::SliderSeek << true;
 }
 
 void TestPlayer::sliderClickOnPanel()
@@ -347,7 +347,7 @@ void TestPlayer::sliderClickOnPanel()
     emit g_signalProxy->signal_SelectMediafile(QStringLiteral("/m/a.mp4"));
     for (int i = 0; i < state; ++i)
         m_panel->slot_clickPlaySwitchButton();
-    setPlayMode(state == 0 ? 1 : -1);
+    setPlayMode(state == 0 ? PlayMode::SliderSeek : PlayMode::Playing);
     auto *slider = child<MySlider>(m_panel.get(), "horizontalSlider");
     slider->setRange(0, 600);
     emit slider->signal_click(250);

@@ -101,7 +101,7 @@ void TestSrtList::init()
     g_projectSetting = _ProjectSetting();
     setMediaOpened(false);
     setPlayPaused(false);
-    setPlayMode(1);
+    setPlayMode(PlayMode::SliderSeek);
     g_textPath.clear();
     g_textEncoding = 0;
     g_scriptLineTooLong = false;
@@ -413,7 +413,7 @@ void TestSrtList::clickAndPlayState()
     w.slot_tablewidgetcellClicked(2, 1);
     QCOMPARE(seek.count(), 1);
     QCOMPARE(seek.at(0).at(0).toDouble(), 4.0);
-    QCOMPARE(playMode(), 3);
+    QCOMPARE(playMode(), PlayMode::RowSeek);
     QCOMPARE(table->item(4, 0)->background().color().alpha(), 0);
     w.slot_cellDoubleClicked(2, 1);  // paused: no toggle
     QCOMPARE(space.count(), 0);

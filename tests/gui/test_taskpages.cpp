@@ -104,7 +104,7 @@ void TestTaskPages::selectorChecksName()
     QFETCH(QString, path);
     QFETCH(bool, accepted);
     FileSelectWidget widget;
-    widget.setSelectMode(1);
+    widget.setSelectMode(FileSelectWidget::MediaFile);
     widget.setIconPixmap(QPixmap(QStringLiteral(":/image/right/video_bg.png")));
     FakeDialogs dialogs({path});
     widget.slot_OpenFileDialog();
@@ -128,10 +128,10 @@ void TestTaskPages::selectorDialogPerMode_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("filter");
-    QTest::addRow("media") << 1 << "打开音视频文件"
+    QTest::addRow("media") << int(FileSelectWidget::MediaFile) << "打开音视频文件"
                            << "音视频文件(*.avi *.mp4 *.mkv *.mpg *.mpeg *.wmv *.flv *.mov *.mp3 *.wav);;所有文件(*.*)";
-    QTest::addRow("text") << 2 << "打开文本文件" << "文本文件(*.txt *.srt)";
-    QTest::addRow("unset") << 0 << "" << "";
+    QTest::addRow("text") << int(FileSelectWidget::TextFile) << "打开文本文件" << "文本文件(*.txt *.srt)";
+    QTest::addRow("unset") << int(FileSelectWidget::NoFile) << "" << "";
 }
 
 void TestTaskPages::selectorDialogPerMode()
@@ -231,7 +231,7 @@ void TestTaskPages::resetForgetsChoice()
     QCOMPARE(labelText(media), QStringLiteral("a.mp4"));
     page.resetPage();
     QCOMPARE(media->filePath(), QString());
-    QCOMPARE(media->selectMode(), 1);
+    QCOMPARE(media->selectMode(), int(FileSelectWidget::MediaFile));
     QVERIFY(!media->findChild<QLabel *>()->pixmap(Qt::ReturnByValue).isNull());
 }
 

@@ -98,7 +98,7 @@ void TestTimeBlocks::initTestCase()
 void TestTimeBlocks::init()
 {
     g_zoomFactor = 1.0;
-    g_playMode = -1;
+    g_playMode = PlayMode::Playing;
     g_srtEntries.clear();
 }
 

@@ -164,7 +164,7 @@ void TestWaveform::initTestCase()
 void TestWaveform::init()
 {
     g_zoomFactor = 1.0;
-    g_playMode = -1;
+    g_playMode = PlayMode::Playing;
     g_isPlayPaused = false;
     g_srtEntries.clear();
     g_waveSampleCount = 0;
@@ -466,11 +466,11 @@ void TestWaveform::markerFollowsPlayState_data()
     QTest::addColumn<double>("end");
     QTest::addColumn<double>("markerX");
     QTest::addColumn<double>("spanStart");
-    QTest::addRow("inside a line") << -1 << 300.0 << 250.0 << 400.0 << 300.0 << 250.0;
-    QTest::addRow("between lines") << -1 << 120.0 << -1.0 << -1.0 << 120.0 << -1.0;
-    QTest::addRow("no position") << -1 << -1.0 << 250.0 << 400.0 << 0.0 << -1.0;
-    QTest::addRow("ruler seek while paused") << 2 << 300.0 << 250.0 << 400.0 << 0.0 << -1.0;
-    QTest::addRow("slider seek while paused") << 1 << 300.0 << 250.0 << 400.0 << 300.0 << 250.0;
+    QTest::addRow("inside a line") << PlayMode::Playing << 300.0 << 250.0 << 400.0 << 300.0 << 250.0;
+    QTest::addRow("between lines") << PlayMode::Playing << 120.0 << -1.0 << -1.0 << 120.0 << -1.0;
+    QTest::addRow("no position") << PlayMode::Playing << -1.0 << 250.0 << 400.0 << 0.0 << -1.0;
+    QTest::addRow("ruler seek while paused") << PlayMode::RulerSeek << 300.0 << 250.0 << 400.0 << 0.0 << -1.0;
+    QTest::addRow("slider seek while paused") << PlayMode::SliderSeek << 300.0 << 250.0 << 400.0 << 300.0 << 250.0;
 }
 
 void TestWaveform::markerFollowsPlayState()
@@ -583,11 +583,11 @@ void TestWaveform::rulerSeek_data()
     QTest::addColumn<bool>("seeks");
     QTest::addColumn<double>("markerX");
     QTest::addColumn<int>("playMode");
-    QTest::addRow("in the ruler") << false << QPointF(150, 10) << true << 150.0 << -1;
-    QTest::addRow("paused") << true << QPointF(150, 10) << true << 150.0 << 2;
-    QTest::addRow("past the audio") << false << QPointF(1900, 10) << true << 200.0 << -1;
-    QTest::addRow("left of the scene") << false << QPointF(-40, 10) << true << 0.0 << -1;
-    QTest::addRow("under the ruler") << true << QPointF(150, 30) << false << 0.0 << -1;
+    QTest::addRow("in the ruler") << false << QPointF(150, 10) << true << 150.0 << PlayMode::Playing;
+    QTest::addRow("paused") << true << QPointF(150, 10) << true << 150.0 << PlayMode::RulerSeek;
+    QTest::addRow("past the audio") << false << QPointF(1900, 10) << true << 200.0 << PlayMode::Playing;
+    QTest::addRow("left of the scene") << false << QPointF(-40, 10) << true << 0.0 << PlayMode::Playing;
+    QTest::addRow("under the ruler") << true << QPointF(150, 30) << false << 0.0 << PlayMode::Playing;
 }
 
 void TestWaveform::rulerSeek()
