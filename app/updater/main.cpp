@@ -1,9 +1,9 @@
 // quvexa-updater: opens the update package's address in the desktop's
 // browser. It never downloads or runs anything itself.
+#include "addressbox.h"
+
 #include <QApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
-#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -14,19 +14,8 @@ namespace {
 // the user can copy it from.
 void showAddress(const QUrl &url)
 {
-    const QString text = QStringLiteral("无法打开浏览器。请复制下面的地址，在浏览器中打开并下载更新：\n%1")
-                             .arg(url.toString());
-    std::fprintf(stderr, "quvexa-updater: %s\n", text.toUtf8().constData());
-    QMessageBox box(QMessageBox::Information, QStringLiteral("软件更新"), text, QMessageBox::Ok);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // QUVEXA_SCREENSHOT_DIR: saves the message and closes it.
-    const QString shots = qEnvironmentVariable("QUVEXA_SCREENSHOT_DIR");
-    if (!shots.isEmpty()) {
-        QTimer::singleShot(0, &box, [&box, shots]() {
-            box.grab().save(shots + QStringLiteral("/updater-no-browser.png"));
-            box.close();
-        });
-    }
+    std::fprintf(stderr, "quvexa-updater: %s\n", AddressBox::text(url).toUtf8().constData());
+    AddressBox box(url);
     box.exec();
 }
 

@@ -3,6 +3,7 @@
 // named by QUVEXA_SCREENSHOT_DIR, then quits. Run by scripts/screenshots.
 #include "accountrecords.h"
 #include "accountrequests.h"
+#include "addressbox.h"
 #include "audioscene.h"
 #include "audiowavewidget.h"
 #include "appstate.h"
@@ -306,6 +307,11 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
                                                           QStringLiteral("demo-user-with-a-long-name"));
                       userDialogs().ask(window, unopenedAddressQuestion(payment));
                   });
+    // The updater's message when no browser opens the package address.
+    saveModalShot(folder + QStringLiteral("/updater-no-browser.png"), folder + QStringLiteral("/screen-updater.png"), [] {
+        AddressBox box(QUrl(QStringLiteral("http://127.0.0.1:9080/Quvexa/update/QuvexaV3.1.2.zip")));
+        box.exec();
+    });
     emit g_signalProxy->signal_clickTab(1, 0);
     saveProjectPanelShots(folder);
     saveAccountShots(folder);
