@@ -7,6 +7,7 @@
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtsavewidget.h"
+#include "titlebarbutton.h"
 #include "textencoding.h"
 #include "userdialogs.h"
 #include "workerthreads.h"
@@ -15,64 +16,36 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMutexLocker>
-#include <QPainter>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-// Presses this far from the right edge hit the window buttons, never a drag.
-const int kButtonZoneWidth = 170;
-
-} // namespace
+#include <QVariant>
 
 MainTitleWidget::MainTitleWidget(QWidget *parent)
     : QWidget(parent)
+    , m_logo(new QLabel(this))
+    , m_spacer(new QLabel(QString(), this))
+    , m_divider(new QLabel(this))
+    , m_openMedia(makeTitleBarButton(this, "openmedia", QStringLiteral("打开媒体文件")))
+    , m_openText(makeTitleBarButton(this, "opensrt", QStringLiteral("打开字幕文件")))
+    , m_align(makeTitleBarButton(this, "autoalign", QStringLiteral("自动对齐")))
+    , m_recognise(makeTitleBarButton(this, "voicerecog", QStringLiteral("语音识别")))
+    , m_saveProject(makeTitleBarButton(this, "saveproject", QStringLiteral("保存工程")))
+    , m_export(makeTitleBarButton(this, "exportsubtitle", QStringLiteral("导出字幕")))
+    , m_repress(makeTitleBarButton(this, "repress", QStringLiteral("压制")))
+    , m_account(this)
+    , m_window(this)
 {
     setFixedHeight(54);
 
-    m_logo = new QLabel(this);
     m_logo->setFixedSize(68, 41);
     m_logo->setPixmap(QPixmap(QStringLiteral(":/image/titlebar/logo1.png")));
-    m_spacer = new QLabel(QString(), this);
     m_spacer->setFixedWidth(2);
     m_spacer->setStyleSheet(QStringLiteral("background-color:transparent"));
-    m_divider = new QLabel(this);
     m_divider->setFixedSize(1, 22);
     m_divider->setStyleSheet(QStringLiteral("background-color:rgb(57,86,110)"));
-
-    m_openMedia = makeButton("openmedia", QStringLiteral("打开媒体文件"));
-    m_openText = makeButton("opensrt", QStringLiteral("打开字幕文件"));
-    m_align = makeButton("autoalign", QStringLiteral("自动对齐"));
-    m_recognise = makeButton("voicerecog", QStringLiteral("语音识别"));
-    m_saveProject = makeButton("saveproject", QStringLiteral("保存工程"));
-    m_export = makeButton("exportsubtitle", QStringLiteral("导出字幕"));
-    m_repress = makeButton("repress", QStringLiteral("压制"));
-    m_more = makeButton("more", QString());
-    m_more->setFixedSize(32, 32);
-    m_personCenter = makeButton("personcenter", QString());
-    m_personCenter->setFixedSize(32, 32);
-
-    m_userName = new QLabel(this);
-    m_userName->setProperty("name", QStringLiteral("username"));
-    m_userName->setTextFormat(Qt::PlainText);
-    m_userName->setFixedWidth(74);
-    m_userName->setAlignment(Qt::AlignCenter);
-    m_userName->setStyleSheet(QStringLiteral("color: rgb(83, 167, 222);font-size: 16px;font-family: Microsoft YaHei;"));
-
-    m_login = makeButton("login", QStringLiteral("登录"));
-    m_login->setFixedWidth(32);
-    m_reg = makeButton("reg", QStringLiteral("注册"));
-    m_reg->setFixedWidth(32);
-    m_min = makeButton("min", QString());
-    m_restore = makeButton("normal", QString());
-    m_max = makeButton("max", QString());
-    m_close = makeButton("close", QString());
-    for (QToolButton *b : {m_min, m_restore, m_max, m_close})
-        b->setFixedSize(24, 24);
+    m_account.userNameLabel()->setProperty("name", QStringLiteral("username"));
 
     auto *layout = new QHBoxLayout(this);
     layout->setSpacing(10);
@@ -83,22 +56,9 @@ MainTitleWidget::MainTitleWidget(QWidget *parent)
                        static_cast<QWidget *>(m_export), static_cast<QWidget *>(m_repress)})
         layout->addWidget(w);
     layout->addStretch(1);
-    for (QWidget *w : {static_cast<QWidget *>(m_userName), static_cast<QWidget *>(m_login),
-                       static_cast<QWidget *>(m_reg), static_cast<QWidget *>(m_personCenter),
-                       static_cast<QWidget *>(m_more), static_cast<QWidget *>(m_min),
-                       static_cast<QWidget *>(m_restore), static_cast<QWidget *>(m_max),
-                       static_cast<QWidget *>(m_close)})
-        layout->addWidget(w);
-
-    m_normal = true;
-    m_restore->hide();
-
-    if (UserSession::instance().isLogin()) {
-        showUserName(g_userName);
-    } else {
-        m_userName->clear();
-        m_userName->hide();
-    }
+    m_account.addTo(layout);
+    m_window.addTo(layout);
+    m_account.showSessionState();
 
     connect(m_openMedia, &QToolButton::clicked, this, &MainTitleWidget::slot_clickOpenMediafileButton);
     connect(m_openText, &QToolButton::clicked, this, &MainTitleWidget::slot_clickOpenSrtfileButton);
@@ -107,14 +67,14 @@ MainTitleWidget::MainTitleWidget(QWidget *parent)
     connect(m_saveProject, &QToolButton::clicked, this, &MainTitleWidget::slot_clickSaveprojectButton);
     connect(m_export, &QToolButton::clicked, this, &MainTitleWidget::slot_clickExportsrtButton);
     connect(m_repress, &QToolButton::clicked, this, &MainTitleWidget::slot_clickRepressButton);
-    connect(m_login, &QToolButton::clicked, this, &MainTitleWidget::slot_clickLoginButton);
-    connect(m_reg, &QToolButton::clicked, this, &MainTitleWidget::slot_clickRegButton);
-    connect(m_personCenter, &QToolButton::clicked, this, &MainTitleWidget::slot_clickPersonCenterButton);
-    connect(m_min, &QToolButton::clicked, this, &MainTitleWidget::slot_showMin);
-    connect(m_restore, &QToolButton::clicked, this, &MainTitleWidget::showMaxNormal);
-    connect(m_max, &QToolButton::clicked, this, &MainTitleWidget::showMaxNormal);
-    connect(m_close, &QToolButton::clicked, this, &MainTitleWidget::slot_clickCloseButton);
-    connect(m_more, &QToolButton::clicked, this, &MainTitleWidget::slot_clickMoreButton);
+    connect(m_account.loginButton(), &QToolButton::clicked, this, &MainTitleWidget::slot_clickLoginButton);
+    connect(m_account.registerButton(), &QToolButton::clicked, this, &MainTitleWidget::slot_clickRegButton);
+    connect(m_account.personButton(), &QToolButton::clicked, this, &MainTitleWidget::slot_clickPersonCenterButton);
+    connect(m_window.minimiseButton(), &QToolButton::clicked, this, &MainTitleWidget::slot_showMin);
+    connect(m_window.restoreButton(), &QToolButton::clicked, this, &MainTitleWidget::showMaxNormal);
+    connect(m_window.maximiseButton(), &QToolButton::clicked, this, &MainTitleWidget::showMaxNormal);
+    connect(m_window.closeButton(), &QToolButton::clicked, this, &MainTitleWidget::slot_clickCloseButton);
+    connect(m_account.moreButton(), &QToolButton::clicked, this, &MainTitleWidget::slot_clickMoreButton);
     connect(g_signalProxy, &SignalProxy::signal_LoginSuccess, this, &MainTitleWidget::slot_noticeLoginSuccess);
     connect(g_signalProxy, &SignalProxy::signal_NoticeLogout, this, &MainTitleWidget::slot_NoticeLogout);
 
@@ -136,15 +96,6 @@ MainTitleWidget::~MainTitleWidget()
     delete m_saveTip;
 }
 
-QToolButton *MainTitleWidget::makeButton(const char *name, const QString &text)
-{
-    auto *b = new QToolButton(this);
-    b->setProperty("name", QString::fromLatin1(name));
-    b->setText(text);
-    b->setAutoRaise(true);
-    return b;
-}
-
 QToolButton *MainTitleWidget::button(const QString &name) const
 {
     for (QToolButton *b : findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
@@ -164,45 +115,24 @@ void MainTitleWidget::rememberFolder(const QString &filePath)
     setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
 }
 
-void MainTitleWidget::showUserName(const QString &name)
-{
-    m_login->hide();
-    m_reg->hide();
-    m_userName->setText(m_userName->fontMetrics().elidedText(name, Qt::ElideRight, m_userName->width()));
-    m_userName->setToolTip(name);
-    m_userName->show();
-}
-
 void MainTitleWidget::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(35, 62, 83));
-    painter.drawRect(rect());
+    m_window.paintBackground();
 }
 
 void MainTitleWidget::mousePressEvent(QMouseEvent *event)
 {
-    if (event->pos().x() + kButtonZoneWidth < width()) {
-        m_pressPos = event->pos();
-        m_dragArmed = true;
-    }
-    QWidget::mousePressEvent(event);
+    m_window.press(event);
 }
 
-void MainTitleWidget::mouseReleaseEvent(QMouseEvent *event)
+void MainTitleWidget::mouseReleaseEvent(QMouseEvent *)
 {
-    m_dragArmed = false;
-    QWidget::mouseReleaseEvent(event);
+    m_window.release();
 }
 
 void MainTitleWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragArmed && (event->buttons() & Qt::LeftButton)) {
-        const QPoint delta = event->pos() - m_pressPos;
-        emit g_signalProxy->signal_moveWidget(delta.x(), delta.y());
-    }
-    QWidget::mouseMoveEvent(event);
+    m_window.move(event);
 }
 
 void MainTitleWidget::setSilbeWMove(int tempdx, int tempdy)
@@ -213,17 +143,14 @@ void MainTitleWidget::setSilbeWMove(int tempdx, int tempdy)
 
 void MainTitleWidget::slot_showMin()
 {
-    if (parentWidget() && parentWidget()->parentWidget())
-        parentWidget()->parentWidget()->showMinimized();
+    m_window.minimiseWindow();
 }
 
 void MainTitleWidget::showMaxNormal()
 {
-    m_normal = !m_normal;
-    m_restore->setVisible(!m_normal);
-    m_max->setVisible(m_normal);
-    emit signal_Maxnormal(m_normal);
-    emit g_signalProxy->signal_taskManageTableResize(!m_normal);
+    const bool normalSize = m_window.toggleMaxNormal();
+    emit signal_Maxnormal(normalSize);
+    emit g_signalProxy->signal_taskManageTableResize(!normalSize);
 }
 
 void MainTitleWidget::slot_clickOpenMediafileButton()
@@ -405,37 +332,31 @@ void MainTitleWidget::slot_clickCloseButton()
 
 void MainTitleWidget::slot_clickLoginButton()
 {
-    emit g_signalProxy->signal_noticeShowLoginWidget();
+    TitleBarAccount::askLogin();
 }
 
 void MainTitleWidget::slot_clickRegButton()
 {
-    emit g_signalProxy->signal_noticeShowRegWidget();
+    TitleBarAccount::askRegistration();
 }
 
 void MainTitleWidget::slot_clickPersonCenterButton()
 {
-    if (!UserSession::instance().isLogin()) {
-        emit g_signalProxy->signal_noticeShowLoginWidget();
-        return;
-    }
-    emit g_signalProxy->signal_NoticeShowPersonCenterWidget(m_personCenter->mapToGlobal(QPoint(0, 0)));
+    m_account.openPersonCenter();
 }
 
 void MainTitleWidget::slot_noticeLoginSuccess(QString strUserName)
 {
     g_userName = strUserName;
-    showUserName(strUserName);
+    m_account.showUserName(strUserName);
 }
 
 void MainTitleWidget::slot_NoticeLogout()
 {
-    m_userName->hide();
-    m_login->show();
-    m_reg->show();
+    m_account.showLoggedOut();
 }
 
 void MainTitleWidget::slot_clickMoreButton()
 {
-    emit g_signalProxy->signal_NoticeShowMoreOperateWidget(m_more->mapToGlobal(QPoint(0, 0)));
+    m_account.openMoreOperations();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "titlebaraccount.h"
+#include "titlebarwindow.h"
+
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -29,9 +32,9 @@ public:
     void openTextFile(const QString &path);
 
     QToolButton *button(const QString &name) const;
-    QLabel *userNameLabel() const { return m_userName; }
+    QLabel *userNameLabel() const { return m_account.userNameLabel(); }
     InfoTipWidget *saveTip() const { return m_saveTip; }
-    bool isNormalState() const { return m_normal; }
+    bool isNormalState() const { return m_window.isNormalSize(); }
     int exportRequestCount() const { return m_exportRequests; }
 
     static QString defaultProjectPath(const QString &mediaPath);
@@ -68,32 +71,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QToolButton *makeButton(const char *name, const QString &text);
-    void showUserName(const QString &name);
     void rememberFolder(const QString &filePath);
 
-    QPoint m_pressPos;
-    bool m_dragArmed = false;
-    QLabel *m_logo = nullptr;
-    QLabel *m_divider = nullptr;
-    QLabel *m_spacer = nullptr;
-    QToolButton *m_openMedia = nullptr;
-    QToolButton *m_openText = nullptr;
-    QToolButton *m_align = nullptr;
-    QToolButton *m_recognise = nullptr;
-    QToolButton *m_saveProject = nullptr;
-    QToolButton *m_export = nullptr;
-    QToolButton *m_repress = nullptr;
-    QToolButton *m_more = nullptr;
-    QToolButton *m_personCenter = nullptr;
-    QLabel *m_userName = nullptr;
-    QToolButton *m_login = nullptr;
-    QToolButton *m_reg = nullptr;
-    QToolButton *m_min = nullptr;
-    QToolButton *m_restore = nullptr;
-    QToolButton *m_max = nullptr;
-    QToolButton *m_close = nullptr;
-    bool m_normal = true;
+    // Created in this order, left to right, before the account and window sides.
+    QLabel *m_logo;
+    QLabel *m_spacer;
+    QLabel *m_divider;
+    QToolButton *m_openMedia;
+    QToolButton *m_openText;
+    QToolButton *m_align;
+    QToolButton *m_recognise;
+    QToolButton *m_saveProject;
+    QToolButton *m_export;
+    QToolButton *m_repress;
+    TitleBarAccount m_account;
+    TitleBarWindow m_window;
     InfoTipWidget *m_saveTip = nullptr;
     QTimer *m_tipTimer = nullptr;
     QPointer<QWidget> m_exportWindow;

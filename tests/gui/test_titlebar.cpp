@@ -1,5 +1,6 @@
 #include "appstate.h"
 #include "guitestsupport.h"
+#include "maintitlewidget.h"
 #include "moreoperate.h"
 #include "projecttitlewidget.h"
 #include "signalproxy.h"
@@ -61,6 +62,8 @@ private slots:
     void dragMovesOnlyOutsideButtonZone_data();
     void dragMovesOnlyOutsideButtonZone();
     void maximiseAndRestoreToggle();
+    void bothBarsShareDragAndAccount_data();
+    void bothBarsShareDragAndAccount();
     void moreButtonReportsItsPosition();
     void morePopupHidesAfterItsTime();
     void morePopupStaysWhilePointerOver();
@@ -225,6 +228,58 @@ void TestTitleBar::maximiseAndRestoreToggle()
     QCOMPARE(own.at(1).first().toBool(), true);
     QCOMPARE(table.at(0).first().toBool(), true);
     QCOMPARE(table.at(1).first().toBool(), false);
+}
+
+void TestTitleBar::bothBarsShareDragAndAccount_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addRow("start page") << false;
+    QTest::addRow("editing page") << true;
+}
+
+// The two title bars drag, show the user and ask for the account alike.
+void TestTitleBar::bothBarsShareDragAndAccount()
+{
+    QFETCH(bool, editing);
+    QWidget window;
+    auto *page = new QWidget(&window);
+    QWidget *bar = editing ? static_cast<QWidget *>(new MainTitleWidget(page)) : new ProjectTitleWidget(page);
+    window.resize(1280, 720);
+    page->resize(1280, 665);
+    bar->resize(1280, 54);
+    window.show();
+
+    QSignalSpy moved(g_signalProxy, &SignalProxy::signal_moveWidget);
+    sendMouse(bar, QEvent::MouseButtonPress, QPoint(1280 - 20, 20), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseMove, QPoint(1280 - 10, 20), Qt::NoButton, Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseButtonRelease, QPoint(1280 - 10, 20), Qt::LeftButton, Qt::NoButton);
+    sendMouse(bar, QEvent::MouseButtonPress, QPoint(300, 20), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseMove, QPoint(312, 25), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.first().at(0).toInt(), 12);
+    QCOMPARE(moved.first().at(1).toInt(), 5);
+
+    // A name that looks like markup is shown as it is.
+    const QString name = QStringLiteral("<b>bob</b>");
+    emit g_signalProxy->signal_LoginSuccess(name);
+    QLabel *label = nullptr;
+    for (QLabel *candidate : bar->findChildren<QLabel *>())
+        if (candidate->toolTip() == name)
+            label = candidate;
+    QVERIFY(label);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+
+    UserSession::instance().setLogin(true);
+    QSignalSpy person(g_signalProxy, &SignalProxy::signal_NoticeShowPersonCenterWidget);
+    QToolButton *personButton = nullptr;
+    for (QToolButton *button : bar->findChildren<QToolButton *>())
+        if (button->property("name").toString() == QLatin1String("personcenter"))
+            personButton = button;
+    QVERIFY(personButton);
+    QTest::mouseClick(personButton, Qt::LeftButton);
+    QCOMPARE(person.count(), 1);
+    QCOMPARE(person.first().first().toPoint(), personButton->mapToGlobal(QPoint(0, 0)));
 }
 
 void TestTitleBar::moreButtonReportsItsPosition()

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QPoint>
+#include "titlebaraccount.h"
+#include "titlebarwindow.h"
+
 #include <QWidget>
 
 class QLabel;
-class QToolButton;
 
 // Title bar of the start, conversion and task pages: logo, login state,
 // account and more buttons, window buttons. Dragging it moves the main window
@@ -38,20 +39,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QToolButton *makeButton(const char *name);
-    void showUserName(const QString &name);
-
-    QPoint m_pressPos;
-    bool m_dragging = false;
-    QLabel *m_logo = nullptr;
-    QToolButton *m_moreButton = nullptr;
-    QToolButton *m_personButton = nullptr;
-    QLabel *m_userNameLabel = nullptr;
-    QToolButton *m_loginButton = nullptr;
-    QToolButton *m_regButton = nullptr;
-    QToolButton *m_minButton = nullptr;
-    QToolButton *m_restoreButton = nullptr;
-    QToolButton *m_maxButton = nullptr;
-    QToolButton *m_closeButton = nullptr;
-    bool m_normalSize = true;
+    QLabel *m_logo;
+    TitleBarAccount m_account;
+    TitleBarWindow m_window;
 };
