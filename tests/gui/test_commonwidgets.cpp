@@ -70,8 +70,9 @@ void TestCommonWidgets::clickLabelStyles_data()
     QTest::addColumn<QString>("afterEnter");
     QTest::addColumn<QString>("afterPress");
     QTest::addColumn<QString>("afterRelease");
+    // After a click the label looks as it was given: no highlight stays.
     QTest::addRow("hover styles on") << true << QString("rgb(20, 150, 200)") << QString("rgb(71, 180, 249)")
-                                     << QString("rgb(220,220,220)");
+                                     << QString("border-image: none;");
     QTest::addRow("hover styles off") << false << QString("border-image: none;") << QString("border-image: none;")
                                       << QString("border-image: none;");
 }
@@ -96,6 +97,11 @@ void TestCommonWidgets::clickLabelStyles()
     sendMouse(&label, QEvent::MouseButtonRelease, QPoint(500, 500), Qt::RightButton, Qt::NoButton);
     QVERIFY(label.styleSheet().contains(afterRelease));
     QCOMPARE(clicks.count(), 1);
+    // Hidden under the pointer (its pop-up closed): shown again without the highlight.
+    label.show();
+    QApplication::sendEvent(&label, &enter);
+    label.hide();
+    QCOMPARE(label.styleSheet(), QStringLiteral("border-image: none;"));
 }
 
 void TestCommonWidgets::indicatorGeometry_data()
