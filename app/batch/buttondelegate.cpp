@@ -1,6 +1,7 @@
 #include "buttondelegate.h"
 
 #include "appstate.h"
+#include "elidedpath.h"
 #include "filefilters.h"
 #include "userdialogs.h"
 
@@ -28,7 +29,7 @@ void ButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
         style->drawItemPixmap(painter, option.rect, Qt::AlignLeft, image);
     } else {
         style->drawItemText(painter, option.rect, int(option.displayAlignment), QApplication::palette(), true,
-                            script);
+                            elidedPath(script, option.fontMetrics, option.rect.width()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "progressbardelegate.h"
 
+#include "elidedpath.h"
+
 #include <QApplication>
 #include <QProgressBar>
 
@@ -14,6 +16,17 @@ ProgressBarDelegate::ProgressBarDelegate(QObject *parent)
 ProgressBarDelegate::~ProgressBarDelegate()
 {
     delete m_bar;
+}
+
+void ProgressBarDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() != 1 && index.column() != 3)
+        return;
+    // The style draws the text inside a margin on each side.
+    QStyle *style = option->widget ? option->widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+    option->text = elidedPath(option->text, option->fontMetrics, option->rect.width() - 2 * margin);
 }
 
 void ProgressBarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

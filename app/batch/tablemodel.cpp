@@ -44,8 +44,14 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_tasks.size())
         return QVariant();
     const BatchTask &task = m_tasks.at(index.row());
-    if (role == Qt::ToolTipRole)
-        return task.failure.isEmpty() ? QVariant() : QVariant(task.failure);
+    if (role == Qt::ToolTipRole) {
+        // The whole path of a cell that may be shortened; elsewhere why the row failed.
+        const QString tip = index.column() == 1 ? task.mediaPath
+            : index.column() == 2              ? task.scriptPath
+            : index.column() == 3              ? task.outputPath
+                                               : task.failure;
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

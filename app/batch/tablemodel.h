@@ -7,7 +7,8 @@
 #include <QVector>
 
 // The rows the task table shows: the queue's rows, replaced with setTasks
-// after every change. A failed row's reason is its tooltip.
+// after every change. The path cells' tooltips are their whole paths, the
+// other cells' the reason a failed row gives.
 class TableModel : public QAbstractTableModel
 {
     Q_OBJECT

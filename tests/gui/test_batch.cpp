@@ -4,6 +4,7 @@
 #include "batchthread.h"
 #include "buttondelegate.h"
 #include "cvtvideowrapper.h"
+#include "elidedpath.h"
 #include "progressbardelegate.h"
 #include "fakedialogs.h"
 #include "guitestsupport.h"
@@ -101,6 +102,20 @@ int failingDriver(const SrtJobInput &, SrtEntryList &, SrtProgressCallback, void
     return 3;
 }
 
+// The text a cell of the page's table shows.
+struct CellText : ProgressBarDelegate
+{
+    QString of(QTableView *view, const QModelIndex &index) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.rect = view->visualRect(index);
+        initStyleOption(&option, index);
+        return option.text;
+    }
+};
+
 void finishWorker(BatchAutoalignWidget &page)
 {
     QTRY_VERIFY(!page.batchThread()->isRunning());
@@ -140,6 +155,9 @@ private slots:
     void frameMaximiseRestore();
     void models();
     void cellsPaintOnceWithoutFocusFrame();
+    void elidedPaths_data();
+    void elidedPaths();
+    void longPathsShowTheirNames();
     void contextMenuOnEmptySpace();
     void endToEnd();
 
@@ -902,6 +920,62 @@ void TestBatch::cellsPaintOnceWithoutFocusFrame()
     QVERIFY(once != cell(QStyle::State_None, 2));  // the text is antialiased
     QCOMPARE(cell(QStyle::State_HasFocus, 0), once);
     QCOMPARE(cell(QStyle::State_None, 0), once);
+}
+
+void TestBatch::elidedPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("width");  // in widths of "x"
+    QTest::addColumn<QString>("head");  // what the shown text begins with
+    QTest::addColumn<QString>("tail");  // and ends with
+    const QString e(QChar(0x2026));
+    QTest::addRow("fits") << "/v/a.mp4" << 20 << "/v/a.mp4" << "/v/a.mp4";
+    QTest::addRow("folder cut") << "/media/lectures/a.mp4" << 13 << "/me" << e + "/a.mp4";
+    QTest::addRow("backslashes") << "C:\\media\\lectures\\a.mp4" << 13 << "C:" << e + "\\a.mp4";
+    QTest::addRow("name too long") << "/v/abcdefghijklmnopqrstuvwxyz.mp4" << 14 << "abc" << ".mp4";
+}
+
+void TestBatch::elidedPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(int, width);
+    QFETCH(QString, head);
+    QFETCH(QString, tail);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const int pixels = width * metrics.horizontalAdvance(QLatin1Char('x'));
+    const QString shown = elidedPath(path, metrics, pixels);
+    QVERIFY2(shown.startsWith(head) && shown.endsWith(tail), qPrintable(shown));
+    QVERIFY(metrics.horizontalAdvance(shown) <= pixels);
+    QCOMPARE(shown.contains(QChar(0x2026)), shown != path);
+}
+
+// At the normal window size rows of one long folder read as their file names,
+// the whole path in the tooltip.
+void TestBatch::longPathsShowTheirNames()
+{
+    BatchAutoalignWidget page;
+    page.resize(1280, 600);
+    const QString folder = QStringLiteral("/home/user/课程资料/第二学期/讲座录像/");
+    const QStringList names{"第十一讲-完整版.mp4", "第十二讲-完整版.mp4", "第十三讲.mp4"};
+    for (const QString &name : names)
+        batchQueue().addMedia(folder + name, folder + name + ".txt");
+    batchQueue().addConversion("job", folder + names[0], QString(), folder + "转码/" + names[0], {});
+    auto *view = page.findChild<QTableView *>(QStringLiteral("tableView"));
+    const CellText cell;
+    for (int row = 0; row < 4; ++row) {
+        const BatchTask task = page.model()->tasks().at(row);
+        for (int column : {1, 3}) {
+            const QModelIndex index = page.model()->index(row, column);
+            const QString path = column == 1 ? task.mediaPath : task.outputPath;
+            const QString shown = cell.of(view, index);
+            QVERIFY2(shown.endsWith(QLatin1Char('/') + QFileInfo(path).fileName()), qPrintable(shown));
+            QVERIFY2(shown != path, qPrintable(shown));  // the folder is too long for the cell
+            QCOMPARE(index.data(Qt::ToolTipRole).toString(), path);
+        }
+        QCOMPARE(page.model()->index(row, 2).data(Qt::ToolTipRole).toString(), task.scriptPath);
+    }
 }
 
 QTEST_MAIN(TestBatch)
