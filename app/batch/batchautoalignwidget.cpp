@@ -299,12 +299,34 @@ void BatchAutoalignWidget::startNextRow()
 
 void BatchAutoalignWidget::slot_clickPauseButton()
 {
-    batchQueue().pause(targetKeys(false));
+    pauseRows(false);
 }
 
 void BatchAutoalignWidget::slot_clickAllPauseButton()
 {
-    batchQueue().pause(targetKeys(true));
+    pauseRows(true);
+}
+
+// Waiting rows pause first, so the stopped conversion's runner takes none of them.
+void BatchAutoalignWidget::pauseRows(bool all)
+{
+    const QList<int> keys = targetKeys(all);
+    batchQueue().pause(keys);
+    stopRunningConversion(keys, false);
+    // A media job stops between its steps: at once while it prepares the
+    // audio, else when the service has answered (its result is kept).
+    const int media = batchQueue().running(BatchQueue::Kind::Media);
+    if (keys.contains(media) && m_batchThread->isRunning()) {
+        m_batchThread->requestInterruption();
+        batchQueue().pauseRequested(media);
+    }
+}
+
+// A running conversion among the rows is stopped; its row pauses or goes.
+void BatchAutoalignWidget::stopRunningConversion(const QList<int> &keys, bool remove)
+{
+    if (keys.contains(batchQueue().running(BatchQueue::Kind::Conversion)))
+        CvtVideoWrapper::instance()->stop(remove);
 }
 
 // Every row, or the selected ones.
@@ -315,7 +337,9 @@ QList<int> BatchAutoalignWidget::targetKeys(bool all) const
 
 void BatchAutoalignWidget::slot_clickDeleteButton()
 {
-    batchQueue().remove(targetKeys(false));
+    const QList<int> keys = targetKeys(false);
+    batchQueue().remove(keys);
+    stopRunningConversion(keys, true);
 }
 
 void BatchAutoalignWidget::slot_clickCleartmpButton()
@@ -364,13 +388,17 @@ void BatchAutoalignWidget::slot_Threadfinished()
 {
     // The row is done once its files are written; a job without a result failed.
     const int key = batchQueue().running(BatchQueue::Kind::Media);
-    if (m_batchThread->failure().isEmpty()) {
+    if (m_batchThread->stopped()) {
+        batchQueue().jobStopped(key);
+    } else if (m_batchThread->failure().isEmpty()) {
         batchQueue().jobFinished(key);
     } else {
-        batchQueue().jobFailed(key, m_batchThread->failure());
-        // Logged out: the media rows still waiting would each fail on the
-        // ended session, so they pause until the user starts them again.
-        if (endExpiredSession(this))
+        // The service refuses a job of an ended session with a network error:
+        // the row says what happened. The media rows still waiting would each
+        // fail the same way, so they pause until the user starts them again.
+        const bool sessionEnded = endExpiredSession(this);
+        batchQueue().jobFailed(key, sessionEnded ? sessionEndedText() : m_batchThread->failure());
+        if (sessionEnded)
             batchQueue().pauseWaiting(BatchQueue::Kind::Media);
     }
     startNextRow();

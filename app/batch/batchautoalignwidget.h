@@ -69,6 +69,7 @@ public slots:
 private:
     void startRows(bool all);
     void pauseRows(bool all);
+    void stopRunningConversion(const QList<int> &keys, bool remove);
     void startNextRow();
     QList<int> selectedRowsDescending() const;
     QList<int> targetKeys(bool all) const;

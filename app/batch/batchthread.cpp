@@ -31,6 +31,7 @@ bool BatchThread::setTask(const BatchTask &task, bool recognition)
     m_zoomFactor = g_zoomFactor;
     // Until run() has written the files the row has not succeeded.
     m_failure = QStringLiteral("任务未完成");
+    m_stopped = false;
     return true;
 }
 
@@ -49,6 +50,11 @@ void BatchThread::run()
     m_row = m_task.number - 1;
     SrtEntryList entries;
     const int result = m_driver(m_input, entries, batchProgressCallback, this, nullptr);
+    if (result == kSrtJobStopped) {
+        m_stopped = true;
+        m_failure.clear();
+        return;
+    }
     if (result != 0) {
         m_failure = jobErrorText(result);
         if (m_failure.isEmpty())

@@ -24,8 +24,12 @@ public:
     void setJobDriver(SrtJobDriver driver);
 
     const BatchTask &task() const { return m_task; }
-    // After finished(): why the last row failed, empty when its files were written.
+    // After finished(): why the last row failed, empty when its files were
+    // written or it stopped.
     QString failure() const { return m_failure; }
+    // After finished(): the row was stopped (requestInterruption) before its
+    // audio was sent.
+    bool stopped() const { return m_stopped; }
     bool recognition() const { return m_input.recognition; }
 
     // Worker thread: turns a progress record into signal_noticeBatchProgress.
@@ -46,6 +50,7 @@ private:
     double m_zoomFactor = 1.0;
     SrtJobDriver m_driver;
     QString m_failure = QStringLiteral("任务未完成");
+    bool m_stopped = false;
 };
 
 // Handed to the job driver with the running BatchThread as owner.

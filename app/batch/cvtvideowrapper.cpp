@@ -2,18 +2,54 @@
 
 #include "batchqueue.h"
 #include "convertarguments.h"
+#include "ffmpegfailure.h"
 #include "platformpaths.h"
 #include "signalproxy.h"
 #include "videoprobe.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalBlocker>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
 // Lines of ffmpeg's own output kept to tell why a job failed.
 const int kKeptLines = 10;
+// A run that crashed, or left no result, without saying why.
+const char kAbnormalEnd[] = "ffmpeg 异常退出";
+
+QString randomToken()
+{
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString token;
+    for (int i = 0; i < 8; ++i)
+        token += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
+    return token;
+}
+
+// A name beside the output that no file has yet.
+QString freePartialPath(const QString &output)
+{
+    QString path;
+    do
+        path = partialOutputPath(output, randomToken());
+    while (QFile::exists(path));
+    return path;
+}
+
+// Replaces the output by the finished file in one step; the error text, empty on success.
+QString moveIntoPlace(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return QString();
+    return qt_error_string(errno);
+}
 
 } // namespace
 
@@ -24,12 +60,7 @@ CvtVideoWrapper *CvtVideoWrapper::instance()
         runner = new CvtVideoWrapper;
         // No ffmpeg outlives the program.
         if (QCoreApplication *app = QCoreApplication::instance()) {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, runner, [] {
-                runner->m_process->disconnect(runner);
-                runner->m_process->kill();
-                runner->m_process->waitForFinished(3000);
-                runner->m_running = false;
-            });
+            QObject::connect(app, &QCoreApplication::aboutToQuit, runner, &CvtVideoWrapper::abandon);
         }
     }
     return runner;
@@ -52,6 +83,7 @@ bool CvtVideoWrapper::start(const QString &source, const QStringList &arguments,
         return false;
     m_taskId = id;
     m_outputLines.clear();
+    m_errorLine.clear();
     m_partialLine.clear();
     const VideoProbe probe = probeVideo(source);
     if (!probe.readable || !probe.hasVideo) {
@@ -64,8 +96,11 @@ bool CvtVideoWrapper::start(const QString &source, const QStringList &arguments,
     m_stopRequested = false;
     m_removeOnStop = false;
     m_running = true;
+    m_output = conversionOutputPath(arguments);
+    m_partial = m_output.isEmpty() ? QString() : freePartialPath(m_output);
     batchQueue().conversionStarted(id);
-    m_process->start(ffmpegProgram(), arguments, QIODevice::ReadWrite);
+    m_process->start(ffmpegProgram(), m_partial.isEmpty() ? arguments : withOutputPath(arguments, m_partial),
+                     QIODevice::ReadWrite);
     return m_running;
 }
 
@@ -91,9 +126,41 @@ void CvtVideoWrapper::stop(bool remove)
     m_process->waitForFinished(10000);
 }
 
+void CvtVideoWrapper::abandon()
+{
+    // No row changes and no next job: the program is going.
+    const QSignalBlocker quiet(m_process);
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(3000);
+    }
+    m_running = false;
+    removePartialOutput();
+}
+
+void CvtVideoWrapper::removePartialOutput()
+{
+    if (!m_partial.isEmpty())
+        QFile::remove(m_partial);
+    m_partial.clear();
+}
+
+QStringList CvtVideoWrapper::keptLines() const
+{
+    QStringList lines = m_outputLines;
+    if (!m_errorLine.isEmpty() && !lines.contains(m_errorLine))
+        lines.prepend(m_errorLine);
+    return lines;
+}
+
 QString CvtVideoWrapper::lastOutput() const
 {
-    return m_outputLines.join(QLatin1Char('\n'));
+    return keptLines().join(QLatin1Char('\n'));
+}
+
+QString CvtVideoWrapper::failureReason() const
+{
+    return ffmpegFailureReason(keptLines());
 }
 
 void CvtVideoWrapper::keepOutputLines(const QString &output)
@@ -101,9 +168,17 @@ void CvtVideoWrapper::keepOutputLines(const QString &output)
     const QStringList pieces = (m_partialLine + output).split(QRegularExpression(QStringLiteral("[\r\n]")));
     m_partialLine = pieces.last();
     for (int i = 0; i + 1 < pieces.size(); ++i) {
-        const QString line = pieces.at(i).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1String("frame=")))
+        // The indentation tells stream details from messages.
+        QString line = pieces.at(i);
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1String("frame=")))
             continue;
+        // The user knows the file by the name they gave it.
+        if (!m_partial.isEmpty())
+            line.replace(m_partial, m_output);
+        if (!ffmpegErrorText(line).isEmpty())
+            m_errorLine = line;
         m_outputLines << line;
         if (m_outputLines.size() > kKeptLines)
             m_outputLines.removeFirst();
@@ -127,16 +202,47 @@ void CvtVideoWrapper::slot_processfinished(int exitCode, QProcess::ExitStatus ex
     keepOutputLines(QStringLiteral("\n"));
     if (exitStatus == QProcess::CrashExit && m_stopRequested) {
         m_stopRequested = false;
+        removePartialOutput();
         batchQueue().conversionStopped(m_taskId, m_removeOnStop);
         emit g_signalProxy->signal_noticefreshTasklist();
     } else if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        fail(lastOutput());
+        removePartialOutput();
+        const QString reason = failureReason();
+        fail(exitStatus == QProcess::NormalExit && !reason.isEmpty() ? reason : QString::fromUtf8(kAbnormalEnd));
         return;
     } else {
-        emit g_signalProxy->signal_noticeVideoConvertProgress(m_taskId, 100);
-        batchQueue().jobFinished(batchQueue().keyOfJob(m_taskId));
+        finishOutput();
     }
     startNextLater();
+}
+
+void CvtVideoWrapper::finishOutput()
+{
+    const QString error = m_partial.isEmpty() ? QString() : keepPartialOutput();
+    if (!error.isEmpty()) {
+        removePartialOutput();
+        batchQueue().jobFailed(batchQueue().keyOfJob(m_taskId), error, lastOutput());
+        emit g_signalProxy->signal_noticefreshTasklist();
+        return;
+    }
+    emit g_signalProxy->signal_noticeVideoConvertProgress(m_taskId, 100);
+    batchQueue().jobFinished(batchQueue().keyOfJob(m_taskId));
+}
+
+// ffmpeg can end with code 0 and a file it could not finish ("Error closing
+// file ...: File too large"): only a result that reads as video takes the
+// output's name. Why it did not, empty when it did.
+QString CvtVideoWrapper::keepPartialOutput()
+{
+    const VideoProbe result = probeVideo(m_partial);
+    if (!result.readable || !result.hasVideo) {
+        const QString reason = failureReason();
+        return reason.isEmpty() ? QString::fromUtf8(kAbnormalEnd) : reason;
+    }
+    const QString error = moveIntoPlace(m_partial, m_output);
+    if (error.isEmpty())
+        m_partial.clear();
+    return error;
 }
 
 void CvtVideoWrapper::slot_processError(QProcess::ProcessError error)
@@ -145,12 +251,13 @@ void CvtVideoWrapper::slot_processError(QProcess::ProcessError error)
         return;
     qWarning().noquote() << "cannot start" << ffmpegProgram() << m_process->errorString();
     m_running = false;
+    removePartialOutput();
     fail(QStringLiteral("无法启动 ffmpeg：") + m_process->errorString());
 }
 
 void CvtVideoWrapper::fail(const QString &reason)
 {
-    batchQueue().jobFailed(batchQueue().keyOfJob(m_taskId), reason);
+    batchQueue().jobFailed(batchQueue().keyOfJob(m_taskId), reason, lastOutput());
     emit g_signalProxy->signal_noticefreshTasklist();
     startNextLater();
 }

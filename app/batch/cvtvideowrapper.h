@@ -6,12 +6,14 @@
 #include <QStringList>
 
 // The program's single ffmpeg conversion runner. Runs one job at a time,
-// moves its row of batchQueue() (running, done, failed with the last lines
-// of ffmpeg's output, stopped) and reports on the hub:
+// moves its row of batchQueue() (running, done, failed with ffmpeg's reason
+// and its last lines, stopped) and reports on the hub:
 // signal_noticeVideoConvertProgress(id, percent) while ffmpeg runs and 100
 // after a normal end; signal_noticefreshTasklist() after a failure or stop.
 // When a job ends, however it ends, it takes the next waiting conversion row.
-// GUI thread only.
+// ffmpeg writes beside the output under a partial name; the file gets the
+// output's name only when ffmpeg ended well and the result reads as video, so
+// a stopped, failed or interrupted job leaves neither. GUI thread only.
 class CvtVideoWrapper : public QObject
 {
     Q_OBJECT
@@ -27,9 +29,12 @@ public:
     bool isRunning() const { return m_running; }
     // Kills the running ffmpeg; the row is then marked stopped, or removed when remove is set.
     void stop(bool remove);
+    // Stops the running job for good, its partial file removed (the program quits).
+    void abandon();
     QString taskId() const { return m_taskId; }
     int frameTotal() const { return m_frameTotal; }
-    // The last lines ffmpeg printed (progress lines left out).
+    // The last lines ffmpeg printed (progress lines left out), after the last
+    // line that named an error.
     QString lastOutput() const;
 
 private slots:
@@ -42,6 +47,11 @@ private:
     void fail(const QString &reason);
     void startNextLater();
     void keepOutputLines(const QString &output);
+    void finishOutput();
+    QString keepPartialOutput();
+    QStringList keptLines() const;
+    QString failureReason() const;
+    void removePartialOutput();
 
     QProcess *m_process = nullptr;
     bool m_removeOnStop = false;
@@ -49,6 +59,9 @@ private:
     QString m_taskId;
     int m_frameTotal = 0;
     bool m_running = false;
+    QString m_output;   // the file the user named; empty when the job writes none
+    QString m_partial;  // where ffmpeg writes it until it has ended well
     QStringList m_outputLines;
+    QString m_errorLine;  // the last line naming an error; encoder statistics may follow it
     QString m_partialLine;
 };

@@ -75,6 +75,7 @@ void BatchQueue::setState(Row &row, State state, const QString &text)
 {
     const bool conversion = kindOf(row) == Kind::Conversion;
     row.state = state;
+    row.pauseAsked = false;
     row.task.taken = state == State::Running || state == State::Done;
     row.task.queued = state == State::Waiting || state == State::Running;
     if (state != State::Failed)
@@ -100,7 +101,7 @@ void BatchQueue::setState(Row &row, State state, const QString &text)
         row.task.statusText = conversion ? QStringLiteral("转码完成") : QStringLiteral("字幕已生成");
         break;
     case State::Failed:
-        row.task.statusText = failedText(row.task.failure);
+        row.task.statusText = failedText(QString());
         break;
     }
 }
@@ -145,6 +146,16 @@ void BatchQueue::pause(const QList<int> &keys)
     }
     if (any)
         publish();
+}
+
+void BatchQueue::pauseRequested(int key)
+{
+    const int i = indexOf(key);
+    if (i < 0 || m_rows.at(i).state != State::Running || m_rows.at(i).pauseAsked)
+        return;
+    m_rows[i].pauseAsked = true;
+    m_rows[i].task.statusText = QStringLiteral("当前步骤完成后暂停...");
+    publish();
 }
 
 void BatchQueue::pauseAll()
@@ -211,7 +222,8 @@ void BatchQueue::progress(int key, int percent, const QString &text)
     if (i < 0 || m_rows.at(i).state != State::Running)
         return;
     m_rows[i].task.percent = qBound(0, percent, 100);
-    if (!text.isEmpty())
+    // A row that will pause keeps saying so.
+    if (!text.isEmpty() && !m_rows.at(i).pauseAsked)
         m_rows[i].task.statusText = text;
     publish();
 }
@@ -231,14 +243,25 @@ void BatchQueue::jobFinished(int key)
     publish();
 }
 
-void BatchQueue::jobFailed(int key, const QString &reason)
+void BatchQueue::jobStopped(int key)
+{
+    const int i = indexOf(key);
+    if (i < 0 || m_rows.at(i).state != State::Running)
+        return;
+    setState(m_rows[i], State::Paused, QString());
+    publish();
+}
+
+void BatchQueue::jobFailed(int key, const QString &reason, const QString &details)
 {
     const int i = indexOf(key);
     // A waiting conversion can fail before it runs: its source cannot be read.
     if (i < 0 || (m_rows.at(i).state != State::Running && m_rows.at(i).state != State::Waiting))
         return;
-    m_rows[i].task.failure = reason;
-    setState(m_rows[i], State::Failed, QString());
+    m_rows[i].task.failure = details.isEmpty() ? reason : details;
+    // The bar stays where the job stopped; a full one would say it finished.
+    m_rows[i].task.percent = qMin(m_rows.at(i).task.percent, 99);
+    setState(m_rows[i], State::Failed, failedText(reason));
     publish();
 }
 

@@ -31,6 +31,8 @@ public:
     void startAll(bool withoutScript);
     // Waiting rows pause; a running job is not stopped.
     void pause(const QList<int> &keys);
+    // The running row will pause when its worker stops; it says so until then.
+    void pauseRequested(int key);
     void pauseAll();
     void pauseWaiting(Kind kind);
     // Every given row but a running one goes.
@@ -45,8 +47,11 @@ public:
     void progress(int key, int percent, const QString &text);
     void conversionProgress(const QString &id, int percent);
     void jobFinished(int key);
-    // reason: what went wrong, shown with the row.
-    void jobFailed(int key, const QString &reason);
+    // The running row's worker stopped before its job was done: it pauses.
+    void jobStopped(int key);
+    // reason: what went wrong, shown with the row; details (the reason when
+    // empty): its tooltip.
+    void jobFailed(int key, const QString &reason, const QString &details = QString());
     // The runner's process was stopped: the row is paused, or removed.
     void conversionStopped(const QString &id, bool remove);
 
@@ -71,6 +76,7 @@ private:
     {
         int key = 0;
         State state = State::New;
+        bool pauseAsked = false;  // running, to pause when its worker stops
         BatchTask task;
     };
 

@@ -1,5 +1,6 @@
 #include "convertarguments.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -124,4 +125,36 @@ QString uniqueJobName(const QString &stamp, const QStringList &usedNames)
     for (int n = 2; usedNames.contains(name); ++n)
         name = QStringLiteral("%1-%2").arg(stamp).arg(n);
     return name;
+}
+
+QString conversionOutputPath(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return QString();
+    const QString last = arguments.last();
+    if (last == QLatin1String("-"))
+        return QString();
+    if (last.startsWith(QLatin1String("file:-")))
+        return last.mid(5);
+    return last;
+}
+
+QString partialOutputPath(const QString &output, const QString &token)
+{
+    const QFileInfo info(output);
+    const QString suffix = info.suffix();
+    const QString fileName = info.fileName();
+    QString name = suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
+    name += QStringLiteral(".partial-") + token;
+    if (!suffix.isEmpty())
+        name += QLatin1Char('.') + suffix;
+    const int slash = output.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? name : output.left(slash + 1) + name;
+}
+
+QStringList withOutputPath(QStringList arguments, const QString &path)
+{
+    if (!arguments.isEmpty())
+        arguments.last() = fileArgument(path);
+    return arguments;
 }

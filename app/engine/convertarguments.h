@@ -50,3 +50,11 @@ int convertProgressPercent(const QString &output, int frameTotal);
 // The job name: the time stamp, with "-2", "-3", ... while a job of this
 // session already has it.
 QString uniqueJobName(const QString &stamp, const QStringList &usedNames);
+// The file a conversion writes: its last argument ("file:" taken off a name
+// that begins with '-'); empty when it writes no file of its own ("-").
+QString conversionOutputPath(const QStringList &arguments);
+// Where ffmpeg writes before the result gets the output's name: the same
+// folder and extension (ffmpeg picks the container by it), token making it unique.
+QString partialOutputPath(const QString &output, const QString &token);
+// The arguments with the last one, the output, naming path instead.
+QStringList withOutputPath(QStringList arguments, const QString &path);

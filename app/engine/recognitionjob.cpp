@@ -139,9 +139,15 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
     const QString script = withScript ? scriptToSend(scriptPath, jobFolder) : QString();
 
     // A WAV prepared earlier in the session (by any page) is sent as it is.
+    PrepareControl control;  // follows the thread's interruption
     QString wav = sessionPreparedWav(mediaPath);
     if (wav.isEmpty())
-        wav = wavForMedia(mediaPath, g_tempWavFolder, false);
+        wav = wavForMedia(mediaPath, g_tempWavFolder, false, &control);
+    if (control.cancelled()) {
+        if (!jobFolder.isEmpty())
+            QDir(jobFolder).removeRecursively();
+        return kSrtJobStopped;
+    }
     if (wav.isEmpty())
         wav = preparedWavPath(g_tempWavFolder, mediaPath);  // the library reports it missing
     if (wavPath)

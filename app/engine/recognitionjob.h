@@ -8,6 +8,10 @@
 
 struct ServiceContext;
 
+// What a job returns when its thread was asked to stop before the audio went
+// out: nothing was sent, so it can start again from the beginning.
+constexpr int kSrtJobStopped = -3;
+
 // One progress step of a cloud job, valid only during the callback.
 // stage: 1 uploading audio, 2 uploading script, 3 service at work,
 // 4 result received (total 1, pos 1: finished); 0 when the text had no stage.
@@ -26,7 +30,8 @@ using SrtProgressCallback = int (*)(SrtProgressInfo *info);
 // script. Runs on the calling thread. On success entries is replaced by the
 // result and 0 returned; on failure entries is left alone and the library's
 // status code is returned, or -2 when it gave none. The WAV used is stored in
-// *wavPath when given. Progress reaches the callback on a new stage or a new
+// *wavPath when given. An interruption of the calling thread stops the audio
+// preparation, and the job before it sends anything (kSrtJobStopped). Progress reaches the callback on a new stage or a new
 // whole percent; stage 4 comes after the result is in entries.
 int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const QString &session,
                       const QString &userName, bool recognition, SrtEntryList &entries,

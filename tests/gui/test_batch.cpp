@@ -143,6 +143,8 @@ private slots:
     void pauseAndDelete();
     void progressReports_data();
     void progressReports();
+    void pauseRunningMediaRow_data();
+    void pauseRunningMediaRow();
     void queueRunsRowsInTurn();
     void failedRowFreesWorker();
     void conversionRows();
@@ -464,6 +466,76 @@ void TestBatch::progressReports()
     page.slot_Threadfinished();
     QCOMPARE(::flags(), QStringLiteral("1-- 2-- 3--"));
     QCOMPARE(page.model()->index(1, 5).data(Qt::ToolTipRole).toString(), QStringLiteral("任务未完成"));
+    // A failed row's bar stays where the job stopped, and never says it finished.
+    QCOMPARE(page.model()->tasks().at(1).percent, qMin(percent, 99));
+}
+
+void TestBatch::pauseRunningMediaRow_data()
+{
+    QTest::addColumn<bool>("serviceAtWork");  // the audio went out before the pause
+    QTest::addColumn<QString>("end");
+    QTest::addRow("preparing the audio") << false << "已暂停";
+    // Its result is kept: the service time was spent on it.
+    QTest::addRow("service at work") << true << "字幕已生成";
+}
+
+void TestBatch::pauseRunningMediaRow()
+{
+    QFETCH(bool, serviceAtWork);
+    QFETCH(QString, end);
+    QTemporaryDir dir;
+    BatchAutoalignWidget page;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> reported{false};
+    std::atomic<bool> finish{false};
+    page.batchThread()->setJobDriver([&](const SrtJobInput &, SrtEntryList &entries, SrtProgressCallback cb,
+                                         void *owner, QString *) {
+        entered = true;
+        // As the real job: the audio preparation stops on the thread's interruption.
+        while (!release && !(QThread::currentThread()->isInterruptionRequested() && !serviceAtWork))
+            QThread::msleep(5);
+        if (!release)
+            return kSrtJobStopped;
+        SrtProgressInfo info{3, 10, 5, owner};
+        cb(&info);
+        reported = true;
+        while (!finish)
+            QThread::msleep(5);
+        entries.resize(1);
+        entries[0].end = secondsToTime(1.0);
+        entries[0].text = "hello";
+        return 0;
+    });
+    page.addMediaFiles({dir.filePath("a.mp4")});
+    batchQueue().setScript(keyAt(0), dir.filePath("a.txt"));
+    selectRows(page, {0});
+    page.findChild<QToolButton *>(QStringLiteral("toolButton_Start"))->click();
+    QTRY_VERIFY(entered);
+
+    selectRows(page, {0});
+    page.findChild<QToolButton *>(QStringLiteral("toolButton_Pause"))->click();
+    // Said at once, and kept through the job's progress reports.
+    QCOMPARE(shownTexts(page), QStringList{"当前步骤完成后暂停..."});
+    if (serviceAtWork) {
+        release = true;
+        QTRY_VERIFY(reported);
+        QTRY_COMPARE(page.model()->tasks().at(0).percent, 50);
+        QCOMPARE(shownTexts(page), QStringList{"当前步骤完成后暂停..."});
+    }
+    finish = true;
+    finishWorker(page);
+    QCOMPARE(shownTexts(page), QStringList{end});
+    QCOMPARE(QFile::exists(dir.filePath("a.mp4.srt")), serviceAtWork);
+    if (serviceAtWork)
+        return;
+    // A paused row starts again from the beginning.
+    QCOMPARE(::flags(), QStringLiteral("1--"));
+    release = true;
+    selectRows(page, {0});
+    page.findChild<QToolButton *>(QStringLiteral("toolButton_Start"))->click();
+    finishWorker(page);
+    QCOMPARE(shownTexts(page), QStringList{"字幕已生成"});
 }
 
 void TestBatch::queueRunsRowsInTurn()

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "batchautoalignwidget.h"
 #include "batchqueue.h"
 #include "convertarguments.h"
 #include "convertvideowidget.h"
@@ -23,8 +24,14 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -56,6 +63,35 @@ int conversionRow(const QString &id, const QString &source, const QStringList &a
     return batchQueue().addConversion(id, source, QString(), args.value(args.size() - 1), args);
 }
 
+// Files ffmpeg left under a partial name in the folder.
+QStringList partialFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.partial-*")}, QDir::Files | QDir::Hidden);
+}
+
+// Limits the size of every file this process and its children write.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 template <typename T>
 T *child(QWidget *page, const char *name)
 {
@@ -79,6 +115,10 @@ private slots:
     void unstartableFfmpegFails();
     void stopMarksOrRemovesTheRow_data();
     void stopMarksOrRemovesTheRow();
+    void stoppedHalfWayLeavesNoFile_data();
+    void stoppedHalfWayLeavesNoFile();
+    void brokenResultIsNotKept_data();
+    void brokenResultIsNotKept();
     void pageInitialState();
     void presets();
     void startGate_data();
@@ -193,6 +233,7 @@ void TestConvert::burnsSubtitleIn()
     const VideoProbe out = probeVideo(options.output);
     QVERIFY(out.hasVideo);
     QCOMPARE(out.frames, 25);
+    QCOMPARE(partialFiles(QDir::tempPath()), QStringList());
 }
 
 void TestConvert::failedRunRefreshesTasks()
@@ -273,6 +314,91 @@ void TestConvert::stopMarksOrRemovesTheRow()
         QCOMPARE(g_batchTasks[1].statusText, QStringLiteral("已停止..."));
         QCOMPARE(g_batchTasks[1].number, 2);
     }
+}
+
+void TestConvert::stoppedHalfWayLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addRow("pause") << "toolButton_Pause";
+    QTest::addRow("delete") << "toolButton_Delete";
+    QTest::addRow("quit") << "quit";
+}
+
+void TestConvert::stoppedHalfWayLeavesNoFile()
+{
+    QFETCH(QString, road);
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("long talk.mp4"));
+    // Real-time reading of an endless loop: running until stopped.
+    const QStringList endless{"-y", "-re", "-stream_loop", "-1", "-i", m_clip, "-c:v", "libx264", output};
+    BatchAutoalignWidget page;
+    conversionRow(QStringLiteral("endless"), m_clip, endless);
+    CvtVideoWrapper *runner = CvtVideoWrapper::instance();
+    QVERIFY(runner->start(m_clip, endless, QStringLiteral("endless")));
+    QTRY_VERIFY_WITH_TIMEOUT(g_batchTasks[0].statusText == QStringLiteral("转码中..."), 20000);
+    QCOMPARE(partialFiles(dir.path()).size(), 1);
+    QVERIFY(!QFile::exists(output));
+
+    auto *view = page.findChild<QTableView *>(QStringLiteral("tableView"));
+    view->selectRow(0);
+    if (road == QLatin1String("quit"))
+        runner->abandon();
+    else
+        child<QToolButton>(&page, road.toLatin1().constData())->click();
+    QVERIFY(!runner->isRunning());
+    QVERIFY(!QFile::exists(output));
+    QCOMPARE(partialFiles(dir.path()), QStringList());
+    if (road == QLatin1String("toolButton_Delete"))
+        QCOMPARE(g_batchTasks.size(), 0);
+    if (road != QLatin1String("toolButton_Pause"))
+        return;
+    // A paused conversion starts again from the beginning.
+    QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("已停止..."));
+    view->selectRow(0);
+    child<QToolButton>(&page, "toolButton_Start")->click();
+    QVERIFY(runner->isRunning());
+    QCOMPARE(g_batchTasks[0].percent, 0);
+    runner->stop(true);
+    QCOMPARE(partialFiles(dir.path()), QStringList());
+}
+
+void TestConvert::brokenResultIsNotKept_data()
+{
+    QTest::addColumn<QString>("outputName");
+    QTest::addColumn<int>("sizeLimit");  // bytes a file may have; 0: no limit
+    QTest::addColumn<QString>("status");
+    // ffmpeg ends with code 0 here, its file without an index.
+    QTest::addRow("disk full at the header") << "a.mp4" << 1024 << "操作失败：File too large";
+    QTest::addRow("disk full at the index") << "a.mp4" << 4096 << "操作失败：File too large";
+    QTest::addRow("no such folder") << "missing/a.mp4" << 0 << "操作失败：No such file or directory";
+    // The result cannot take the name: a folder has it.
+    QTest::addRow("name held by a folder") << "folder.mp4" << 0 << "操作失败：Is a directory";
+}
+
+void TestConvert::brokenResultIsNotKept()
+{
+    QFETCH(QString, outputName);
+    QFETCH(int, sizeLimit);
+    QFETCH(QString, status);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.mp4/inside")));
+    const QString output = dir.filePath(outputName);
+    const QStringList args{"-y", "-i", m_clip, "-c:v", "libx264", output};
+    conversionRow(QStringLiteral("broken"), m_clip, args);
+    QSignalSpy refresh(g_signalProxy, SIGNAL(signal_noticefreshTasklist()));
+    {
+        std::unique_ptr<FileSizeLimit> limit(sizeLimit > 0 ? new FileSizeLimit(rlim_t(sizeLimit)) : nullptr);
+        QVERIFY(CvtVideoWrapper::instance()->start(m_clip, args, QStringLiteral("broken")));
+        waitIdle();
+    }
+    QCOMPARE(refresh.count(), 1);
+    QCOMPARE(g_batchTasks[0].statusText, status);
+    QVERIFY(g_batchTasks[0].percent < 100);
+    // The tooltip keeps ffmpeg's last lines, under the name the user gave.
+    QVERIFY2(g_batchTasks[0].failure.count(QLatin1Char('\n')) >= 2, qPrintable(g_batchTasks[0].failure));
+    QVERIFY(!g_batchTasks[0].failure.contains(QStringLiteral(".partial-")));
+    QVERIFY(!QFileInfo(output).isFile());
+    QCOMPARE(partialFiles(dir.path()), QStringList());
 }
 
 void TestConvert::pageInitialState()

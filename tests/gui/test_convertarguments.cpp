@@ -1,4 +1,5 @@
 #include "convertarguments.h"
+#include "ffmpegfailure.h"
 #include "platformpaths.h"
 #include "testmedia.h"
 
@@ -97,6 +98,10 @@ private slots:
     void videoRateReachesTheFile();
     void jobNames_data();
     void jobNames();
+    void partialOutput_data();
+    void partialOutput();
+    void failureReason_data();
+    void failureReason();
 };
 
 void TestConvertArguments::argumentList_data()
@@ -320,6 +325,73 @@ void TestConvertArguments::jobNames()
     QFETCH(QStringList, used);
     QFETCH(QString, name);
     QCOMPARE(uniqueJobName(QStringLiteral("20260101120000"), used), name);
+}
+
+void TestConvertArguments::partialOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("partial");
+    QTest::addColumn<QString>("lastArgument");  // after withOutputPath(partial)
+    // The extension stays last: ffmpeg picks the container by it.
+    QTest::addRow("mp4") << QStringList{"-i", "a.avi", "/v/out.mp4"} << "/v/out.mp4" << "/v/out.partial-k.mp4"
+                         << "/v/out.partial-k.mp4";
+    QTest::addRow("dots in the name") << QStringList{"-i", "a", "/v/a.b.mkv"} << "/v/a.b.mkv" << "/v/a.b.partial-k.mkv"
+                                      << "/v/a.b.partial-k.mkv";
+    QTest::addRow("hidden file") << QStringList{"/v/.x.mp4"} << "/v/.x.mp4" << "/v/.x.partial-k.mp4"
+                                 << "/v/.x.partial-k.mp4";
+    QTest::addRow("no folder") << QStringList{"out.mp4"} << "out.mp4" << "out.partial-k.mp4" << "out.partial-k.mp4";
+    QTest::addRow("dash name") << QStringList{"-i", "a", "file:-o.mp4"} << "-o.mp4" << "-o.partial-k.mp4"
+                               << "file:-o.partial-k.mp4";
+    QTest::addRow("no file") << QStringList{"-f", "null", "-"} << "" << "" << "";
+}
+
+void TestConvertArguments::partialOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(QString, partial);
+    QFETCH(QString, lastArgument);
+    QCOMPARE(conversionOutputPath(arguments), output);
+    if (output.isEmpty())
+        return;
+    QCOMPARE(partialOutputPath(output, QStringLiteral("k")), partial);
+    const QStringList changed = withOutputPath(arguments, partial);
+    QCOMPARE(changed.mid(0, changed.size() - 1), arguments.mid(0, arguments.size() - 1));
+    QCOMPARE(changed.last(), lastArgument);
+}
+
+void TestConvertArguments::failureReason_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("reason");
+    const QStringList streams{"Output #0, mp4, to '/v/out.mp4':", "  Metadata:", "    encoder         : Lavf59.27.100",
+                              "  Stream #0:0: Video: h264 (avc1 / 0x31637661), yuv420p, 160x120, q=2-31, 25 fps",
+                              "      encoder         : Lavc59.37.100 libx264"};
+    QTest::addRow("missing folder") << (streams + QStringList{"/no/dir/out.mp4: No such file or directory"})
+                                    << "No such file or directory";
+    QTest::addRow("not permitted") << (streams + QStringList{"/v/out.mp4: Operation not permitted"})
+                                   << "Operation not permitted";
+    // Encoder statistics come after the error.
+    QTest::addRow("disk full") << (streams
+                                   + QStringList{"Error closing file /v/out.mp4: File too large",
+                                                 "[libx264 @ 0x55745643a2c0] ref P L0: 78.8% 14.0%  5.4%  1.8%",
+                                                 "[libx264 @ 0x55745643a2c0] kb/s:35.11"})
+                               << "File too large";
+    QTest::addRow("libav error") << QStringList{"x.mp4: Invalid data found when processing input"}
+                                 << "Invalid data found when processing input";
+    QTest::addRow("no error text") << QStringList{"[Parsed_subtitles_0 @ 0x5607] Unable to open /s.srt",
+                                                  "Error reinitializing filters!", "Conversion failed!"}
+                                   << "Conversion failed!";
+    QTest::addRow("only stream details") << QStringList(streams.mid(1)) << "";
+    QTest::addRow("nothing") << QStringList() << "";
+}
+
+void TestConvertArguments::failureReason()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, reason);
+    QCOMPARE(ffmpegFailureReason(lines), reason);
 }
 
 QTEST_GUILESS_MAIN(TestConvertArguments)

@@ -242,6 +242,8 @@ void TestExpiredSession::batchRowsStillWaitingPause()
     QTRY_COMPARE_WITH_TIMEOUT(batchQueue().state(first), BatchQueue::State::Failed, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!page.isBusy(), 10000);
     QCOMPARE(batchQueue().state(second), BatchQueue::State::Paused);
+    // The row says why: the session, not the network error the refusal came as.
+    QCOMPARE(batchQueue().task(first).statusText, QStringLiteral("操作失败：") + sessionEndedText());
     QCOMPARE(fake.questionTexts(), QStringList{sessionEndedText()});
     QVERIFY(!UserSession::instance().isLogin());
     batchQueue().clear();
