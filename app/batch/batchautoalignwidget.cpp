@@ -313,13 +313,22 @@ void BatchAutoalignWidget::pauseRows(bool all)
     const QList<int> keys = targetKeys(all);
     batchQueue().pause(keys);
     stopRunningConversion(keys, false);
-    // A media job stops between its steps: at once while it prepares the
-    // audio, else when the service has answered (its result is kept).
     const int media = batchQueue().running(BatchQueue::Kind::Media);
-    if (keys.contains(media) && m_batchThread->isRunning()) {
-        m_batchThread->requestInterruption();
-        batchQueue().pauseRequested(media);
+    if (keys.contains(media) && m_batchThread->isRunning())
+        pauseRunningMediaRow(media);
+}
+
+// A media job stops at once while it prepares the audio. Once the audio goes
+// out the service's call cannot be cut short: the row runs to its end and
+// keeps the result the service time was spent on.
+void BatchAutoalignWidget::pauseRunningMediaRow(int key)
+{
+    if (m_batchThread->audioSent()) {
+        batchQueue().announce(key, QStringLiteral("正在生成字幕，无法中途暂停"));
+        return;
     }
+    m_batchThread->requestInterruption();
+    batchQueue().announce(key, QStringLiteral("正在暂停..."));
 }
 
 // A running conversion among the rows is stopped; its row pauses or goes.

@@ -70,6 +70,7 @@ private:
     void startRows(bool all);
     void pauseRows(bool all);
     void stopRunningConversion(const QList<int> &keys, bool remove);
+    void pauseRunningMediaRow(int key);
     void startNextRow();
     QList<int> selectedRowsDescending() const;
     QList<int> targetKeys(bool all) const;

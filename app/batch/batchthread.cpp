@@ -32,6 +32,7 @@ bool BatchThread::setTask(const BatchTask &task, bool recognition)
     // Until run() has written the files the row has not succeeded.
     m_failure = QStringLiteral("任务未完成");
     m_stopped = false;
+    m_audioSent = false;
     return true;
 }
 
@@ -42,6 +43,8 @@ void BatchThread::setJobDriver(SrtJobDriver driver)
 
 void BatchThread::reportProgress(SrtProgressInfo *info)
 {
+    if (info->stage >= 1)
+        m_audioSent = true;
     emit signal_noticeBatchProgress(m_row, info->pos, info->total, jobStageText(info->stage));
 }
 

@@ -7,6 +7,8 @@
 #include <QMetaType>
 #include <QThread>
 
+#include <atomic>
+
 Q_DECLARE_METATYPE(ProjectItem)
 
 // Runs one media row of the task table per start: the cloud job into a list
@@ -30,6 +32,8 @@ public:
     // After finished(): the row was stopped (requestInterruption) before its
     // audio was sent.
     bool stopped() const { return m_stopped; }
+    // The job has begun to send the audio: from there on it runs to its end.
+    bool audioSent() const { return m_audioSent; }
     bool recognition() const { return m_input.recognition; }
 
     // Worker thread: turns a progress record into signal_noticeBatchProgress.
@@ -51,6 +55,7 @@ private:
     SrtJobDriver m_driver;
     QString m_failure = QStringLiteral("任务未完成");
     bool m_stopped = false;
+    std::atomic_bool m_audioSent{false};
 };
 
 // Handed to the job driver with the running BatchThread as owner.

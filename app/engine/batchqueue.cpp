@@ -75,7 +75,7 @@ void BatchQueue::setState(Row &row, State state, const QString &text)
 {
     const bool conversion = kindOf(row) == Kind::Conversion;
     row.state = state;
-    row.pauseAsked = false;
+    row.announced = false;
     row.task.taken = state == State::Running || state == State::Done;
     row.task.queued = state == State::Waiting || state == State::Running;
     if (state != State::Failed)
@@ -148,13 +148,13 @@ void BatchQueue::pause(const QList<int> &keys)
         publish();
 }
 
-void BatchQueue::pauseRequested(int key)
+void BatchQueue::announce(int key, const QString &text)
 {
     const int i = indexOf(key);
-    if (i < 0 || m_rows.at(i).state != State::Running || m_rows.at(i).pauseAsked)
+    if (i < 0 || m_rows.at(i).state != State::Running)
         return;
-    m_rows[i].pauseAsked = true;
-    m_rows[i].task.statusText = QStringLiteral("当前步骤完成后暂停...");
+    m_rows[i].announced = true;
+    m_rows[i].task.statusText = text;
     publish();
 }
 
@@ -222,8 +222,7 @@ void BatchQueue::progress(int key, int percent, const QString &text)
     if (i < 0 || m_rows.at(i).state != State::Running)
         return;
     m_rows[i].task.percent = qBound(0, percent, 100);
-    // A row that will pause keeps saying so.
-    if (!text.isEmpty() && !m_rows.at(i).pauseAsked)
+    if (!text.isEmpty() && !m_rows.at(i).announced)
         m_rows[i].task.statusText = text;
     publish();
 }

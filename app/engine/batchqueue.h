@@ -31,8 +31,8 @@ public:
     void startAll(bool withoutScript);
     // Waiting rows pause; a running job is not stopped.
     void pause(const QList<int> &keys);
-    // The running row will pause when its worker stops; it says so until then.
-    void pauseRequested(int key);
+    // The running row shows text until it ends, whatever its worker reports.
+    void announce(int key, const QString &text);
     void pauseAll();
     void pauseWaiting(Kind kind);
     // Every given row but a running one goes.
@@ -76,7 +76,7 @@ private:
     {
         int key = 0;
         State state = State::New;
-        bool pauseAsked = false;  // running, to pause when its worker stops
+        bool announced = false;  // running, its text kept until it ends
         BatchTask task;
     };
 

@@ -472,36 +472,40 @@ void TestBatch::progressReports()
 
 void TestBatch::pauseRunningMediaRow_data()
 {
-    QTest::addColumn<bool>("serviceAtWork");  // the audio went out before the pause
+    QTest::addColumn<bool>("audioSent");  // before the pause
+    QTest::addColumn<QString>("announced");
     QTest::addColumn<QString>("end");
-    QTest::addRow("preparing the audio") << false << "已暂停";
+    QTest::addRow("preparing the audio") << false << "正在暂停..." << "已暂停";
     // Its result is kept: the service time was spent on it.
-    QTest::addRow("service at work") << true << "字幕已生成";
+    QTest::addRow("service at work") << true << "正在生成字幕，无法中途暂停" << "字幕已生成";
 }
 
 void TestBatch::pauseRunningMediaRow()
 {
-    QFETCH(bool, serviceAtWork);
+    QFETCH(bool, audioSent);
+    QFETCH(QString, announced);
     QFETCH(QString, end);
     QTemporaryDir dir;
     BatchAutoalignWidget page;
-    std::atomic<bool> entered{false};
-    std::atomic<bool> release{false};
-    std::atomic<bool> reported{false};
+    std::atomic<bool> waiting{false};
     std::atomic<bool> finish{false};
+    std::atomic<bool> reportAgain{false};
     page.batchThread()->setJobDriver([&](const SrtJobInput &, SrtEntryList &entries, SrtProgressCallback cb,
                                          void *owner, QString *) {
-        entered = true;
+        SrtProgressInfo info{1, 10, 5, owner};
+        if (audioSent)
+            cb(&info);
+        waiting = true;
         // As the real job: the audio preparation stops on the thread's interruption.
-        while (!release && !(QThread::currentThread()->isInterruptionRequested() && !serviceAtWork))
+        while (!finish) {
+            if (!audioSent && QThread::currentThread()->isInterruptionRequested())
+                return kSrtJobStopped;
+            if (reportAgain.exchange(false)) {
+                info = SrtProgressInfo{3, 10, 8, owner};
+                cb(&info);
+            }
             QThread::msleep(5);
-        if (!release)
-            return kSrtJobStopped;
-        SrtProgressInfo info{3, 10, 5, owner};
-        cb(&info);
-        reported = true;
-        while (!finish)
-            QThread::msleep(5);
+        }
         entries.resize(1);
         entries[0].end = secondsToTime(1.0);
         entries[0].text = "hello";
@@ -511,27 +515,27 @@ void TestBatch::pauseRunningMediaRow()
     batchQueue().setScript(keyAt(0), dir.filePath("a.txt"));
     selectRows(page, {0});
     page.findChild<QToolButton *>(QStringLiteral("toolButton_Start"))->click();
-    QTRY_VERIFY(entered);
+    QTRY_VERIFY(waiting);
+    QTRY_COMPARE(page.model()->tasks().at(0).percent, audioSent ? 50 : 0);
 
     selectRows(page, {0});
     page.findChild<QToolButton *>(QStringLiteral("toolButton_Pause"))->click();
     // Said at once, and kept through the job's progress reports.
-    QCOMPARE(shownTexts(page), QStringList{"当前步骤完成后暂停..."});
-    if (serviceAtWork) {
-        release = true;
-        QTRY_VERIFY(reported);
-        QTRY_COMPARE(page.model()->tasks().at(0).percent, 50);
-        QCOMPARE(shownTexts(page), QStringList{"当前步骤完成后暂停..."});
+    QCOMPARE(shownTexts(page), QStringList{announced});
+    if (audioSent) {
+        reportAgain = true;
+        QTRY_COMPARE(page.model()->tasks().at(0).percent, 80);
+        QCOMPARE(shownTexts(page), QStringList{announced});
+        finish = true;
     }
-    finish = true;
     finishWorker(page);
     QCOMPARE(shownTexts(page), QStringList{end});
-    QCOMPARE(QFile::exists(dir.filePath("a.mp4.srt")), serviceAtWork);
-    if (serviceAtWork)
+    QCOMPARE(QFile::exists(dir.filePath("a.mp4.srt")), audioSent);
+    if (audioSent)
         return;
     // A paused row starts again from the beginning.
     QCOMPARE(::flags(), QStringLiteral("1--"));
-    release = true;
+    finish = true;
     selectRows(page, {0});
     page.findChild<QToolButton *>(QStringLiteral("toolButton_Start"))->click();
     finishWorker(page);
