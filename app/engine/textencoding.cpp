@@ -57,6 +57,14 @@ int detectUtf8(const char *data, qint64 length)
             if (!isContinuation(bytes[i + 1]) || !isContinuation(bytes[i + 2]))
                 return NotUtf8;
             i += 3;
+        } else if (lead <= 0xF4) {
+            // Four bytes: emoji, CJK Extension B and the other supplementary planes.
+            if (length - i < 4)
+                return Utf8NoBom;
+            if (!isContinuation(bytes[i + 1]) || !isContinuation(bytes[i + 2])
+                || !isContinuation(bytes[i + 3]))
+                return NotUtf8;
+            i += 4;
         } else {
             return NotUtf8;
         }

@@ -38,7 +38,13 @@ private slots:
         QTest::addRow("gbk 好的") << QByteArray("\xBA\xC3\xB5\xC4") << 0;
         QTest::addRow("cut last character") << QStringLiteral("中文").toUtf8().left(5) << 1;
         QTest::addRow("cut two-byte character") << QByteArray("a\xC3") << 1;
-        QTest::addRow("four-byte emoji") << QByteArray("\xF0\x9F\x98\x80") << 0;
+        QTest::addRow("four-byte emoji") << QByteArray("\xF0\x9F\x98\x80") << 1;
+        QTest::addRow("emoji among lines") << QStringLiteral("第一行\r\n笑😀\r\n").toUtf8() << 1;
+        QTest::addRow("CJK Extension B") << QStringLiteral("𪚥").toUtf8() << 1;
+        QTest::addRow("cut four-byte character") << QByteArray("a\xF0\x9F\x98") << 1;
+        QTest::addRow("bad fourth byte") << QByteArray("\xF0\x9F\x98\x41") << 0;
+        QTest::addRow("lead beyond Unicode") << QByteArray("\xF5\x80\x80\x80") << 0;
+        QTest::addRow("GB18030 four-byte") << toLocalText(QStringLiteral("😀")) << 0;
         QTest::addRow("stray continuation") << QByteArray("a\x80") << 0;
         QTest::addRow("bad second byte") << QByteArray("\xE4\x41\x41") << 0;
     }
