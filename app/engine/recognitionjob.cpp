@@ -4,6 +4,7 @@
 #include "audioprepare.h"
 #include "localcodec.h"
 #include "platformpaths.h"
+#include "safefilewrite.h"
 #include "subtitleformats.h"
 #include "textencoding.h"
 
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <climits>
 #include <cstdio>
@@ -75,15 +75,11 @@ bool writeEntryTexts(const QString &subRipPath, const QString &destinationPath)
         QByteArray text = entry.text;
         lines += text.replace('\n', ' ') + "\r\n";
     }
-    QSaveFile destination(destinationPath);
-    if (!destination.open(QIODevice::WriteOnly))
-        return false;
-    destination.write(lines);
-    return destination.commit();
+    return writeFileSafely(destinationPath, lines);
 }
 
-// Where the script is sent from: a copy in the job folder in the local code
-// page when it is UTF-8, the script itself otherwise. A SubRip file is sent as
+// Where the script is sent from: a copy in the job folder in the service's
+// code page (GBK) when it is UTF-8, the script itself otherwise. A SubRip file is sent as
 // its entries' texts (a copy in the job folder), never with its index and time lines.
 QString scriptToSend(const QString &scriptPath, const QString &jobFolder)
 {

@@ -1,13 +1,14 @@
 #include "subtitleformats.h"
 
 #include "localcodec.h"
+#include "safefilewrite.h"
 #include "textencoding.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -39,15 +40,7 @@ QByteArray joinedText(const QByteArray &text, const char *separator)
 // Writes the whole file at once so a failed write never leaves half a file.
 bool writeWholeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileSafely(path, bytes, InPlaceRewrite::Allowed);
 }
 
 // The output is built in the local code page, turned into Unicode once and

@@ -1,12 +1,13 @@
 #include "xmloperate.h"
 
 #include "appstate.h"
+#include "safefilewrite.h"
 #include "sharedcolors.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QXmlStreamWriter>
 
@@ -70,24 +71,22 @@ void reportWriteError(const QString &path, const QString &reason)
     std::fflush(stderr);
 }
 
-// Writes the document through a temporary file that replaces the target
-// only when it is complete, so a failure keeps the old file.
+// The document is built in memory and replaces the target only once it is
+// completely on the disk, so a failure keeps the old file.
 bool writeXmlFile(const QString &path, const std::function<void(QXmlStreamWriter &)> &writeBody)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        reportWriteError(path, file.errorString());
-        return false;
-    }
-    QXmlStreamWriter xml(&file);
+    QByteArray document;
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
     xml.writeStartDocument();
     writeBody(xml);
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit()) {
-        reportWriteError(path, file.errorString());
-        file.cancelWriting();
+    QString reason;
+    if (xml.hasError() || !writeFileSafely(path, document, InPlaceRewrite::Refused, &reason)) {
+        reportWriteError(path, reason);
         return false;
     }
     return true;

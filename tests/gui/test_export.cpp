@@ -1,5 +1,6 @@
 #include "appstate.h"
 #include "fakedialogs.h"
+#include "filesizelimit.h"
 #include "guitestsupport.h"
 #include "localcodec.h"
 #include "settings.h"
@@ -224,6 +225,9 @@ void TestExport::failedExport_data()
     QTest::addRow("path is a folder, SubRip") << 0 << "@/taken";
     QTest::addRow("path is a folder, WebVTT") << 2 << "@/taken";
     QTest::addRow("path is a folder, LRC") << 4 << "@/taken";
+    // Small enough to sit in the write buffer until the last flush.
+    QTest::addRow("full disk, SubRip") << 0 << "@/full.srt";
+    QTest::addRow("full disk, WebVTT") << 2 << "@/full.vtt";
 }
 
 void TestExport::failedExport()
@@ -239,7 +243,18 @@ void TestExport::failedExport()
     w->show();
     combo(w, "comboBox_fileformat")->setCurrentIndex(format);
     FakeDialogs dialogs({answer});
-    w->slot_clickSaveButton();
+    const bool fullDisk = answer.contains(QLatin1String("/full."));
+    const QByteArray old = "old\r\n";
+    if (fullDisk) {
+        QFile file(answer);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    }
+    {
+        FileSizeLimit limit(fullDisk ? 16 : RLIM_INFINITY);
+        w->slot_clickSaveButton();
+    }
+    if (fullDisk)
+        QCOMPARE(readAll(answer), old);
 
     QCOMPARE(dialogs.count(QStringLiteral("saveFile")), 1);
     QCOMPARE(dialogs.questionsSeen(), QStringList{QStringLiteral("提示|字幕导出失败！")});

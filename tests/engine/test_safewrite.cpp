@@ -1,0 +1,262 @@
+#include "appstate.h"
+#include "filesizelimit.h"
+#include "localcodec.h"
+#include "safefilewrite.h"
+#include "subtitleformats.h"
+#include "testenv.h"
+#include "textencoding.h"
+#include "xmloperate.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+}
+
+SrtEntryList manyEntries(int count)
+{
+    SrtEntryList entries;
+    for (int i = 0; i < count; ++i) {
+        SrtEntry e;
+        e.start = millisecondsToTime(i * 1000);
+        e.end = millisecondsToTime(i * 1000 + 900);
+        e.text = toLocalText(QStringLiteral("第%1行的字幕文本").arg(i));
+        entries.append(e);
+    }
+    return entries;
+}
+
+// Writes `lines` lines through the named writer; true when it reports success.
+bool writeWith(const QString &writer, const QString &path, int lines)
+{
+    const SrtEntryList entries = manyEntries(lines);
+    if (writer == QLatin1String("srt"))
+        return exportSrtFile(entries, path, "UTF-8");
+    if (writer == QLatin1String("srt GBK"))
+        return exportSrtFile(entries, path, "GBK");
+    if (writer == QLatin1String("txt"))
+        return exportTxtFile(entries, path, "UTF-8");
+    if (writer == QLatin1String("lrc"))
+        return exportLrcFile(entries, path, "GB18030");
+    if (writer == QLatin1String("ass"))
+        return writeAssFile(path, entries, QStringLiteral("标题")) == 0;
+    if (writer == QLatin1String("vtt"))
+        return writeVttFile(path, entries) == 0;
+    if (writer == QLatin1String("project")) {
+        _ProjectSetting project;
+        project.MultimediaFile = QStringLiteral("/m/a.mp4");
+        for (const SrtEntry &e : entries)
+            project.SrtListData.append({QStringLiteral("00:00:01,000"), QStringLiteral("00:00:02,000"),
+                                        fromLocalText(e.text), QColor(1, 2, 3)});
+        return XmlOperate().WriteProjectSetting(path, project);
+    }
+    if (writer == QLatin1String("project list")) {
+        QVector<ProjectItem> list;
+        for (int i = 0; i < lines; ++i)
+            list.append({QStringLiteral("工程%1").arg(i), true, QStringLiteral("/p/%1.qvpro").arg(i)});
+        return XmlOperate().WriteProjectList(path, list);
+    }
+    if (writer == QLatin1String("presets")) {
+        QVector<PresetValue> list;
+        for (int i = 0; i < lines; ++i) {
+            PresetValue preset;
+            preset.setPresetName(QStringLiteral("预设%1").arg(i));
+            preset.setPresetType(1);
+            list.append(preset);
+        }
+        return XmlOperate().WritePresetList(path, list);
+    }
+    // The work-folder copy of a UTF-8 script (writeScriptSource).
+    return convertTextFileToLocal(path + QStringLiteral(".source"), path) == ConvertedFromUtf8;
+}
+
+bool writeScriptSource(const QString &path, int lines)
+{
+    QByteArray script;
+    for (int i = 0; i < lines; ++i)
+        script += QStringLiteral("第%1行的脚本文本，写得长一些\n").arg(i).toUtf8();
+    return writeBytes(path + QStringLiteral(".source"), script);
+}
+
+// A folder that takes no new file while the file in it stays writable. Root
+// passes any mode bits, so its override capability is dropped meanwhile.
+class ClosedFolder
+{
+public:
+    explicit ClosedFolder(const QString &folder) : m_folder(folder)
+    {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        if (geteuid() != 0)
+            return;
+        m_header = {_LINUX_CAPABILITY_VERSION_3, 0};
+        syscall(SYS_capget, &m_header, m_saved);
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~ClosedFolder()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // True when a new file really cannot be made in the folder.
+    bool isClosed() const
+    {
+        QFile probe(m_folder + QStringLiteral("/probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.remove();
+        return false;
+    }
+
+private:
+    QString m_folder;
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+} // namespace
+
+class TestSafeWrite final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initTestFolders(); }
+
+    void everyWriterKeepsOldFileUnderSizeLimit_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("limit");
+        const char *const writers[] = {"srt", "srt GBK", "txt", "lrc", "ass", "vtt", "project",
+                                       "project list", "presets", "script copy"};
+        for (const char *writer : writers) {
+            // Small: every byte waits in the write buffer until the final flush.
+            QTest::addRow("%s small", writer) << writer << 40 << 512;
+            QTest::addRow("%s large", writer) << writer << 4000 << 64 * 1024;
+        }
+    }
+    void everyWriterKeepsOldFileUnderSizeLimit()
+    {
+        QFETCH(QString, writer);
+        QFETCH(int, lines);
+        QFETCH(int, limit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.out"));
+        const QByteArray old = "old content\r\n";
+        QVERIFY(writeBytes(path, old));
+        QVERIFY(writeScriptSource(path, lines));
+        const QStringList before = entriesOf(dir.path());
+        bool written = true;
+        {
+            FileSizeLimit limited{rlim_t(limit)};
+            QVERIFY(limited.isSet());
+            written = writeWith(writer, path, lines);
+        }
+        QVERIFY(!written);
+        QCOMPARE(readBytes(path), old);
+        QCOMPARE(entriesOf(dir.path()), before);
+        // Without the limit the same writer succeeds.
+        QVERIFY(writeWith(writer, path, lines));
+        QVERIFY(readBytes(path).size() > limit);
+    }
+
+    void inPlaceRewriteWhereFolderTakesNoFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.srt"));
+        QVERIFY(writeBytes(path, QByteArray(100000, 'x')));
+        const QStringList workFiles = entriesOf(g_tempWavFolder);
+        {
+            ClosedFolder closed(dir.path());
+            if (!closed.isClosed())
+                QSKIP("the folder cannot be closed for this user");
+            QVERIFY(exportSrtFile(manyEntries(3), path, "UTF-8"));
+            QVERIFY(!XmlOperate().WriteProjectList(path, {}));  // project files take no in-place write
+        }
+        SrtEntryList back;
+        QVERIFY(loadSubtitleResultFile(path, back));
+        QCOMPARE(back.size(), 3);
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("list.srt")});
+        QCOMPARE(entriesOf(g_tempWavFolder), workFiles);  // the copy of the old content is gone
+    }
+
+    void inPlaceRewriteFailingHalfWayKeepsOldContent_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addRow("srt") << "srt";
+        QTest::addRow("ass") << "ass";
+        QTest::addRow("vtt") << "vtt";
+    }
+    void inPlaceRewriteFailingHalfWayKeepsOldContent()
+    {
+        QFETCH(QString, writer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.") + writer);
+        QVERIFY(writeWith(writer, path, 2000));
+        const QByteArray old = readBytes(path);
+        const QStringList workFiles = entriesOf(g_tempWavFolder);
+        bool written = true;
+        {
+            ClosedFolder closed(dir.path());
+            if (!closed.isClosed())
+                QSKIP("the folder cannot be closed for this user");
+            FileSizeLimit limited{rlim_t(old.size() + 4096)};
+            QVERIFY(limited.isSet());
+            written = writeWith(writer, path, 3000);
+        }
+        QVERIFY(!written);
+        QCOMPARE(readBytes(path).size(), old.size());
+        QVERIFY(readBytes(path) == old);
+        QCOMPARE(entriesOf(g_tempWavFolder), workFiles);
+    }
+
+    void inPlaceRewriteRefusedWithoutCopyOfOldContent()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.srt"));
+        const QByteArray old = "1\r\n00:00:00,000 --> 00:00:01,000\r\nA\r\n\r\n";
+        QVERIFY(writeBytes(path, old));
+        const QString workFolder = g_tempWavFolder;
+        g_tempWavFolder = dir.filePath(QStringLiteral("missing"));
+        QString error;
+        bool written = true;
+        {
+            ClosedFolder closed(dir.path());
+            if (!closed.isClosed())
+                QSKIP("the folder cannot be closed for this user");
+            written = writeFileSafely(path, "new", InPlaceRewrite::Allowed, &error);
+        }
+        g_tempWavFolder = workFolder;
+        QVERIFY(!written);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readBytes(path), old);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSafeWrite)
+#include "test_safewrite.moc"
