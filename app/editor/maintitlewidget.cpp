@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "filefilters.h"
 #include "infotipwidget.h"
+#include "projectliststore.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
@@ -234,19 +235,13 @@ bool MainTitleWidget::saveProject()
     }
     g_currentProjectPath = path;
 
-    for (const ProjectItem &item : qAsConst(g_projectList))
-        if (item.path == path)
-            return true;
     ProjectItem item;
     item.name = QFileInfo(g_mediaPath).baseName();
     item.state = true;
     item.path = path;
-    g_projectList.append(item);
-    xml.WriteProjectList(QStringLiteral("%1/%2/%3").arg(g_dataRootPath, QStringLiteral("Quvexa"),
-                                                        QStringLiteral("Prolist.xml")),
-                         g_projectList);
     // The start page lists it at once.
-    emit g_signalProxy->signal_UpdateList();
+    if (addProjectListEntry(item))
+        emit g_signalProxy->signal_UpdateList();
     return true;
 }
 

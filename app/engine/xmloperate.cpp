@@ -118,9 +118,18 @@ QString xmlSafeText(const QString &text)
     return out;
 }
 
+// The reader drops character data made only of blanks; in a CDATA section
+// it is kept, so a line of blanks comes back as it was.
 void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString &text)
 {
-    xml.writeTextElement(name, xmlSafeText(text));
+    const QString safe = xmlSafeText(text);
+    if (safe.isEmpty() || !safe.trimmed().isEmpty() || safe.contains(QLatin1String("]]>"))) {
+        xml.writeTextElement(name, safe);
+        return;
+    }
+    xml.writeStartElement(name);
+    xml.writeCDATA(safe);
+    xml.writeEndElement();
 }
 
 QString colorText(const QColor &color)
@@ -155,10 +164,11 @@ bool XmlOperate::ReadProjectSetting(const QString &path, _ProjectSetting &settin
     setting.PlaySpeed = childText(base, QStringLiteral("PlaySpeed")).toDouble();
     setting.Volume = childText(base, QStringLiteral("Volume")).toDouble();
 
+    // Paths and texts are taken as written: a blank at either end is the user's.
     const QDomElement files = root.firstChildElement(QStringLiteral("ReferenceFile"));
-    setting.MultimediaFile = trimmedChildText(files, QStringLiteral("MultimediaFile"));
-    setting.WavFilePath = trimmedChildText(files, QStringLiteral("WavFilePath"));
-    setting.ExportSrtFilePath = trimmedChildText(files, QStringLiteral("ExportSrtFilePath"));
+    setting.MultimediaFile = childText(files, QStringLiteral("MultimediaFile"));
+    setting.WavFilePath = childText(files, QStringLiteral("WavFilePath"));
+    setting.ExportSrtFilePath = childText(files, QStringLiteral("ExportSrtFilePath"));
 
     setting.SrtListData.clear();
     const QDomElement lines = root.firstChildElement(QStringLiteral("SrtListData"));
@@ -166,7 +176,7 @@ bool XmlOperate::ReadProjectSetting(const QString &path, _ProjectSetting &settin
         SubtitleLine line;
         line.begintime = trimmedChildText(item, QStringLiteral("begintime"));
         line.endtime = trimmedChildText(item, QStringLiteral("endtime"));
-        line.text = trimmedChildText(item, QStringLiteral("text"));
+        line.text = childText(item, QStringLiteral("text"));
         line.tagcolor = tagColor(childText(item, QStringLiteral("tagcolor")));
         setting.SrtListData.append(line);
     }

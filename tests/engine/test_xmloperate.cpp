@@ -123,19 +123,27 @@ void TestXmlOperate::projectRoundTrip_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("color");
-    QTest::addRow("blue") << QStringLiteral("你好，世界") << g_colorTagBlue;
-    QTest::addRow("green") << QStringLiteral("a < b & \"c\"") << g_colorTagGreen;
-    QTest::addRow("grey") << QStringLiteral("Ünïcödé ✓") << g_colorTagGray;
-    QTest::addRow("red") << QStringLiteral("第二行") << g_colorTagRed;
-    QTest::addRow("yellow") << QString() << g_colorTagYellow;
-    QTest::addRow("no lines") << QString() << QColor();
+    QTest::addColumn<QString>("media");
+    const QString media = sampleProject().MultimediaFile;
+    QTest::addRow("blue") << QStringLiteral("你好，世界") << g_colorTagBlue << media;
+    QTest::addRow("green") << QStringLiteral("a < b & \"c\"") << g_colorTagGreen << media;
+    QTest::addRow("grey") << QStringLiteral("Ünïcödé ✓") << g_colorTagGray << media;
+    QTest::addRow("red") << QStringLiteral("第二行") << g_colorTagRed << media;
+    QTest::addRow("yellow") << QString() << g_colorTagYellow << media;
+    QTest::addRow("no lines") << QString() << QColor() << media;
+    QTest::addRow("blanks at both ends") << QStringLiteral("  两端 有空格\t ") << g_colorTagBlue
+                                         << QStringLiteral(" /媒体/ 讲座.mp4  ");
+    QTest::addRow("blanks only") << QStringLiteral("   ") << g_colorTagBlue << media;
+    QTest::addRow("beyond GBK") << QStringLiteral("😀 𪚥 ß ñ 한국어") << g_colorTagBlue << media;
 }
 
 void TestXmlOperate::projectRoundTrip()
 {
     QFETCH(QString, text);
     QFETCH(QColor, color);
+    QFETCH(QString, media);
     _ProjectSetting setting = sampleProject();
+    setting.MultimediaFile = media;
     if (color.isValid()) {
         for (int i = 0; i < 2; ++i)
             setting.SrtListData.append({QStringLiteral("00:00:0%1,250").arg(i),
@@ -173,7 +181,7 @@ void TestXmlOperate::controlCharactersSave_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("readBack");
     QTest::addRow("form feed") << QStringLiteral("第一页\f第二页") << QStringLiteral("第一页 第二页");
-    QTest::addRow("control characters") << QStringLiteral("a\x01" "b\x0b" "c\x1f") << QStringLiteral("a b c");
+    QTest::addRow("control characters") << QStringLiteral("a\x01" "b\x0b" "c\x1f") << QStringLiteral("a b c ");
     QTest::addRow("tab and line feed kept") << QStringLiteral("a\tb\nc") << QStringLiteral("a\tb\nc");
     QTest::addRow("non-characters dropped") << QString(QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + "y")
                                            << QStringLiteral("xy");
@@ -252,7 +260,7 @@ void TestXmlOperate::zoomIsUsable()
     QCOMPARE(read.TimeScaleValue, zoom);
     QCOMPARE(read.TotalTime, 7.0);
     QCOMPARE(read.CurrentPlayPos, 0.0);
-    QCOMPARE(read.MultimediaFile, QStringLiteral("/m/a.mp4"));
+    QCOMPARE(read.MultimediaFile, QStringLiteral(" /m/a.mp4 "));  // blanks are the path's own
 }
 
 void TestXmlOperate::tagColors_data()

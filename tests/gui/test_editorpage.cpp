@@ -366,11 +366,18 @@ void TestEditorPage::saveProjectWritesListOnce()
     QCOMPARE(dialogs.asked.first().kind, QStringLiteral("saveFile"));
     QCOMPARE(dialogs.asked.first().caption, QStringLiteral("保存工程"));
     QCOMPARE(dialogs.asked.first().start, dir.filePath("talk.qvpro"));
+    // Another running instance listed a project meanwhile: it stays listed.
+    const ProjectItem other{QStringLiteral("other"), false, QStringLiteral("/o/other.qvpro")};
+    QVERIFY(XmlOperate().WriteProjectList(projectListFilePath(), {other}));
     QVERIFY(bar.saveProject());
     QCOMPARE(g_currentProjectPath, dir.filePath("p.qvpro"));
-    QCOMPARE(g_projectList.size(), 1);
-    QCOMPARE(g_projectList.at(0).name, QStringLiteral("talk"));
-    QVERIFY(g_projectList.at(0).state);
+    QCOMPARE(g_projectList.size(), 2);
+    QCOMPARE(g_projectList.at(0).path, other.path);
+    QCOMPARE(g_projectList.at(1).name, QStringLiteral("talk"));
+    QVERIFY(g_projectList.at(1).state);
+    QVector<ProjectItem> onDisk;
+    QVERIFY(XmlOperate().ReadProjectList(projectListFilePath(), onDisk));
+    QCOMPARE(onDisk.size(), 2);
     QVERIFY(QFile::remove(projectListFilePath()));
 
     QVERIFY(bar.saveProject());  // no dialog, the list already holds the path

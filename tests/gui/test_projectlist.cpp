@@ -101,6 +101,8 @@ private slots:
     void listReadAtStartAndRefreshedOnUpdate();
     void addEntryRules_data();
     void addEntryRules();
+    void otherInstanceEntriesKept_data();
+    void otherInstanceEntriesKept();
 
 private:
     QTemporaryDir m_dir;
@@ -425,6 +427,42 @@ void TestProjectList::addEntryRules()
     QCOMPARE(g_projectList.first().state, firstState);
     QCOMPARE(g_projectList.first().name, QStringLiteral("old"));
     QCOMPARE(listOnDisk().size(), changed ? size : 0);
+}
+
+// A second running instance wrote the list after this one read it: every
+// change here starts from the file, so the other's project stays listed.
+void TestProjectList::otherInstanceEntriesKept_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addRow("add") << "add" << QStringList{"a", "b", "other", "new"};
+    QTest::addRow("add an entry the other listed") << "add other" << QStringList{"a", "b", "other"};
+    QTest::addRow("delete a row") << "delete 0" << QStringList{"b", "other"};
+    QTest::addRow("delete a row the other deleted") << "delete 1" << QStringList{"a", "other"};
+}
+
+void TestProjectList::otherInstanceEntriesKept()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, expected);
+    const auto entry = [this](const char *name) {
+        return ProjectItem{QLatin1String(name), false, m_dir.filePath(QLatin1String(name) + QStringLiteral(".qvpro"))};
+    };
+    storeList({entry("a"), entry("b")});
+    ProjectContentWidget panel;
+    QCOMPARE(rowCount(panel), 2);
+    storeList(command == QLatin1String("delete 1") ? QVector<ProjectItem>{entry("a"), entry("other")}
+                                                    : QVector<ProjectItem>{entry("a"), entry("b"), entry("other")});
+
+    if (command.startsWith(QLatin1String("add"))) {
+        QVERIFY(addProjectListEntry(entry(command == QLatin1String("add") ? "new" : "other")));
+    } else {
+        const int index = command.section(QLatin1Char(' '), 1).toInt();
+        panel.findChildren<ProjectListItem *>().at(index)->findChild<QToolButton *>(QStringLiteral("toolButton_Delete"))->click();
+        QCOMPARE(rowCount(panel), expected.size());
+    }
+    QCOMPARE(names(listOnDisk()), expected);
+    QCOMPARE(names(g_projectList), expected);
 }
 
 QTEST_MAIN(TestProjectList)
