@@ -124,7 +124,7 @@ void PersonTipWidget::slot_clickCancelAutoLogin()
 void PersonTipWidget::slot_clickLoginoutLabel()
 {
     qDebug() << "click login out";
-    const QByteArray session = toLocalText(UserSession::instance().session());
+    const QByteArray session = toServiceText(UserSession::instance().session());
     if (ServiceContext *context = openServiceSession()) {
         subtitle_logout(context, session.constData());
         subtitle_end(context);

@@ -50,7 +50,10 @@ void SplitTimeWidget::setText(const QString &text)
 
 void SplitTimeWidget::showParts(int value)
 {
-    const int k = splitTextPosition(m_text.size(), value);
+    int k = splitTextPosition(m_text.size(), value);
+    // An emoji or other supplementary character stays whole.
+    if (k > 0 && k < m_text.size() && m_text.at(k - 1).isHighSurrogate() && m_text.at(k).isLowSurrogate())
+        ++k;
     ui->label_Prewhalf->setText(m_text.left(k));
     ui->label_Nexthalf->setText(m_text.mid(k));
 }

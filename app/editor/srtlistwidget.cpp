@@ -135,7 +135,7 @@ QString rowNumberText(int number)
     return QString::fromLatin1(digits + start, int(sizeof digits) - start);
 }
 
-// True when the text does not end inside a two-byte GBK character.
+// True when the text does not end inside a two- or four-byte GB18030 character.
 bool endsOnCharacter(const QByteArray &local, bool *ascii)
 {
     *ascii = true;
@@ -145,7 +145,8 @@ bool endsOnCharacter(const QByteArray &local, bool *ascii)
         const auto byte = static_cast<unsigned char>(local[i]);
         if (byte >= 0x81 && byte <= 0xFE) {
             *ascii = false;
-            i += 2;
+            const bool fourBytes = i + 1 < size && local[i + 1] >= '0' && local[i + 1] <= '9';
+            i += fourBytes ? 4 : 2;
         } else {
             *ascii = *ascii && byte < 0x80;
             ++i;

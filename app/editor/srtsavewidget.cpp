@@ -109,6 +109,9 @@ QString SrtSaveWidget::suggestedBase()
 void SrtSaveWidget::slot_clickSaveButton()
 {
     const int format = qBound(0, ui->comboBox_fileformat->currentIndex(), int(Lrc));
+    QByteArray codecName = codecNameFor(ui->comboBox_codeformat->currentIndex());
+    if ((format == Srt || format == Txt || format == Lrc) && !codecHoldsEveryLine(codecName))
+        return;
     const FormatInfo &info = kFormats[format];
     const QString extension = QString::fromLatin1(info.extension);
     const QString suggested = suggestedBase() + extension;
@@ -119,7 +122,7 @@ void SrtSaveWidget::slot_clickSaveButton()
     if (path.size() <= 4 || !path.endsWith(extension, Qt::CaseInsensitive))
         path += extension;
 
-    if (!writeFormat(format, path, suggested, codecNameFor(ui->comboBox_codeformat->currentIndex()))) {
+    if (!writeFormat(format, path, suggested, codecName)) {
         userDialogs().notice(QStringLiteral("字幕导出失败！"), this);
         return;
     }
@@ -131,6 +134,22 @@ void SrtSaveWidget::slot_clickSaveButton()
         setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
     }
     close();
+}
+
+// A line the chosen encoding cannot hold would be written as "?": the user
+// exports in UTF-8 instead, or not at all.
+bool SrtSaveWidget::codecHoldsEveryLine(QByteArray &codecName)
+{
+    const int row = firstEntryNotHeld(g_srtEntries, codecName);
+    if (row < 0)
+        return true;
+    const QString text = QStringLiteral("第%1行含有%2编码无法保存的字符。\n确认后改用UTF-8编码导出，取消则不导出。")
+                             .arg(row + 1)
+                             .arg(QString::fromLatin1(codecName));
+    if (!userDialogs().confirm(text, this))
+        return false;
+    codecName = QByteArrayLiteral("UTF-8");
+    return true;
 }
 
 void SrtSaveWidget::slot_clickCancelButton()

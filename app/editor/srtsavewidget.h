@@ -26,5 +26,7 @@ public slots:
     void slot_fileFormatComboboxIndexChanged(int index);
 
 private:
+    bool codecHoldsEveryLine(QByteArray &codecName);
+
     Ui::SrtSaveWidget *ui;
 };

@@ -18,7 +18,7 @@ using ListRequest = int (*)(ServiceContext *, const char *, int, int, char **);
 int bodyRequest(const QString &session, QString &body, QString &error,
                 int (*call)(ServiceContext *, const char *, char **, void *), void *data)
 {
-    const QByteArray sessionBytes = toLocalText(session);
+    const QByteArray sessionBytes = toServiceText(session);
     errnum = 0;
     ServiceContext *context = openServiceSession();
     char *reply = nullptr;
@@ -28,7 +28,7 @@ int bodyRequest(const QString &session, QString &body, QString &error,
             subtitle_end(context);
         return -1;
     }
-    body = fromLocalText(QByteArray(reply ? reply : ""));
+    body = fromServiceText(QByteArray(reply ? reply : ""));
     subtitle_end(context);
     return 0;
 }
@@ -83,9 +83,9 @@ int queryUsageHistory(const QString &session, int start, int end, QString &body,
 int changePassword(const QString &user, const QString &current, const QString &newPassword,
                    QString &error)
 {
-    const QByteArray userBytes = toLocalText(user);
-    const QByteArray currentBytes = toLocalText(current);
-    const QByteArray newBytes = toLocalText(newPassword);
+    const QByteArray userBytes = toServiceText(user);
+    const QByteArray currentBytes = toServiceText(current);
+    const QByteArray newBytes = toServiceText(newPassword);
     errnum = 0;
     ServiceContext *context = openServiceSession();
     const int result = subtitle_update(context, userBytes.constData(), currentBytes.constData(),
@@ -99,8 +99,8 @@ int changePassword(const QString &user, const QString &current, const QString &n
 
 QUrl paymentAddress(const QString &session, const QString &user)
 {
-    const QByteArray sessionBytes = toLocalText(session);
-    const QByteArray userBytes = toLocalText(user);
+    const QByteArray sessionBytes = toServiceText(session);
+    const QByteArray userBytes = toServiceText(user);
     char buffer[4096] = {};
     if (subtitle_alipay(sessionBytes.constData(), userBytes.constData(), buffer) < 0)
         return QUrl();
@@ -110,7 +110,7 @@ QUrl paymentAddress(const QString &session, const QString &user)
 
 SessionState checkSession(const QString &session)
 {
-    const QByteArray sessionBytes = toLocalText(session);
+    const QByteArray sessionBytes = toServiceText(session);
     errnum = 0;
     ServiceContext *context = openServiceSession();
     if (!context)

@@ -4,7 +4,7 @@
 
 QTextCodec *localCodec()
 {
-    static QTextCodec *const codec = QTextCodec::codecForName("GBK");
+    static QTextCodec *const codec = QTextCodec::codecForName("GB18030");
     return codec;
 }
 
@@ -16,4 +16,25 @@ QByteArray toLocalText(const QString &text)
 QString fromLocalText(const QByteArray &bytes)
 {
     return localCodec()->toUnicode(bytes);
+}
+
+QTextCodec *serviceCodec()
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("GBK");
+    return codec;
+}
+
+QByteArray toServiceText(const QString &text)
+{
+    return serviceCodec()->fromUnicode(text);
+}
+
+QString fromServiceText(const QByteArray &bytes)
+{
+    return serviceCodec()->toUnicode(bytes);
+}
+
+bool codecHolds(QTextCodec *codec, const QString &text)
+{
+    return codec->toUnicode(codec->fromUnicode(text)) == text;
 }

@@ -86,7 +86,7 @@ QString scriptToSend(const QString &scriptPath, const QString &jobFolder)
     if (jobFolder.isEmpty())
         return scriptPath;
     const QString copy = jobFolder + QLatin1Char('/') + QFileInfo(scriptPath).fileName() + QStringLiteral(".txt");
-    const QString local = convertTextFileToLocal(scriptPath, copy) == ConvertedFromUtf8 ? copy : scriptPath;
+    const QString local = convertTextFile(scriptPath, copy, serviceCodec()) == ConvertedFromUtf8 ? copy : scriptPath;
     if (!isSubRipFile(scriptPath) || !QFileInfo::exists(local))
         return local;
     // Without text the copy is missing and the library reports the script as
@@ -127,8 +127,8 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
                       const QString &userName, bool recognition, SrtEntryList &entries,
                       SrtProgressCallback callback, void *owner, QString *wavPath)
 {
-    const QByteArray sessionBytes = toLocalText(session);
-    const QByteArray userBytes = toLocalText(userName);
+    const QByteArray sessionBytes = toServiceText(session);
+    const QByteArray userBytes = toServiceText(userName);
     const bool withScript = !scriptPath.isEmpty() && !recognition;
 
     const QString jobFolder = withScript ? createJobFolder(g_tempWavFolder) : QString();
@@ -151,7 +151,7 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
 
     const QByteArray wavBytes = QFile::encodeName(wav);
     const QByteArray scriptBytes = QFile::encodeName(script);
-    const QByteArray typeBytes = toLocalText(afterLastSeparator(mediaPath));
+    const QByteArray typeBytes = toServiceText(afterLastSeparator(mediaPath));
     char *finger = file_finger(QFile::encodeName(mediaPath).constData());
 
     ProgressForwarder forwarder;
@@ -201,13 +201,13 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
 
 QString serviceErrorText(int code)
 {
-    return fromLocalText(QByteArray(subtitle_strerror(unsigned(code))));
+    return fromServiceText(QByteArray(subtitle_strerror(unsigned(code))));
 }
 
 int userLogin(const QString &user, const QString &password, QString &message)
 {
-    const QByteArray userBytes = toLocalText(user);
-    const QByteArray passwordBytes = toLocalText(password);
+    const QByteArray userBytes = toServiceText(user);
+    const QByteArray passwordBytes = toServiceText(password);
     errnum = 0;
     ServiceContext *context = openServiceSession();
     char *session = nullptr;
@@ -216,7 +216,7 @@ int userLogin(const QString &user, const QString &password, QString &message)
     if (!ok) {
         message = QStringLiteral("登录失败：") + serviceErrorText(errnum);
     } else {
-        message = session ? fromLocalText(QByteArray(session)) : QString();
+        message = session ? fromServiceText(QByteArray(session)) : QString();
         std::free(session);
     }
     if (context)
@@ -228,9 +228,9 @@ int userRegister(const QString &user, const QString &password, const QString &em
                  QString &message)
 {
     message.clear();
-    const QByteArray userBytes = toLocalText(user);
-    const QByteArray passwordBytes = toLocalText(password);
-    const QByteArray emailBytes = toLocalText(email);
+    const QByteArray userBytes = toServiceText(user);
+    const QByteArray passwordBytes = toServiceText(password);
+    const QByteArray emailBytes = toServiceText(email);
     errnum = 0;
     ServiceContext *context = openServiceSession();
     const bool ok = context

@@ -27,7 +27,7 @@ struct SrtEntry
     SrtTime start;
     SrtTime end;
     int32_t durationSeconds = 0;
-    QByteArray text;  // local code page (GBK)
+    QByteArray text;  // local code page (GB18030)
     bool overlap = false;
 };
 

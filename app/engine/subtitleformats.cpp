@@ -384,6 +384,20 @@ bool exportLrcFile(const SrtEntryList &entries, const QString &path, const QByte
     return writeEncoded(path, codecName, out);
 }
 
+int firstEntryNotHeld(const SrtEntryList &entries, const QByteArray &codecName)
+{
+    QTextCodec *codec = QTextCodec::codecForName(codecName);
+    // Unicode forms and GB18030 hold every character.
+    static const int kHoldsAll[] = {106, 1013, 1014, 1015, 1017, 1018, 1019, 114};
+    if (!codec || std::find(std::begin(kHoldsAll), std::end(kHoldsAll), codec->mibEnum()) != std::end(kHoldsAll))
+        return -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!codecHolds(codec, fromLocalText(entries.at(i).text)))
+            return i;
+    }
+    return -1;
+}
+
 int writeAssFile(const QString &path, const SrtEntryList &entries, const QString &title)
 {
     QByteArray out =

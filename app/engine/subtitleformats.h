@@ -12,6 +12,10 @@
 bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName);
 bool exportTxtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName);
 bool exportLrcFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName);
+// The first entry whose text the codec cannot hold (a GBK or Big5 file would
+// get "?" in its place); -1 when it holds every entry or is unknown.
+int firstEntryNotHeld(const SrtEntryList &entries, const QByteArray &codecName);
+
 // UTF-8 writers: 0 when written, -1 when the file cannot be written.
 int writeAssFile(const QString &path, const SrtEntryList &entries, const QString &title);
 int writeVttFile(const QString &path, const SrtEntryList &entries);

@@ -2,10 +2,11 @@
 
 #include "appstate.h"
 #include "localcodec.h"
+#include "safefilewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTextCodec>
 
 static QByteArray upToNul(const QByteArray &bytes)
 {
@@ -72,7 +73,7 @@ int detectUtf8(const char *data, qint64 length)
     return Utf8NoBom;
 }
 
-int convertTextFileToLocal(const QString &sourcePath, const QString &destinationPath)
+int convertTextFile(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec)
 {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
@@ -83,13 +84,14 @@ int convertTextFileToLocal(const QString &sourcePath, const QString &destination
     const int code = detectUtf8(bytes.constData(), bytes.size());
     if (code == NotUtf8)
         return AlreadyLocal;
-    const QByteArray converted = utf8ToLocal(code == Utf8WithBom ? bytes.mid(3) : bytes);
+    const QByteArray utf8 = upToNul(code == Utf8WithBom ? bytes.mid(3) : bytes);
+    const QByteArray converted = codec->fromUnicode(QString::fromUtf8(utf8));
+    return writeFileSafely(destinationPath, converted) ? ConvertedFromUtf8 : ConversionFailed;
+}
 
-    QSaveFile destination(destinationPath);
-    if (!destination.open(QIODevice::WriteOnly))
-        return ConversionFailed;
-    destination.write(converted);
-    return destination.commit() ? ConvertedFromUtf8 : ConversionFailed;
+int convertTextFileToLocal(const QString &sourcePath, const QString &destinationPath)
+{
+    return convertTextFile(sourcePath, destinationPath, localCodec());
 }
 
 int copyToTempFolder(QString &path)
@@ -117,5 +119,5 @@ bool isValidFileName(const QString &name)
 bool isLocallyValidBaseName(const QString &filePath)
 {
     const QString baseName = QFileInfo(filePath).baseName();
-    return isValidFileName(fromLocalText(toLocalText(baseName)));
+    return isValidFileName(fromServiceText(toServiceText(baseName)));
 }

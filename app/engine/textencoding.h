@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// UTF-8 <-> local code page (GBK). Conversion stops at the first NUL byte.
+class QTextCodec;
+
+// UTF-8 <-> local code page (GB18030). Conversion stops at the first NUL byte.
 QByteArray utf8ToLocal(const QByteArray &utf8);
 QByteArray localToUtf8(const QByteArray &local);
 
@@ -13,6 +15,8 @@ enum Utf8Detection { NotUtf8 = 0, Utf8NoBom = 1, Utf8WithBom = 2 };
 int detectUtf8(const char *data, qint64 length);
 
 enum TextFileConversion { ConversionFailed = 0, ConvertedFromUtf8 = 1, AlreadyLocal = 2 };
+// A UTF-8 file is written to destinationPath in codec; any other is left alone.
+int convertTextFile(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec);
 int convertTextFileToLocal(const QString &sourcePath, const QString &destinationPath);
 
 // Writes a local-code-page copy of a UTF-8 file into the work folder and
@@ -21,6 +25,6 @@ int copyToTempFolder(QString &path);
 
 bool isValidFileName(const QString &name);
 
-// A picked file's base name (its name up to the first dot) survives a round trip through the local code page
-// and is a valid file name.
+// A picked file's base name (its name up to the first dot) survives a round trip through the service's
+// code page (GBK; the name goes to the service) and is a valid file name.
 bool isLocallyValidBaseName(const QString &filePath);

@@ -41,7 +41,7 @@ void applyStyleSheet(QApplication &app)
 int runQuvexa(QApplication &app, const StartHooks &hooks)
 {
     installQtTranslations();
-    // The locale codec stays as it is: GBK text goes through localCodec() only.
+    // The locale codec stays as it is: GB18030 text goes through localCodec() only.
 
     substituteFonts();
     applyStyleSheet(app);

@@ -59,6 +59,14 @@ private slots:
     {
         const QByteArray gbk = toLocalText(QStringLiteral("中文"));
         QCOMPARE(gbk, QByteArray("\xD6\xD0\xCE\xC4"));
+        // GB18030 reads GBK as GBK does and holds what GBK cannot.
+        const QString beyond = QStringLiteral("😀 𪚥 ß ñ 한국어");
+        QCOMPARE(fromLocalText(toLocalText(beyond)), beyond);
+        QCOMPARE(localToUtf8(utf8ToLocal(beyond.toUtf8())), beyond.toUtf8());
+        QCOMPARE(toServiceText(QStringLiteral("中文")), gbk);
+        QCOMPARE(fromServiceText(gbk), QStringLiteral("中文"));
+        QVERIFY(!codecHolds(serviceCodec(), beyond));
+        QVERIFY(codecHolds(serviceCodec(), QStringLiteral("中文ü")));
         QCOMPARE(localToUtf8(gbk), QStringLiteral("中文").toUtf8());
         QCOMPARE(utf8ToLocal(QStringLiteral("中文").toUtf8()), gbk);
         QCOMPARE(utf8ToLocal(QByteArray("ab\0cd", 5)), QByteArray("ab"));
@@ -77,6 +85,8 @@ private slots:
         QTest::addRow("gbk script") << gbk << 2 << false << QByteArray();
         QTest::addRow("utf8 script") << utf8 << 1 << true << gbk;
         QTest::addRow("utf8 with bom") << QByteArray("\xEF\xBB\xBF") + utf8 << 1 << true << gbk;
+        const QString emoji = QStringLiteral("第一行😀\r\n笑𪚥\r\n");
+        QTest::addRow("utf8 with emoji") << emoji.toUtf8() << 1 << true << toLocalText(emoji);
     }
     void copyToTempFolder()
     {

@@ -56,6 +56,8 @@ private slots:
     void suggestedName();
     void failedExport_data();
     void failedExport();
+    void lineBeyondChosenEncoding_data();
+    void lineBeyondChosenEncoding();
     void hintShownWhole();
 
 private:
@@ -263,6 +265,65 @@ void TestExport::failedExport()
     QCOMPARE(getConfigValue(kFolderKey), QStringLiteral("/initial"));
     QVERIFY(!w.isNull());
     delete w.data();
+}
+
+// A line GBK (or Big5) cannot hold is never written as "?": the user is told
+// which line and exports in UTF-8 instead, or not at all.
+void TestExport::lineBeyondChosenEncoding_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QByteArray>("codec");  // empty: nothing written
+    const QString gbk = QStringLiteral("第2行含有GBK编码无法保存的字符。\n确认后改用UTF-8编码导出，取消则不导出。");
+    QTest::addRow("SubRip GBK, UTF-8 taken") << 0 << 0 << Reply::Ok << gbk << QByteArray("UTF-8");
+    QTest::addRow("text GBK, cancelled") << 3 << 0 << Reply::Cancel << gbk << QByteArray();
+    QTest::addRow("LRC GBK, dismissed") << 4 << 0 << Reply::Dismissed << gbk << QByteArray();
+    QTest::addRow("SubRip Big5") << 0 << 2 << Reply::Ok
+                                 << QStringLiteral("第2行含有Big5编码无法保存的字符。\n确认后改用UTF-8编码导出，取消则不导出。")
+                                 << QByteArray("UTF-8");
+    QTest::addRow("SubRip GB18030 holds it") << 0 << 1 << Reply::Ok << QString() << QByteArray("GB18030");
+    QTest::addRow("SubRip UTF-8 holds it") << 0 << 3 << Reply::Ok << QString() << QByteArray("UTF-8");
+    QTest::addRow("WebVTT holds it") << 2 << -1 << Reply::Ok << QString() << QByteArray("UTF-8");
+}
+
+void TestExport::lineBeyondChosenEncoding()
+{
+    QFETCH(int, format);
+    QFETCH(int, encoding);
+    QFETCH(Reply, reply);
+    QFETCH(QString, question);
+    QFETCH(QByteArray, codec);
+    const QString beyond = QStringLiteral("表情😀 𪚥 ß ñ 한국어");
+    g_srtEntries = {makeEntry(1.0, 2.5, QStringLiteral("你好")), makeEntry(3.0, 4.0, beyond)};
+    const QString target = m_folder + QStringLiteral("/beyond.out");
+    QFile::remove(target);
+
+    QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
+    w->show();
+    combo(w, "comboBox_fileformat")->setCurrentIndex(format);
+    if (encoding >= 0)
+        combo(w, "comboBox_codeformat")->setCurrentIndex(encoding);
+    FakeDialogs dialogs({target});
+    dialogs.replies = {reply};
+    w->slot_clickSaveButton();
+
+    QCOMPARE(dialogs.questionTexts(), question.isEmpty() ? QStringList() : QStringList{question});
+    if (codec.isEmpty()) {
+        QCOMPARE(dialogs.count(QStringLiteral("saveFile")), 0);
+        QVERIFY(!QFile::exists(target + QStringLiteral(".txt")) && !QFile::exists(target + QStringLiteral(".lrc")));
+        QVERIFY(!w.isNull());
+        delete w.data();
+        return;
+    }
+    QTRY_VERIFY(w.isNull());
+    const QString written = target + (format == 2 ? QStringLiteral(".vtt") : QStringLiteral(".srt"));
+    const QByteArray bytes = readAll(written);
+    QTextCodec *textCodec = QTextCodec::codecForName(codec);
+    QVERIFY2(bytes.contains(textCodec->fromUnicode(beyond)), bytes.constData());
+    QVERIFY(textCodec->toUnicode(bytes).contains(beyond));
+    QVERIFY(!bytes.contains('?'));
 }
 
 // The form was laid out for another font: each line of the hint must fit

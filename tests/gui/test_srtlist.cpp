@@ -505,6 +505,18 @@ void TestSrtList::loadFile_data()
     QTest::addRow("UTF-8 script, line too long")
         << QStringLiteral("e.txt") << QStringLiteral("短句\nabcdefghijklmnopqrstuvwxyz\n").toUtf8() << QStringList()
         << 1 << true << false << QString();
+    // Four-byte UTF-8 makes a file no less UTF-8; GB18030 holds what GBK cannot.
+    const QString beyond = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行😀\r\n\r\n"
+                                          "2\r\n00:00:03,000 --> 00:00:04,000\r\n笑𪚥 ß ñ 한국어\r\n\r\n");
+    const QStringList beyondTexts{QStringLiteral("第一行😀"), QStringLiteral("笑𪚥 ß ñ 한국어")};
+    QTest::addRow("UTF-8 SubRip with emoji") << QStringLiteral("g.srt") << beyond.toUtf8() << beyondTexts << 1
+                                             << false << true << QString();
+    QTest::addRow("GB18030 SubRip with emoji") << QStringLiteral("h.srt")
+                                               << QTextCodec::codecForName("GB18030")->fromUnicode(beyond)
+                                               << beyondTexts << 2 << false << true << QString();
+    QTest::addRow("UTF-8 script with emoji") << QStringLiteral("i.txt") << QStringLiteral("笑😀\n𪚥\n").toUtf8()
+                                             << QStringList{QStringLiteral("笑😀"), QStringLiteral("𪚥")} << 1
+                                             << false << true << QString();
     QTest::addRow("unsupported suffix") << QStringLiteral("f.ass") << QByteArray("[Script Info]\n")
                                         << QStringList{QStringLiteral("旧的")} << 0 << false << false
                                         << QStringLiteral("文本格式不支持！");
@@ -550,7 +562,8 @@ void TestSrtList::loadFile()
         QCOMPARE(g_textPath, path);
     if (tableShown) {
         QCOMPARE(tableOf(w)->rowCount(), texts.size());
-        QCOMPARE(tableOf(w)->item(0, 3)->text(), texts.first());
+        for (int row = 0; row < texts.size(); ++row)
+            QCOMPARE(tableOf(w)->item(row, 3)->text(), texts.at(row));
     }
 }
 
