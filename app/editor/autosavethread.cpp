@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "srtentry.h"
 #include "subtitleformats.h"
+#include "writebacktarget.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -66,19 +67,55 @@ bool AutoSaveThread::readyToSave()
 void AutoSaveThread::saveOnce()
 {
     SrtEntryList entries;
-    QString path;
-    int encoding = 0;
+    WriteBackTarget target;
+    quint64 revision = 0;
     {
         QMutexLocker locker(&g_srtEntriesMutex);
         entries = g_srtEntries;
-        path = g_textPath;
-        encoding = g_textEncoding;
+        target = g_writeBackTarget;
+        revision = srtListRevision();
     }
-    // Script files are never written back. An emptied list is not written
-    // either: it would blank the user's file.
-    if (entries.isEmpty() || QFileInfo(path).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) != 0)
+    // An emptied list is not written: it would blank the user's file.
+    if (entries.isEmpty())
         return;
-    exportSrtFile(entries, path, encoding == 2 ? QByteArrayLiteral("GBK") : QByteArrayLiteral("UTF-8"));
+    const QString name = QFileInfo(target.path).fileName();
+    switch (nextWriteBackStep(target, revision, fileStampOf(target.path))) {
+    case WriteBackStep::Nothing:
+        return;
+    case WriteBackStep::ChangedOnDisk:
+        sayOnce(target, QStringLiteral("字幕文件“%1”已被其他程序修改，自动保存不会覆盖它。").arg(name));
+        return;
+    case WriteBackStep::Write:
+        break;
+    }
+    const int row = firstEntryNotHeld(entries, target.codecName);
+    if (row >= 0) {
+        sayOnce(target, QStringLiteral("第%1行含有%2编码无法保存的字符，自动保存已跳过字幕文件“%3”。")
+                            .arg(row + 1)
+                            .arg(QString::fromLatin1(target.codecName), name));
+        return;
+    }
+    if (!exportSrtFile(entries, target.path, target.codecName)) {
+        sayOnce(target, QStringLiteral("字幕文件“%1”自动保存失败，文件保持原样，请检查保存位置是否可写！").arg(name));
+        return;
+    }
+    QMutexLocker locker(&g_srtEntriesMutex);
+    if (g_writeBackTarget.id == target.id) {
+        g_writeBackTarget.revision = revision;
+        g_writeBackTarget.stamp = fileStampOf(target.path);
+    }
+}
+
+// Each opened file's problem is shown once, not every period.
+void AutoSaveThread::sayOnce(const WriteBackTarget &target, const QString &text)
+{
+    {
+        QMutexLocker locker(&g_srtEntriesMutex);
+        if (g_writeBackTarget.id != target.id || g_writeBackTarget.problemSaid)
+            return;
+        g_writeBackTarget.problemSaid = true;
+    }
+    emit signal_writeBackProblem(text);
 }
 
 void AutoSaveThread::run()

@@ -6,10 +6,14 @@
 
 #include <atomic>
 
+struct WriteBackTarget;
+
 // Writes the subtitle list back into the opened SRT file at a fixed interval
-// (120 s) while a list is loaded and the media file has been played. It takes
-// a copy of the list, path and encoding under g_srtEntriesMutex and writes
-// outside the lock. A stop request ends any wait at once.
+// (120 s) while a list is loaded and the media file has been played, and only
+// while the list is that file's lines as the user edits them and changed
+// since it was read or last written (g_writeBackTarget). It takes a copy of
+// the list and the target under g_srtEntriesMutex and writes outside the
+// lock. A stop request ends any wait at once.
 class AutoSaveThread : public QThread
 {
     Q_OBJECT
@@ -26,6 +30,13 @@ public:
     // How often the idle thread looks at the list and the player again.
     void setIdleInterval(int milliseconds) { m_idleMs = milliseconds; }
 
+    // One period's write-back, on the calling thread.
+    void saveOnce();
+
+signals:
+    // A refusal or failure, once per opened file, for the screen.
+    void signal_writeBackProblem(const QString &text);
+
 protected:
     void run() override;
 
@@ -33,7 +44,7 @@ private:
     bool keepRunning();
     bool waitFor(int milliseconds);
     static bool readyToSave();
-    static void saveOnce();
+    void sayOnce(const WriteBackTarget &target, const QString &text);
 
     QMutex m_lock;
     QWaitCondition m_wake;

@@ -17,6 +17,7 @@
 #include "subtitleformats.h"
 #include "textencoding.h"
 #include "userdialogs.h"
+#include "writebacktarget.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -190,6 +191,8 @@ SrtListWidget::SrtListWidget(QWidget *parent)
     connect(ui->toolButton_Next, &QToolButton::clicked, this, &SrtListWidget::slot_clickNextButton);
     connect(ui->toolButton_Process, &QToolButton::clicked, this, &SrtListWidget::slot_clickProcessButton);
     m_autoSaveThread = new AutoSaveThread(this);
+    connect(m_autoSaveThread, &AutoSaveThread::signal_writeBackProblem, this,
+            [this](const QString &text) { userDialogs().notice(text, this); }, Qt::QueuedConnection);
     m_autoSaveThread->setRunning(true);
     m_autoSaveThread->start(QThread::InheritPriority);
 }
@@ -620,6 +623,13 @@ void SrtListWidget::slot_SelectTxtfile(QString strFile)
     if (!tooLong)
         showTable();
     announceSrtListReplaced();
+    // An opened subtitle file is written back once edited; a script never.
+    QMutexLocker locker(&g_srtEntriesMutex);
+    if (suffix == QLatin1String("srt") && encoding != ConversionFailed)
+        setWriteBackTarget(path, encoding == AlreadyLocal ? QByteArrayLiteral("GBK") : QByteArrayLiteral("UTF-8"),
+                           srtListRevision());
+    else
+        clearWriteBackTarget();
 }
 
 void SrtListWidget::slot_noticeUpdate()

@@ -6,6 +6,7 @@
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtthread.h"
+#include "writebacktarget.h"
 
 #include <QMutexLocker>
 #include <climits>
@@ -126,6 +127,8 @@ void SrtProgressWidget::slot_threadFinished()
         QMutexLocker lock(&g_srtEntriesMutex);
         g_srtEntries.swap(entries);
         markSrtListChanged();
+        // The job's lines belong to no subtitle file on disk.
+        clearWriteBackTarget();
     }
     announceSrtListReplaced();
     g_wavPath = m_thread->wavPath();

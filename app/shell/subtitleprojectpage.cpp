@@ -22,6 +22,7 @@
 #include "userdialogs.h"
 #include "usersession.h"
 #include "windowgeometry.h"
+#include "writebacktarget.h"
 #include "xmloperate.h"
 
 #include <QCoreApplication>
@@ -229,6 +230,7 @@ void SubtitleProjectPage::slot_NoticeNewProject()
         markSrtListChanged();
         g_textPath.clear();
         g_textEncoding = 0;
+        clearWriteBackTarget();
     }
     g_projectSetting.MultimediaFile.clear();
     g_projectSetting.CurrentPlayPos = 0.0;
@@ -270,6 +272,7 @@ void SubtitleProjectPage::slot_OpenNewProject()
         // The project's lines belong to no subtitle file.
         g_textPath.clear();
         g_textEncoding = 0;
+        clearWriteBackTarget();
     }
     announceSrtListReplaced();
     updateScreenRect();
@@ -306,6 +309,9 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
         }
         // The subtitle table loads the file for display (direct connection).
         emit g_signalProxy->signal_SelectTxtfile(strTxtfile);
+        // A script is never written back, even a SubRip file.
+        QMutexLocker lock(&g_srtEntriesMutex);
+        clearWriteBackTarget();
     }
     if (g_scriptLineTooLong) {
         {

@@ -1,13 +1,23 @@
 #include "appstate.h"
 #include "autosavethread.h"
+#include "fakedialogs.h"
+#include "filesizelimit.h"
 #include "guitestsupport.h"
 #include "localcodec.h"
+#include "signalproxy.h"
+#include "signalrecorder.h"
 #include "srtentry.h"
 #include "srtlistwidget.h"
+#include "srtprogresswidget.h"
+#include "srtthread.h"
+#include "subtitleprojectpage.h"
 #include "testenv.h"
 #include "workerthreads.h"
+#include "writebacktarget.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTableWidget>
 #include <QFile>
 #include <QMutexLocker>
 #include <QTemporaryDir>
@@ -46,12 +56,46 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-void setList(const SrtEntryList &entries, const QString &path, int encoding)
+QByteArray gbk(const QString &text)
+{
+    return QTextCodec::codecForName("GBK")->fromUnicode(text);
+}
+
+void setList(const SrtEntryList &entries)
 {
     QMutexLocker locker(&g_srtEntriesMutex);
     g_srtEntries = entries;
-    g_textPath = path;
-    g_textEncoding = encoding;
+    markSrtListChanged();
+}
+
+// The list as if read from path: a write-back target, nothing changed yet.
+void openedFile(const SrtEntryList &entries, const QString &path, const QByteArray &codec)
+{
+    QMutexLocker locker(&g_srtEntriesMutex);
+    g_srtEntries = entries;
+    markSrtListChanged();
+    setWriteBackTarget(path, codec, srtListRevision());
+}
+
+// An edit of the list after it was read.
+void edited(const SrtEntryList &entries)
+{
+    setList(entries);
+}
+
+QTableWidget *tableOf(SrtListWidget &w)
+{
+    return w.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+}
+
+// A job that replaces the list with its own lines.
+SrtJobDriver twoLineJob()
+{
+    return [](const SrtJobInput &, SrtEntryList &entries, SrtProgressCallback, void *, QString *wavPath) {
+        entries = oneLine(QStringLiteral("语音片段")) + oneLine(QStringLiteral("语音片段"));
+        *wavPath = QStringLiteral("/job/audio.wav");
+        return 0;
+    };
 }
 
 void startFast(AutoSaveThread &thread, int intervalMs)
@@ -75,44 +119,37 @@ private slots:
     }
     void init()
     {
-        setList({}, QString(), 0);
+        QMutexLocker locker(&g_srtEntriesMutex);
+        g_srtEntries.clear();
+        clearWriteBackTarget();
+        locker.unlock();
         setMediaOpened(false);
     }
     void cleanup() { init(); }
 
     void writesBack_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QByteArray>("codec");
         QTest::addColumn<QByteArray>("expected");
 
         const QString text = QStringLiteral("你好，世界");
-        QTest::addRow("local file in GBK") << "a.srt" << 2 << srtBytes(text, "GBK");
-        QTest::addRow("converted copy in UTF-8") << "b.srt" << 1 << srtBytes(text, "UTF-8");
-        QTest::addRow("failed conversion in UTF-8") << "c.srt" << 0 << srtBytes(text, "UTF-8");
-        QTest::addRow("capital suffix in GBK") << "d.SRT" << 2 << srtBytes(text, "GBK");
-        QTest::addRow("script never written") << "e.txt" << 2 << kOriginal;
-        QTest::addRow("no suffix never written") << "srt" << 2 << kOriginal;
+        QTest::addRow("local file in GBK") << QByteArray("GBK") << srtBytes(text, "GBK");
+        QTest::addRow("converted copy in UTF-8") << QByteArray("UTF-8") << srtBytes(text, "UTF-8");
     }
     void writesBack()
     {
-        QFETCH(QString, name);
-        QFETCH(int, encoding);
+        QFETCH(QByteArray, codec);
         QFETCH(QByteArray, expected);
 
         QTemporaryDir dir;
-        const QString path = dir.filePath(name);
+        const QString path = dir.filePath(QStringLiteral("a.srt"));
         QVERIFY(writeFile(path, kOriginal));
-        setList(oneLine(QStringLiteral("你好，世界")), path, encoding);
+        openedFile(oneLine(QStringLiteral("旧")), path, codec);
+        edited(oneLine(QStringLiteral("你好，世界")));
         setMediaOpened(true);
         AutoSaveThread thread;
         startFast(thread, 50);
-        if (expected == kOriginal) {
-            QTest::qWait(400);
-            QCOMPARE(readAll(path), kOriginal);
-        } else {
-            QTRY_COMPARE_WITH_TIMEOUT(readAll(path), expected, 5000);
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(path), expected, 5000);
         thread.stop();
         QVERIFY(thread.isFinished());
     }
@@ -124,7 +161,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("w.srt"));
         QVERIFY(writeFile(path, kOriginal));
-        setList({}, path, 1);
+        openedFile({}, path, "UTF-8");
         setMediaOpened(true);
         AutoSaveThread thread;
         startFast(thread, 100);
@@ -132,12 +169,12 @@ private slots:
         QCOMPARE(readAll(path), kOriginal);
 
         setMediaOpened(false);
-        setList(oneLine(QStringLiteral("first")), path, 1);
+        edited(oneLine(QStringLiteral("first")));
         QTest::qWait(300);
         QCOMPARE(readAll(path), kOriginal);
 
         setMediaOpened(true);
-        setList(oneLine(QStringLiteral("second")), path, 1);
+        edited(oneLine(QStringLiteral("second")));
         QTRY_COMPARE_WITH_TIMEOUT(readAll(path), srtBytes(QStringLiteral("second"), "UTF-8"), 5000);
         thread.stop();
     }
@@ -148,31 +185,160 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("x.srt"));
         QVERIFY(writeFile(path, kOriginal));
-        setList(oneLine(QStringLiteral("line")), path, 2);
+        openedFile(oneLine(QStringLiteral("line")), path, "GBK");
+        edited(oneLine(QStringLiteral("edited")));
         setMediaOpened(true);
         AutoSaveThread thread;
         startFast(thread, 300);
         QTest::qWait(100);
-        setList({}, path, 2);
+        edited({});
         QTest::qWait(600);
         QCOMPARE(readAll(path), kOriginal);
         thread.stop();
     }
 
-    // An unwritable path is skipped and tried again; the thread keeps going.
-    void unwritablePathIsSkipped()
+    // A failed write is said once; the thread keeps going and writes the
+    // file once it can.
+    void failedWriteSaidOnceAndTriedAgain()
     {
         QTemporaryDir dir;
-        setList(oneLine(QStringLiteral("line")), dir.filePath(QStringLiteral("missing/y.srt")), 2);
+        const QString folder = dir.filePath(QStringLiteral("later"));
+        const QString path = folder + QStringLiteral("/y.srt");
+        openedFile(oneLine(QStringLiteral("line")), path, "GBK");
+        edited(oneLine(QStringLiteral("edited")));
         setMediaOpened(true);
         AutoSaveThread thread;
+        SignalRecorder problems(&thread, &AutoSaveThread::signal_writeBackProblem);
         startFast(thread, 20);
+        QTRY_COMPARE(problems.count(), 1);
         QTest::qWait(200);
         QVERIFY(thread.isRunning());
-        const QString path = dir.filePath(QStringLiteral("y.srt"));
-        setList(oneLine(QStringLiteral("line")), path, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(path), srtBytes(QStringLiteral("line"), "GBK"), 5000);
+        QCOMPARE(problems.count(), 1);
+        QCOMPARE(problems.first().at(0).toString(),
+                 QStringLiteral("字幕文件“y.srt”自动保存失败，文件保持原样，请检查保存位置是否可写！"));
+        QVERIFY(QDir().mkpath(folder));
+        QTRY_COMPARE_WITH_TIMEOUT(readAll(path), srtBytes(QStringLiteral("edited"), "GBK"), 5000);
         thread.stop();
+    }
+
+    // The write-back roads, one period each driven directly: only a subtitle
+    // file the user opened and then edited is written, and each problem is
+    // said once.
+    void writeBackRoads_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("expected");  // "edited", "original" or "copy"
+        QTest::addColumn<QString>("notice");    // said once; empty: nothing said
+        QTest::addRow("opened and edited") << "edit" << "edited" << QString();
+        QTest::addRow("nothing changed") << "none" << "original" << QString();
+        QTest::addRow("after a job") << "job" << "original" << QString();
+        QTest::addRow("chosen as the script") << "script" << "original" << QString();
+        QTest::addRow("new project") << "new project" << "original" << QString();
+        QTest::addRow("changed on disk") << "other program" << "other"
+                                         << QStringLiteral("字幕文件“a.srt”已被其他程序修改，自动保存不会覆盖它。");
+        QTest::addRow("full disk") << "full disk" << "original"
+                                   << QStringLiteral("字幕文件“a.srt”自动保存失败，文件保持原样，请检查保存位置是否可写！");
+        QTest::addRow("GBK cannot hold the line") << "emoji" << "original"
+                                                  << QStringLiteral("第2行含有GBK编码无法保存的字符，自动保存已跳过字幕文件“a.srt”。");
+    }
+    void writeBackRoads()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, expected);
+        QFETCH(QString, notice);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.srt"));
+        // LF line ends and a block without text: a rewrite would show.
+        const QByteArray original = gbk(QStringLiteral("1\n00:00:01,000 --> 00:00:02,500\n第一行\n\n"
+                                                       "2\n00:00:03,000 --> 00:00:04,000\n第二行\n\n"
+                                                       "3\n00:00:05,000 --> 00:00:06,000\n\n"));
+        QVERIFY(writeFile(path, original));
+        FakeDialogs dialogs;
+        SrtListWidget table(nullptr);
+        setMediaOpened(true);
+        SubtitleProjectPage *page = nullptr;
+        QScopedPointer<SubtitleProjectPage> pageOwner;
+        if (road == QLatin1String("script") || road == QLatin1String("new project")) {
+            pageOwner.reset(new SubtitleProjectPage(nullptr));
+            page = pageOwner.data();
+        }
+
+        if (road == QLatin1String("script"))
+            page->slot_RequestAutoalignment(dir.filePath(QStringLiteral("talk.mp4")), path);
+        else
+            emit g_signalProxy->signal_SelectTxtfile(path);
+        QCOMPARE(tableOf(table)->rowCount(), 2);
+
+        if (road == QLatin1String("job")) {
+            SrtProgressWidget progress(nullptr);
+            progress.srtThread()->setJobDriver(twoLineJob());
+            SignalRecorder finished(progress.srtThread(), &QThread::finished);
+            progress.startTask();
+            QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 20000);
+            QCoreApplication::processEvents();
+            QCOMPARE(fromLocalText(g_srtEntries.at(0).text), QStringLiteral("语音片段"));
+        } else if (road == QLatin1String("new project")) {
+            emit g_signalProxy->signal_NoticeNewProject();
+            setList(oneLine(QStringLiteral("新工程的行")));
+            setMediaOpened(true);
+        }
+        if (road != QLatin1String("none") && road != QLatin1String("new project"))
+            tableOf(table)->item(1, 3)->setText(road == QLatin1String("emoji") ? QStringLiteral("笑😀")
+                                                                               : QStringLiteral("改过的第二行"));
+        if (road == QLatin1String("other program")) {
+            QTest::qWait(20);  // a later time of change
+            QVERIFY(writeFile(path, "other\r\n"));
+        }
+
+        AutoSaveThread *thread = table.autoSaveThread();
+        {
+            FileSizeLimit limit(road == QLatin1String("full disk") ? 16 : RLIM_INFINITY);
+            thread->saveOnce();
+            thread->saveOnce();  // a second period says nothing new
+        }
+        QCoreApplication::processEvents();
+        if (expected == QLatin1String("edited"))
+            QCOMPARE(readAll(path), gbk(QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行\r\n\r\n"
+                                                       "2\r\n00:00:03,000 --> 00:00:04,000\r\n改过的第二行\r\n\r\n")));
+        else if (expected == QLatin1String("other"))
+            QCOMPARE(readAll(path), QByteArray("other\r\n"));
+        else
+            QCOMPARE(readAll(path), original);
+        QCOMPARE(dialogs.questionTexts(), notice.isEmpty() ? QStringList() : QStringList{notice});
+
+        // Written once, the file is not written again until the list changes.
+        if (expected == QLatin1String("edited")) {
+            QVERIFY(writeFile(path, "untouched\r\n"));
+            thread->saveOnce();
+            QCOMPARE(readAll(path), QByteArray("untouched\r\n"));
+        }
+    }
+
+    // A UTF-8 file with four-byte characters is read as UTF-8; the user's file
+    // stays as it was and the write-back goes to its work-folder copy, in UTF-8
+    // with every character.
+    void utf8FileWithEmoji()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("表情.srt"));
+        const QByteArray original = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行😀\r\n\r\n"
+                                                   "2\r\n00:00:03,000 --> 00:00:04,000\r\n笑𪚥\r\n\r\n").toUtf8();
+        QVERIFY(writeFile(path, original));
+        FakeDialogs dialogs;
+        SrtListWidget table(nullptr);
+        setMediaOpened(true);
+        emit g_signalProxy->signal_SelectTxtfile(path);
+        QCOMPARE(tableOf(table)->item(0, 3)->text(), QStringLiteral("第一行😀"));
+        QCOMPARE(tableOf(table)->item(1, 3)->text(), QStringLiteral("笑𪚥"));
+        tableOf(table)->item(1, 3)->setText(QStringLiteral("笑𪚥 ß ñ 한국어"));
+
+        table.autoSaveThread()->saveOnce();
+
+        QCOMPARE(readAll(path), original);
+        const QString copy = QDir(g_tempWavFolder).filePath(QStringLiteral("表情.srt"));
+        QCOMPARE(readAll(copy), QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行😀\r\n\r\n"
+                                               "2\r\n00:00:03,000 --> 00:00:04,000\r\n笑𪚥 ß ñ 한국어\r\n\r\n").toUtf8());
+        QVERIFY(dialogs.questionTexts().isEmpty());
     }
 
     void stopsPromptly_data()
@@ -190,7 +356,8 @@ private slots:
         QFETCH(bool, byInterruption);
 
         QTemporaryDir dir;
-        setList(ready ? oneLine(QStringLiteral("line")) : SrtEntryList(), dir.filePath(QStringLiteral("z.srt")), 1);
+        openedFile(ready ? oneLine(QStringLiteral("line")) : SrtEntryList(), dir.filePath(QStringLiteral("z.srt")), "UTF-8");
+        edited(ready ? oneLine(QStringLiteral("edited")) : SrtEntryList());
         setMediaOpened(ready);
         QWidget window;
         auto *thread = new AutoSaveThread(&window);
@@ -213,7 +380,7 @@ private slots:
     // The table starts the thread as its child and stops it when it goes.
     void tableOwnsThread()
     {
-        setList(oneLine(QStringLiteral("line")), QString(), 1);
+        setList(oneLine(QStringLiteral("line")));
         setMediaOpened(true);
         QElapsedTimer clock;
         {
