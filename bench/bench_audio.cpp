@@ -1,7 +1,9 @@
-// WAV loading and audio preparation timings.
+// WAV loading and audio preparation timings; every ratio is the median of
+// paired runs (pairedruns.h).
 // Usage: bench_audio [wav seconds (default 7200)] [media seconds (default 600)]
 #include "appstate.h"
 #include "audioprepare.h"
+#include "pairedruns.h"
 #include "platformpaths.h"
 #include "timedrun.h"
 
@@ -32,36 +34,47 @@ int main(int argc, char **argv)
                    "-ac", "1", wavPath});
     timedRun("cat", {wavPath});  // warm the page cache
     const QString shell = "cat \"$0\" > /dev/null";
-    double catMs = 1e300;
-    for (int i = 0; i < 3; ++i)
-        catMs = qMin(catMs, timedRun("sh", {"-c", shell, wavPath}));
     // The loudest sample, read piece by piece as the preparation measures
     // it for the gain step.
-    double peakMs = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        float gain = 0;
-        measureNormalizeGain(wavPath, &gain);
-        peakMs = qMin(peakMs, timer.nsecsElapsed() / 1e6);
-    }
-    std::printf("WAV of %d s (%.0f MB): peak for the gain %.1f ms, cat %.1f ms, ratio %.2fx (target <= 3x)\n",
-                wavSeconds, QFileInfo(wavPath).size() / 1e6, peakMs, catMs, peakMs / catMs);
+    const PairedTimes peak = runPairs(
+        kPairs,
+        [&] {
+            QElapsedTimer timer;
+            timer.start();
+            float gain = 0;
+            measureNormalizeGain(wavPath, &gain);
+            return timer.nsecsElapsed() / 1e6;
+        },
+        [&] { return timedRun("sh", {"-c", shell, wavPath}); });
+    std::printf("WAV of %d s (%.0f MB): peak for the gain against cat ", wavSeconds, QFileInfo(wavPath).size() / 1e6);
+    printSpread(peak.timeRatio(), "x");
+    std::printf(" (target <= 3x); %.1f ms against %.1f ms (medians)\n", spreadOf(peak.project).median,
+                spreadOf(peak.anchor).median);
 
     // 2. Preparing a media file (quiet, so all three steps run) vs one direct conversion.
     const QString media = dir.filePath("media.m4a");
     timedRun(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i",
                    QString("aevalsrc=0.2*sin(2*PI*330*t)|0.2*sin(2*PI*440*t):d=%1:s=44100").arg(mediaSeconds),
                    "-c:a", "aac", "-b:a", "96k", media});
-    QElapsedTimer timer;
-    timer.start();
     const QString prepared = dir.filePath("prepared.wav");
-    if (prepareAudio(media, prepared) != 0)
+    bool failed = false;
+    const PairedTimes prepare = runPairs(
+        kPairs,
+        [&] {
+            QElapsedTimer timer;
+            timer.start();
+            failed = failed || prepareAudio(media, prepared) != 0;
+            return timer.nsecsElapsed() / 1e6;
+        },
+        [&] {
+            return timedRun(ffmpeg, {"-v", "error", "-y", "-i", media, "-ac", "1", "-ar", "16000",
+                                     dir.filePath("direct.wav")});
+        });
+    if (failed)
         return 1;
-    const double prepareMs = timer.nsecsElapsed() / 1e6;
-    const double directMs = timedRun(ffmpeg, {"-v", "error", "-y", "-i", media, "-ac", "1", "-ar", "16000",
-                                           dir.filePath("direct.wav")});
-    std::printf("Media of %d s: prepare (3 steps) %.1f ms, direct ffmpeg %.1f ms, ratio %.2fx (target <= 2.5x)\n",
-                mediaSeconds, prepareMs, directMs, prepareMs / directMs);
+    std::printf("Media of %d s: prepare (3 steps) against one direct ffmpeg ", mediaSeconds);
+    printSpread(prepare.timeRatio(), "x");
+    std::printf(" (target <= 2.5x); %.1f ms against %.1f ms (medians)\n", spreadOf(prepare.project).median,
+                spreadOf(prepare.anchor).median);
     return 0;
 }

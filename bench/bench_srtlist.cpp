@@ -1,12 +1,14 @@
-// Subtitle table: loading a 10,000-line SubRip file into the table (and a
-// second rebuild) against a bare QTableWidget filled with the same 40,000
-// cell texts in one plain loop. Target: at most 1.5 times the bare fill.
-// The file is in the local code page; the same file in UTF-8 is shown too:
-// its load also writes the converted copy (flushed to disk) first.
+// Subtitle table: loading a 10,000-line SubRip file into the table against a
+// bare QTableWidget filled with the same 40,000 cell texts in one plain loop
+// (target: at most 1.5 times the bare fill); a second rebuild of the loaded
+// table, and the load of the same file in UTF-8 (which writes the converted
+// copy, flushed to disk, first), each against a bare fill of its own pair.
+// Every ratio is the median of paired runs (pairedruns.h).
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_srtlist
 
 #include "appstate.h"
 #include "localcodec.h"
+#include "pairedruns.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtlistwidget.h"
@@ -17,14 +19,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
 const int kLines = 10000;
-const int kRounds = 15;
+const int kRounds = 9;
 
 QByteArray makeSubRip()
 {
@@ -38,12 +39,6 @@ QByteArray makeSubRip()
         out += QStringLiteral("第%1句字幕，用来测量表格的速度").arg(i + 1).toUtf8() + "\r\n\r\n";
     }
     return out;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double msSince(const QElapsedTimer &timer)
@@ -95,51 +90,58 @@ int main(int argc, char *argv[])
     if (!writeFile(path, toLocalText(QString::fromUtf8(utf8))) || !writeFile(utf8Path, utf8))
         return 1;
 
-    std::vector<double> loadTimes, rebuildTimes, utf8Times, bareTimes;
     QStringList cells;
-    for (int round = 0; round < kRounds; ++round) {
-        double rebuild = 0;
-        loadTimes.push_back(loadTime(path, &rebuild));
-        rebuildTimes.push_back(rebuild);
-        if (cells.isEmpty()) {
-            for (const SrtEntry &entry : qAsConst(g_srtEntries)) {
-                const SrtEntryText text = stdEntryToQtEntry(entry);
-                cells << QString::number(cells.size() / 4 + 1) << text.start << text.end << text.text;
-            }
-        }
-        {
-            QTableWidget bare;
-            bare.setColumnCount(4);
-            bare.resize(700, 600);
-            bare.show();
-            QElapsedTimer timer;
-            timer.start();
-            bare.setUpdatesEnabled(false);
-            bare.setRowCount(kLines);
-            for (int i = 0; i < cells.size(); ++i)
-                bare.setItem(i / 4, i % 4, new QTableWidgetItem(cells.at(i)));
-            bare.setUpdatesEnabled(true);
-            QApplication::processEvents();
-            bareTimes.push_back(msSince(timer));
+    {
+        loadTime(path, nullptr);
+        for (const SrtEntry &entry : qAsConst(g_srtEntries)) {
+            const SrtEntryText text = stdEntryToQtEntry(entry);
+            cells << QString::number(cells.size() / 4 + 1) << text.start << text.end << text.text;
         }
     }
-    // Apart from the rounds above: the copy's disk writes must not slow them.
-    for (int round = 0; round < kRounds; ++round)
-        utf8Times.push_back(loadTime(utf8Path, nullptr));
+    const auto bareFill = [&] {
+        QTableWidget bare;
+        bare.setColumnCount(4);
+        bare.resize(700, 600);
+        bare.show();
+        QElapsedTimer timer;
+        timer.start();
+        bare.setUpdatesEnabled(false);
+        bare.setRowCount(kLines);
+        for (int i = 0; i < cells.size(); ++i)
+            bare.setItem(i / 4, i % 4, new QTableWidgetItem(cells.at(i)));
+        bare.setUpdatesEnabled(true);
+        QApplication::processEvents();
+        return msSince(timer);
+    };
+    std::vector<double> rebuildTimes;
+    const PairedTimes loads = runPairs(
+        kRounds,
+        [&] {
+            double rebuild = 0;
+            const double load = loadTime(path, &rebuild);
+            rebuildTimes.push_back(rebuild);
+            return load;
+        },
+        bareFill);
+    PairedTimes rebuilds = loads;
+    rebuilds.project = rebuildTimes;
+    // Apart from the pairs above: the copy's disk writes must not slow them.
+    const PairedTimes utf8Loads = runPairs(kRounds, [&] { return loadTime(utf8Path, nullptr); }, bareFill);
     if (g_srtEntries.size() != kLines) {
         std::printf("loaded %d lines, expected %d\n", int(g_srtEntries.size()), kLines);
         return 1;
     }
-    const double load = median(loadTimes);
-    const double rebuild = median(rebuildTimes);
-    const double bare = median(bareTimes);
-    const double utf8Load = median(utf8Times);
-    std::printf("lines: %d, cells: %d, rounds: %d (medians)\n", kLines, kLines * 4, kRounds);
-    std::printf("load file + rebuild:  %8.1f ms  ratio %.2f\n", load, load / bare);
-    std::printf("rebuild only:         %8.1f ms  ratio %.2f\n", rebuild, rebuild / bare);
-    std::printf("bare QTableWidget:    %8.1f ms\n", bare);
-    std::printf("UTF-8 file load:      %8.1f ms  ratio %.2f (converted copy written first)\n", utf8Load,
-                utf8Load / bare);
-    std::printf("target: ratio <= 1.50: %s\n", load / bare <= 1.5 ? "met" : "MISSED");
+    const Spread load = loads.timeRatio();
+    std::printf("lines: %d, cells: %d; each ratio against a bare QTableWidget fill run beside it\n", kLines,
+                kLines * 4);
+    std::printf("load file into the table:   %8.1f ms  ratio ", spreadOf(loads.project).median);
+    printSpread(load);
+    std::printf("\nsecond rebuild of the table: %8.1f ms  ratio ", spreadOf(rebuilds.project).median);
+    printSpread(rebuilds.timeRatio());
+    std::printf("\nbare QTableWidget fill:      %8.1f ms\n", spreadOf(loads.anchor).median);
+    std::printf("load of the UTF-8 file:      %8.1f ms  ratio ", spreadOf(utf8Loads.project).median);
+    printSpread(utf8Loads.timeRatio());
+    std::printf(" (converted copy written first)\n");
+    std::printf("target: load ratio <= 1.50: %s\n", load.median <= 1.5 ? "met" : "MISSED");
     return 0;
 }

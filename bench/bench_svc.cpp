@@ -4,6 +4,8 @@
 //   bench_svc [--finger-mib N] [--wav-seconds S] [--dir PATH]
 //
 // Defaults: a 1 GiB file and a 2-hour 16 kHz mono 16-bit WAV (230 MB).
+// Every ratio is the median of paired runs, the order of the sides swapped
+// every round (pairedruns.h).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "pairedruns.h"
 #include "quvexasvc.h"
 
 namespace {
@@ -252,17 +255,6 @@ double timeMd5sum(const std::string &path)
     return secondsSince(start);
 }
 
-template <typename F> double best(int runs, F f)
-{
-    double b = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        double t = f();
-        if (t < b)
-            b = t;
-    }
-    return b;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -271,7 +263,7 @@ int main(int argc, char **argv)
     int wavSeconds = 7200;
     const char *tmp = getenv("TMPDIR");
     std::string dir = tmp && *tmp ? tmp : "/tmp";
-    int runs = 3;
+    int runs = kPairs;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--finger-mib")
@@ -281,21 +273,22 @@ int main(int argc, char **argv)
         else if (a == "--dir")
             dir = argv[i + 1];
         else if (a == "--runs")
-            runs = atoi(argv[i + 1]);
+            runs = std::max(kPairs, atoi(argv[i + 1]));
     }
 
     const std::string big = dir + "/bench_svc_finger.bin";
     writeFile(big, {}, fingerMiB << 20);
     warmCache(big);
-    double finger = best(runs, [&] { return timeFinger(big); });
-    double md5sum = best(runs, [&] { return timeMd5sum(big); });
-    double fingerRate = static_cast<double>(fingerMiB) / finger;
-    double md5Rate = static_cast<double>(fingerMiB) / md5sum;
-    printf("file_finger  %llu MiB: %.3f s (%.0f MiB/s)\n",
-           static_cast<unsigned long long>(fingerMiB), finger, fingerRate);
-    printf("md5sum       %llu MiB: %.3f s (%.0f MiB/s)\n",
-           static_cast<unsigned long long>(fingerMiB), md5sum, md5Rate);
-    printf("ratio file_finger/md5sum speed: %.2f (target >= 0.90)\n", fingerRate / md5Rate);
+    const PairedTimes finger = runPairs(runs, [&] { return timeFinger(big); }, [&] { return timeMd5sum(big); });
+    const double fingerMs = spreadOf(finger.project).median;
+    const double md5Ms = spreadOf(finger.anchor).median;
+    printf("file_finger  %llu MiB: %.3f s (%.0f MiB/s, median)\n", static_cast<unsigned long long>(fingerMiB),
+           fingerMs, static_cast<double>(fingerMiB) / fingerMs);
+    printf("md5sum       %llu MiB: %.3f s (%.0f MiB/s, median)\n", static_cast<unsigned long long>(fingerMiB), md5Ms,
+           static_cast<double>(fingerMiB) / md5Ms);
+    printf("ratio file_finger/md5sum speed: ");
+    printSpread(finger.speedRatio());
+    printf(" (target >= 0.90)\n");
     unlink(big.c_str());
 
     const uint32_t dataBytes = static_cast<uint32_t>(wavSeconds) * 32000u;
@@ -303,24 +296,49 @@ int main(int argc, char **argv)
     writeFile(wav, wavHeader(dataBytes), dataBytes);
     const uint64_t wavBytes = 44ull + dataBytes;
     warmCache(wav);
-    double wavFinger = best(runs, [&] { return timeFinger(wav); });
-    double upload = best(runs, [&] { return timeAudioUpload(wav, wavBytes, wavSeconds); });
-    double copy = best(runs, [&] { return timePlainCopy(wav, wavBytes); });
-    double wavMd5sum = best(runs, [&] { return timeMd5sum(wav); });
-    double mb = static_cast<double>(wavBytes) / 1e6;
-    printf("subtitle_audio %.0f MB: %.3f s (%.0f MB/s), of which fingerprint ~%.3f s\n", mb,
-           upload, mb / upload, wavFinger);
-    printf("plain TCP copy %.0f MB: %.3f s (%.0f MB/s)\n", mb, copy, mb / copy);
-    printf("ratio subtitle_audio/plain copy speed: %.2f (target >= 0.20)\n", copy / upload);
+    // Each round times the four, forwards or backwards.
+    std::vector<double> upload, copy, wavMd5sum, wavFinger;
+    std::vector<double> copySpeed, toFloor, streaming;
+    for (int round = 0; round < runs; ++round) {
+        double u = 0, c = 0, m = 0, f = 0;
+        const auto time = [&](int which) {
+            switch (which) {
+            case 0: u = timeAudioUpload(wav, wavBytes, wavSeconds); break;
+            case 1: c = timePlainCopy(wav, wavBytes); break;
+            case 2: m = timeMd5sum(wav); break;
+            default: f = timeFinger(wav); break;
+            }
+        };
+        for (int k = 0; k < 4; ++k)
+            time(round % 2 ? 3 - k : k);
+        upload.push_back(u);
+        copy.push_back(c);
+        wavMd5sum.push_back(m);
+        wavFinger.push_back(f);
+        copySpeed.push_back(c / u);
+        toFloor.push_back(u / (m + c));
+        streaming.push_back(c / (u - f));
+    }
+    const double mb = static_cast<double>(wavBytes) / 1e6;
+    const double uploadS = spreadOf(upload).median, copyS = spreadOf(copy).median;
+    printf("subtitle_audio %.0f MB: %.3f s (%.0f MB/s), of which fingerprint ~%.3f s (medians)\n", mb, uploadS,
+           mb / uploadS, spreadOf(wavFinger).median);
+    printf("plain TCP copy %.0f MB: %.3f s (%.0f MB/s)\n", mb, copyS, mb / copyS);
+    printf("ratio subtitle_audio/plain copy speed: ");
+    printSpread(spreadOf(copySpeed), "", "rounds");
+    printf(" (target >= 0.20)\n");
     // The request needs the whole file's MD5 before the audio goes out, so the
     // floor is md5sum of the file followed by a plain copy.
-    printf("md5sum %.0f MB: %.3f s; floor md5sum + plain copy %.3f s\n", mb, wavMd5sum, wavMd5sum + copy);
-    printf("ratio subtitle_audio/(md5sum + plain copy) time: %.2f (target <= 1.25)\n",
-           upload / (wavMd5sum + copy));
+    printf("md5sum %.0f MB: %.3f s; floor md5sum + plain copy %.3f s (medians)\n", mb, spreadOf(wavMd5sum).median,
+           spreadOf(wavMd5sum).median + copyS);
+    printf("ratio subtitle_audio/(md5sum + plain copy) time: ");
+    printSpread(spreadOf(toFloor), "", "rounds");
+    printf(" (target <= 1.25)\n");
     // The request carries the audio's MD5, so every job digests the file before
     // streaming it; the streaming part alone:
-    printf("ratio streaming only (upload minus fingerprint)/plain copy: %.2f\n",
-           copy / (upload - wavFinger));
+    printf("ratio streaming only (upload minus fingerprint)/plain copy speed: ");
+    printSpread(spreadOf(streaming), "", "rounds");
+    printf("\n");
     unlink(wav.c_str());
     return 0;
 }
