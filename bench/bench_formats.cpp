@@ -1,34 +1,63 @@
-// Reading and writing a large SubRip file against ffmpeg reading and writing
-// the same file. Usage: bench_formats [lines]   (default 100000)
+// A large SubRip file read and written again, each side in a process of its
+// own: this program's reader and writer against ffmpeg reading and writing
+// the same file; and the editor's open road for a UTF-8 file (the converted
+// copy in the local code page, then the read) against the same ffmpeg run.
+// Usage: bench_formats [lines]   (default 100000 file lines)
+#include "appstate.h"
 #include "localcodec.h"
+#include "pairedruns.h"
 #include "platformpaths.h"
 #include "subtitleformats.h"
+#include "textencoding.h"
+#include "timedrun.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-static double runFfmpeg(const QStringList &arguments)
+namespace {
+
+// Child: reads in and writes it to out in UTF-8, as the export does.
+int roundTrip(const QString &in, const QString &out)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess process;
-    process.start(ffmpegProgram(), arguments);
-    process.waitForFinished(-1);
-    if (process.exitCode() != 0)
-        std::fprintf(stderr, "ffmpeg failed: %s\n", process.readAllStandardError().constData());
-    return timer.nsecsElapsed() / 1e6;
+    SrtEntryList entries;
+    loadResultFile(in, entries);
+    return !entries.isEmpty() && exportSrtFile(entries, out, "UTF-8") ? 0 : 1;
 }
+
+// Child: opens the file as the subtitle table does (a UTF-8 file becomes a
+// copy in the local code page in the temporary folder, which is then read).
+int editorOpen(const QString &in, const QString &temporary)
+{
+    g_tempWavFolder = temporary;
+    QString path = in;
+    copyToTempFolder(path);
+    SrtEntryList entries;
+    return loadSubtitleResultFile(path, entries) && !entries.isEmpty() ? 0 : 1;
+}
+
+void printRatio(const char *what, const PairedTimes &times)
+{
+    std::printf("  %s: ffmpeg / ours = ", what);
+    printSpread(times.speedRatio(), "x");
+    std::printf(" (target >= 5x); ours %.1f ms, ffmpeg %.1f ms (medians)\n", spreadOf(times.project).median,
+                spreadOf(times.anchor).median);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--round-trip") == 0)
+        return roundTrip(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && qstrcmp(argv[1], "--editor-open") == 0)
+        return editorOpen(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int blocks = qMax(1, lines / 4);
     QTemporaryDir dir;
+    QTemporaryDir temporary;
     const QString big = dir.filePath("big.srt");
 
     SrtEntryList entries;
@@ -40,27 +69,23 @@ int main(int argc, char **argv)
         e.text = toLocalText(QStringLiteral("第%1句字幕 subtitle line").arg(i + 1));
         entries.append(e);
     }
-
-    QElapsedTimer timer;
-    timer.start();
     if (!exportSrtFile(entries, big, "UTF-8"))
         return 1;
-    const double writeMs = timer.nsecsElapsed() / 1e6;
-    timer.restart();
-    SrtEntryList read;
-    read.reserve(blocks);
-    loadResultFile(big, read);
-    const double readMs = timer.nsecsElapsed() / 1e6;
-    if (read.size() != blocks) {
-        std::fprintf(stderr, "read %d of %d blocks\n", int(read.size()), blocks);
-        return 1;
-    }
+    timedRun(QStringLiteral("cat"), {big});
 
-    const double ffmpegMs = runFfmpeg({"-v", "error", "-i", big, "-f", "srt", "-y", dir.filePath("out.srt")});
-    const double oursMs = writeMs + readMs;
-    std::printf("SubRip, %d lines (%d blocks)\n", blocks * 4, blocks);
-    std::printf("  write %.1f ms, read %.1f ms, together %.1f ms\n", writeMs, readMs, oursMs);
-    std::printf("  ffmpeg read+write %.1f ms\n", ffmpegMs);
-    std::printf("  ratio ffmpeg / ours = %.1fx (target >= 5x)\n", ffmpegMs / oursMs);
+    const QString self = QCoreApplication::applicationFilePath();
+    const auto ffmpeg = [&] {
+        return timedRun(ffmpegProgram(), {"-nostdin", "-v", "error", "-i", big, "-f", "srt", "-y",
+                                          dir.filePath("ffmpeg.srt")});
+    };
+    const PairedTimes roundTrips =
+        runPairs(kPairs, [&] { return timedRun(self, {"--round-trip", big, dir.filePath("ours.srt")}); }, ffmpeg);
+    const PairedTimes opens =
+        runPairs(kPairs, [&] { return timedRun(self, {"--editor-open", big, temporary.path()}); }, ffmpeg);
+
+    std::printf("SubRip in UTF-8, %d file lines (%d subtitles), every run a process of its own\n", blocks * 4,
+                blocks);
+    printRatio("read + write", roundTrips);
+    printRatio("editor's open road (local copy + read) against ffmpeg read + write", opens);
     return 0;
 }
