@@ -210,13 +210,14 @@ void AudioScene::zoomTo(double zoom, bool zoomIn)
     {
         QMutexLocker lock(&g_srtEntriesMutex);
         for (int i = 0; i < g_timeBlockItems.size(); ++i) {
-            if (i < g_srtEntries.size())
+            if (g_timeBlockItems.at(i) && i < g_srtEntries.size())
                 g_timeBlockItems.at(i)->setFromEntry(g_srtEntries.at(i));
         }
     }
     if (m_cursor)
         m_cursor->setPos(t * zoom, m_cursor->pos().y());
     invalidate(sceneRect(), QGraphicsScene::AllLayers);
+    emit zoomed();
 }
 
 void AudioScene::seekTo(QPointF p)

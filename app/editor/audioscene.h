@@ -29,6 +29,10 @@ public:
     double spanStart() const { return m_spanStart; }
     double spanEnd() const { return m_spanEnd; }
 
+signals:
+    // The time axis was stretched: other lines now stand in the view.
+    void zoomed();
+
 public slots:
     void slot_noticePlayState(int iTag, double dPos, double dStart, double dEnd);
     void slot_Zoomin();

@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QScrollBar>
 
 QString waveWorkFolder()
 {
@@ -43,6 +44,10 @@ AudioWaveWidget::AudioWaveWidget(QWidget *parent)
     // Scene x 0 (the start of the audio) at the view's left edge.
     ui->graphicsView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ui->graphicsView->centerOn(0, 0);
+    connect(m_scene, &AudioScene::zoomed, this, &AudioWaveWidget::showBlocksInView);
+    QScrollBar *bar = ui->graphicsView->horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &AudioWaveWidget::showBlocksInView);
+    connect(bar, &QScrollBar::rangeChanged, this, &AudioWaveWidget::showBlocksInView);
 
     m_loader = new WaveLoader(this);
     connect(m_loader, &WaveLoader::loaded, this, &AudioWaveWidget::showLoadedWave);
@@ -77,7 +82,7 @@ void AudioWaveWidget::addCursorItem()
 void AudioWaveWidget::clearBlocks()
 {
     for (MyItem *item : qAsConst(g_timeBlockItems)) {
-        if (item->scene() == m_scene)
+        if (item && item->scene() == m_scene)
             delete item;
     }
     g_timeBlockItems.clear();
@@ -93,6 +98,7 @@ void AudioWaveWidget::newScene()
     m_scene->setSceneRect(0, 0, ui->graphicsView->width(), ui->graphicsView->height());
     ui->graphicsView->setScene(m_scene);
     ui->graphicsView->centerOn(0, 0);
+    connect(m_scene, &AudioScene::zoomed, this, &AudioWaveWidget::showBlocksInView);
     delete old;
 }
 
@@ -128,14 +134,59 @@ void AudioWaveWidget::clearWaveform()
     addCursorItem();
 }
 
+// A block for every line would take the scene seconds to build and tear
+// down with a hundred thousand lines; the lines far from the view wait
+// without one until a scroll or zoom brings them near.
 void AudioWaveWidget::addBlocks()
 {
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_timeBlockItems.reserve(g_srtEntries.size());
+        for (int j = 0; j < g_srtEntries.size(); ++j)
+            g_timeBlockItems.append(nullptr);
+    }
+    showBlocksInView();
+}
+
+void AudioWaveWidget::blockSpan(double *left, double *right) const
+{
+    const GraphicWidget *view = ui->graphicsView;
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    const double margin = qMax(shown.width(), 2000.0);
+    *left = shown.left() - margin;
+    *right = shown.right() + margin;
+}
+
+MyItem *AudioWaveWidget::addBlock(int index, const SrtEntry &entry)
+{
+    auto *item = new MyItem(entry);
+    item->setIndex(index);
+    // Later lines lie over earlier ones, whatever order their blocks come in.
+    item->setZValue(index / (g_timeBlockItems.size() + 1.0));
+    m_scene->addItem(item);
+    g_timeBlockItems[index] = item;
+    return item;
+}
+
+void AudioWaveWidget::showBlocksInView()
+{
+    if (g_timeBlockItems.isEmpty())
+        return;
+    double left = 0, right = 0;
+    blockSpan(&left, &right);
+    const QGraphicsItem *dragged = m_scene->mouseGrabberItem();
     QMutexLocker lock(&g_srtEntriesMutex);
-    for (int j = 0; j < g_srtEntries.size(); ++j) {
-        auto *item = new MyItem(g_srtEntries.at(j));
-        item->setIndex(j);
-        m_scene->addItem(item);
-        g_timeBlockItems.append(item);
+    const int count = qMin(g_timeBlockItems.size(), g_srtEntries.size());
+    for (int i = 0; i < count; ++i) {
+        const SrtEntry &entry = g_srtEntries.at(i);
+        const bool near = MyItem::endX(entry) >= left && MyItem::startX(entry) <= right;
+        MyItem *item = g_timeBlockItems.at(i);
+        if (near && !item) {
+            addBlock(i, entry);
+        } else if (!near && item && item != dragged && item->scene() == m_scene) {
+            delete item;
+            g_timeBlockItems[i] = nullptr;
+        }
     }
 }
 
@@ -160,7 +211,15 @@ void AudioWaveWidget::slot_noticeUpdateWaveItem(int i)
     QMutexLocker lock(&g_srtEntriesMutex);
     if (i < 0 || i >= g_timeBlockItems.size() || i >= g_srtEntries.size())
         return;
-    g_timeBlockItems.at(i)->setFromEntry(g_srtEntries.at(i));
+    const SrtEntry &entry = g_srtEntries.at(i);
+    if (MyItem *item = g_timeBlockItems.at(i)) {
+        item->setFromEntry(entry);
+        return;
+    }
+    double left = 0, right = 0;
+    blockSpan(&left, &right);
+    if (MyItem::endX(entry) >= left && MyItem::startX(entry) <= right)
+        addBlock(i, entry);
 }
 
 void AudioWaveWidget::updateWidget()
@@ -172,9 +231,13 @@ void AudioWaveWidget::updateWidget()
 QVector<QRectF> AudioWaveWidget::timeBlocks() const
 {
     QVector<QRectF> spans;
-    for (const MyItem *item : qAsConst(g_timeBlockItems)) {
+    QMutexLocker lock(&g_srtEntriesMutex);
+    for (int i = 0; i < g_timeBlockItems.size(); ++i) {
         SrtEntry entry;
-        item->toEntry(entry);
+        if (const MyItem *item = g_timeBlockItems.at(i))
+            item->toEntry(entry);
+        else if (i < g_srtEntries.size())
+            entry = g_srtEntries.at(i);
         const double start = timeToSeconds(entry.start);
         spans.append(QRectF(start, 0, timeToSeconds(entry.end) - start, 1));
     }

@@ -5,9 +5,11 @@
 #include <QWidget>
 
 class AudioScene;
+class MyItem;
 class GraphicWidget;
 class SpinItem;
 class WaveLoader;
+struct SrtEntry;
 struct WavePeaks;
 
 namespace Ui {
@@ -37,8 +39,9 @@ public:
     GraphicWidget *view() const;
     // Prepares and reads the WAV of each load on a worker thread.
     WaveLoader *waveLoader() const { return m_loader; }
-    // Each block's span in seconds (left: start, width: length), read back
-    // the way a drag writes it into its line.
+    // Each line's block span in seconds (left: start, width: length), read
+    // back the way a drag writes it into its line; a line without a block
+    // gives its own times.
     QVector<QRectF> timeBlocks() const;
 
 public slots:
@@ -49,11 +52,17 @@ public slots:
     // An empty scene: no waveform, no blocks; a running load is cancelled.
     void clearWaveform();
     void updateWidget();
+    // Gives blocks to the lines in and near the shown part of the waveform
+    // and drops those of lines far from it.
+    void showBlocksInView();
 
 private:
     void newScene();
     void clearBlocks();
     void addBlocks();
+    // The scene x range whose lines have blocks.
+    void blockSpan(double *left, double *right) const;
+    MyItem *addBlock(int index, const SrtEntry &entry);
     void showLoadedWave(const QString &media, const QString &wav, const WavePeaks &peaks);
 
     Ui::AudioWaveWidget *ui;

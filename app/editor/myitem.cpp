@@ -30,13 +30,20 @@ void MyItem::setIndex(int index)
     m_index = index;
 }
 
+double MyItem::startX(const SrtEntry &entry)
+{
+    return timeToSeconds(entry.start) * 100 * usableZoom(g_zoomFactor) + 0.0005;
+}
+
+double MyItem::endX(const SrtEntry &entry)
+{
+    return timeToSeconds(entry.end) * 100 * usableZoom(g_zoomFactor) + 0.0005;
+}
+
 void MyItem::setFromEntry(const SrtEntry &entry)
 {
-    const double zoom = usableZoom(g_zoomFactor);
-    const double s = timeToSeconds(entry.start);
-    const double e = timeToSeconds(entry.end);
-    const double xs = s * 100 * zoom + 0.0005;
-    const double xe = e * 100 * zoom + 0.0005;
+    const double xs = startX(entry);
+    const double xe = endX(entry);
     setRect(QRectF(0, 0, xe - xs, g_waveTrackHeight));
     update();
     m_text = fromLocalText(entry.text);
@@ -205,7 +212,7 @@ bool MyItem::dragRightEdge(const QPointF &itemPos, const QPointF &scenePos)
     setRect(QRectF(m_rect.x(), m_rect.y(), step.width, m_rect.height()));
     if (step.clamped) {
         if (nextIsBlock) {
-            m_anchor = g_timeBlockItems.at(m_index + 1)->scenePos();
+            m_anchor = QPointF(limit, WaveAxis::RulerHeight);  // the next block's top left
             m_current = m_anchor;
         }
     } else {
@@ -234,23 +241,38 @@ static int listedIndex(const MyItem *item)
     return i >= 0 && i < g_timeBlockItems.size() && g_timeBlockItems.at(i) == item ? i : -1;
 }
 
+// A neighbour without a block of its own (far from the shown part) stands
+// where its line says.
 double MyItem::leftLimit() const
 {
     const int i = listedIndex(this);
     if (i <= 0)
         return 0;
-    const MyItem *previous = g_timeBlockItems.at(i - 1);
-    return previous->pos().x() + previous->rect().width();
+    if (const MyItem *previous = g_timeBlockItems.at(i - 1))
+        return previous->pos().x() + previous->rect().width();
+    QMutexLocker lock(&g_srtEntriesMutex);
+    return i - 1 < g_srtEntries.size() ? endX(g_srtEntries.at(i - 1)) : 0;
 }
 
 double MyItem::rightLimit(bool *nextIsBlock) const
 {
     const int i = listedIndex(this);
-    const bool hasNext = i >= 0 && i + 1 < g_timeBlockItems.size();
+    bool hasNext = i >= 0 && i + 1 < g_timeBlockItems.size();
+    double nextStart = 0;
+    if (hasNext) {
+        if (const MyItem *next = g_timeBlockItems.at(i + 1)) {
+            nextStart = next->pos().x();
+        } else {
+            QMutexLocker lock(&g_srtEntriesMutex);
+            hasNext = i + 1 < g_srtEntries.size();
+            if (hasNext)
+                nextStart = startX(g_srtEntries.at(i + 1));
+        }
+    }
     if (nextIsBlock)
         *nextIsBlock = hasNext;
     if (hasNext)
-        return g_timeBlockItems.at(i + 1)->pos().x();
+        return nextStart;
     return scene() ? scene()->sceneRect().right() : pos().x() + m_rect.width();
 }
 

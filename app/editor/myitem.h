@@ -21,6 +21,9 @@ public:
     bool isCurrent() const { return m_generation == g_srtListGeneration; }
     void setFromEntry(const SrtEntry &entry);
     void toEntry(SrtEntry &entry) const;
+    // Scene x of a line's start and end: where its block's edges stand.
+    static double startX(const SrtEntry &entry);
+    static double endX(const SrtEntry &entry);
 
     QString text() const { return m_text; }
     QRectF rect() const { return m_rect; }
@@ -60,5 +63,6 @@ private:
 };
 
 // The blocks of the current waveform scene in subtitle order: block i shows
-// g_srtEntries[i]. GUI thread only.
+// g_srtEntries[i]. Only lines near the shown part of the waveform have a
+// block; the others are null. GUI thread only.
 extern QList<MyItem *> g_timeBlockItems;

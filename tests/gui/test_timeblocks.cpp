@@ -13,9 +13,11 @@
 
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 Q_DECLARE_METATYPE(BlockZone)
@@ -86,6 +88,10 @@ private slots:
     void dragThroughTheView();
     void rebuildAndSingleUpdates_data();
     void rebuildAndSingleUpdates();
+    void blocksFollowTheView();
+    void zoomBringsLinesIntoBlocks();
+    void dragStopsAtLineWithoutBlock_data();
+    void dragStopsAtLineWithoutBlock();
     void markerBox();
 };
 
@@ -390,6 +396,105 @@ void TestTimeBlocks::rebuildAndSingleUpdates()
     QCOMPARE(near(g_timeBlockItems.at(0)->pos().x(), 700), moves);
     QVERIFY(near(g_timeBlockItems.at(1)->pos().x(), 300));
     QCOMPARE(g_timeBlockItems.size(), 2);
+}
+
+// Number of lines that have a block now.
+static int blockCount()
+{
+    return int(std::count_if(g_timeBlockItems.begin(), g_timeBlockItems.end(), [](MyItem *b) { return b; }));
+}
+
+void TestTimeBlocks::blocksFollowTheView()
+{
+    AudioWaveWidget wave(nullptr);
+    wave.resize(800, 182);
+    wave.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wave));
+    // 1,000 lines of 2 s every 3 s: 300,000 px at zoom 1.
+    for (int i = 0; i < 1000; ++i)
+        g_srtEntries << makeEntry(3.0 * i, 3.0 * i + 2, QStringLiteral("第%1行").arg(i));
+    wave.scene()->setSceneRect(0, 0, 300000, 150);
+    emit g_signalProxy->signal_drawTimeblock();
+    QCOMPARE(g_timeBlockItems.size(), 1000);
+    QVERIFY(g_timeBlockItems.first() && !g_timeBlockItems.last());
+    QVERIFY(blockCount() < 30);
+    QCOMPARE(g_timeBlockItems.at(5)->text(), QStringLiteral("第5行"));
+    QCOMPARE(g_timeBlockItems.at(5)->index(), 5);
+
+    QScrollBar *bar = wave.view()->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(!g_timeBlockItems.first() && g_timeBlockItems.last());
+    QVERIFY(blockCount() < 30);
+    QVERIFY(near(g_timeBlockItems.last()->pos().x(), 299700));
+    for (MyItem *block : qAsConst(g_timeBlockItems))
+        QVERIFY(!block || block->scene() == wave.scene());
+
+    // Every line has its span, with a block or without.
+    const QVector<QRectF> spans = wave.timeBlocks();
+    QCOMPARE(spans.size(), 1000);
+    for (int i : {0, 500, 999}) {
+        QVERIFY(near(spans.at(i).left(), 3.0 * i, 1e-6));
+        QVERIFY(near(spans.at(i).width(), 2.0, 1e-6));
+    }
+
+    // A line edited into the view gets its block at once.
+    bar->setValue(0);
+    QVERIFY(!g_timeBlockItems.at(900));
+    g_srtEntries[900] = makeEntry(4.0, 4.5, QStringLiteral("moved"));
+    emit g_signalProxy->signal_noticeUpdateWaveItem(900);
+    QVERIFY(g_timeBlockItems.at(900));
+    QVERIFY(near(g_timeBlockItems.at(900)->pos().x(), 400));
+}
+
+void TestTimeBlocks::zoomBringsLinesIntoBlocks()
+{
+    AudioWaveWidget wave(nullptr);
+    wave.resize(800, 182);
+    wave.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wave));
+    g_zoomFactor = 2.5;
+    g_srtEntries = {makeEntry(1, 2), makeEntry(40, 41)};  // the second at 10,000 px
+    emit g_signalProxy->signal_drawTimeblock();
+    QVERIFY(g_timeBlockItems.at(0) && !g_timeBlockItems.at(1));
+    for (int i = 0; i < 60; ++i)  // down to the smallest zoom, 0.25
+        emit g_signalProxy->signal_NoticeZoomOut();
+    QVERIFY(near(g_zoomFactor, WaveAxis::MinZoom, 1e-9));
+    QVERIFY(g_timeBlockItems.at(1));
+    QVERIFY(near(g_timeBlockItems.at(1)->pos().x(), 1000));
+    QVERIFY(near(g_timeBlockItems.at(0)->pos().x(), 25));
+}
+
+void TestTimeBlocks::dragStopsAtLineWithoutBlock_data()
+{
+    QTest::addColumn<double>("grab");  // offset into the middle line's block
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addRow("body onto the line far before") << 50.0 << -8000.0 << "00:00:01,000" << "00:00:02,000";
+    QTest::addRow("right edge onto the line far after") << 95.0 << 9000.0 << "00:01:00,000" << "00:02:00,000";
+}
+
+// The neighbours lie far outside the view and have no block: the drag stops
+// where their lines are.
+void TestTimeBlocks::dragStopsAtLineWithoutBlock()
+{
+    QFETCH(double, grab);
+    QFETCH(double, step);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    AudioWaveWidget wave(nullptr);
+    wave.resize(800, 182);
+    wave.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wave));
+    wave.scene()->setSceneRect(0, 0, 20000, 150);
+    g_srtEntries = {makeEntry(0, 1), makeEntry(60, 61), makeEntry(120, 121)};
+    emit g_signalProxy->signal_drawTimeblock();
+    wave.view()->horizontalScrollBar()->setValue(5800);
+    QVERIFY(!g_timeBlockItems.at(0) && g_timeBlockItems.at(1) && !g_timeBlockItems.at(2));
+    MyItem *item = g_timeBlockItems.at(1);
+    drag(wave.scene(), QPointF(item->pos().x() + grab, 30 + item->rect().height() / 2), {step});
+    QCOMPARE(timeToString(g_srtEntries.at(1).start), start);
+    QCOMPARE(timeToString(g_srtEntries.at(1).end), end);
 }
 
 void TestTimeBlocks::markerBox()
