@@ -16,6 +16,7 @@
 #include "graphicwidget.h"
 #include "historywidget.h"
 #include "infotipwidget.h"
+#include "localcodec.h"
 #include "loginwidget.h"
 #include "persontipwidget.h"
 #include "regwidget.h"
@@ -36,6 +37,7 @@
 #include "userdialogs.h"
 #include "projectcontentwidget.h"
 #include "signalproxy.h"
+#include "srtentry.h"
 #include "updatepwdwidget.h"
 #include "waveloader.h"
 #include "workerthreads.h"
@@ -48,6 +50,7 @@
 #include <QTemporaryDir>
 #include <QScrollBar>
 #include <QLineEdit>
+#include <QMutexLocker>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -176,6 +179,31 @@ void saveWaveSeekShots(CotentWidget *window, const QString &folder)
         settle(300);
         saveScreen(folder + QStringLiteral("/screen-wave-%1.png").arg(QLatin1String(seek.name)));
     }
+    // A line every two seconds: only those near the view have a block, so
+    // each scroll must bring its own.
+    SrtEntryList lines;
+    for (int i = 0; i < 60; ++i) {
+        SrtEntry line;
+        line.start = secondsToTime(2.0 * i);
+        line.end = secondsToTime(2.0 * i + 1.5);
+        line.text = toLocalText(QStringLiteral("第%1句字幕").arg(i + 1));
+        lines.append(line);
+    }
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries = lines;
+    }
+    announceSrtListReplaced();
+    for (int x : {3000, 10800}) {
+        wave->view()->horizontalScrollBar()->setValue(x);
+        settle(200);
+        saveScreen(folder + QStringLiteral("/screen-blocks-%1.png").arg(x));
+    }
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries.clear();
+    }
+    announceSrtListReplaced();
     emit g_signalProxy->signal_mediaClosed();
 }
 
