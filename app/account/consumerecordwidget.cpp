@@ -3,6 +3,7 @@
 
 #include "accountrecords.h"
 #include "accountrequests.h"
+#include "dialogplacement.h"
 #include "msgbox.h"
 #include "recordtable.h"
 #include "sessionexpiry.h"
@@ -17,6 +18,7 @@ ConsumeRecordWidget::ConsumeRecordWidget(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    clickOnEnter(this, ui->pushButton_lookup);
     connect(ui->pushButton_lookup, &QPushButton::clicked, this, &ConsumeRecordWidget::slot_clickLookupButton);
     initTable();
 }

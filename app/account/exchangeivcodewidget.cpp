@@ -3,6 +3,7 @@
 
 #include "accountrequests.h"
 #include "appstate.h"
+#include "dialogplacement.h"
 #include "exchangetipwidget.h"
 
 #include <QNetworkAccessManager>
@@ -16,6 +17,7 @@ ExchangeIvCodeWidget::ExchangeIvCodeWidget(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::ApplicationModal);
+    clickOnEnter(this, ui->pushButton_Exchange);
     setAttribute(Qt::WA_DeleteOnClose);
     m_manager = new QNetworkAccessManager(this);
     connect(m_manager, &QNetworkAccessManager::finished, this, &ExchangeIvCodeWidget::slot_NetAccessFinished);
@@ -60,8 +62,11 @@ void ExchangeIvCodeWidget::slot_NetAccessFinished(QNetworkReply *reply)
         text = QStringLiteral("兑换失败!!!");
     else
         text = QString::fromUtf8(body);
-    close();
     auto *tip = new ExchangeTipWidget(nullptr);
     tip->setTipText(text);
+    // Where the code was typed; shown before that dialog closes, so the
+    // window manager still has it to place the tip over.
+    placeOverWindowOf(tip, this);
     tip->show();
+    close();
 }

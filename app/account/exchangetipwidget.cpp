@@ -1,6 +1,8 @@
 #include "exchangetipwidget.h"
 #include "ui_exchangetipwidget.h"
 
+#include "dialogplacement.h"
+
 ExchangeTipWidget::ExchangeTipWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::ExchangeTipWidget)
@@ -8,6 +10,7 @@ ExchangeTipWidget::ExchangeTipWidget(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Tool);
     setWindowModality(Qt::ApplicationModal);
+    clickOnEnter(this, ui->pushButton_Ok);
     setAttribute(Qt::WA_DeleteOnClose);
     // The text comes from a web server: never interpret it as markup.
     ui->label_Tip->setTextFormat(Qt::PlainText);

@@ -2,6 +2,7 @@
 #include "ui_loginwidget.h"
 
 #include "appstate.h"
+#include "dialogplacement.h"
 #include "msgbox.h"
 #include "passwordstore.h"
 #include "recognitionjob.h"
@@ -33,6 +34,7 @@ LoginWidget::LoginWidget(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::ApplicationModal);
+    clickOnEnter(this, ui->pushButton_Login);
 
     m_userNameValidator = new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[A-Za-z0-9@_]+$")), this);

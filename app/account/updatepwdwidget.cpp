@@ -3,6 +3,7 @@
 
 #include "accountrequests.h"
 #include "appstate.h"
+#include "dialogplacement.h"
 #include "msgbox.h"
 #include "passwordstore.h"
 #include "userdialogs.h"
@@ -16,6 +17,7 @@ UpdatePwdWidget::UpdatePwdWidget(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::ApplicationModal);
+    clickOnEnter(this, ui->pushButton_Confirm);
 
     m_validator = new QRegExpValidator(QRegExp(QStringLiteral("^[A-Za-z0-9@_]+$")), this);
     ui->lineEdit_OriginPwd->setValidator(m_validator);

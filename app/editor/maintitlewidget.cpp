@@ -1,6 +1,7 @@
 #include "maintitlewidget.h"
 
 #include "appstate.h"
+#include "dialogplacement.h"
 #include "filefilters.h"
 #include "infotipwidget.h"
 #include "projectliststore.h"
@@ -282,6 +283,7 @@ void MainTitleWidget::slot_clickExportsrtButton()
         return;
     ++m_exportRequests;
     m_exportWindow = new SrtSaveWidget(nullptr);
+    placeOverWindowOf(m_exportWindow, this);
     m_exportWindow->show();
 }
 

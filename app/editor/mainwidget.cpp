@@ -4,6 +4,7 @@
 #include "appstate.h"
 #include "audiowavewidget.h"
 #include "bottomtoolwidget.h"
+#include "dialogplacement.h"
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "margintimeadjustwidget.h"
@@ -246,13 +247,16 @@ void MainWidget::startJob(bool recognition)
 void MainWidget::slot_NoticeShowProcessOverlayWidget()
 {
     // Deletes itself when it closes.
-    (new RemoveOverlayWidget(nullptr))->show();
+    auto *overlay = new RemoveOverlayWidget(nullptr);
+    placeOverWindowOf(overlay, this);
+    overlay->show();
 }
 
 void MainWidget::slot_NoticeShowMargintimeAdjustWidget()
 {
     delete m_marginWidget;
     m_marginWidget = new MarginTimeAdjustWidget(nullptr);
+    placeOverWindowOf(m_marginWidget, this);
     m_marginWidget->show();
 }
 

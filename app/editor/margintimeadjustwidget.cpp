@@ -1,6 +1,7 @@
 #include "margintimeadjustwidget.h"
 #include "ui_margintimeadjustwidget.h"
 
+#include "dialogplacement.h"
 #include "signalproxy.h"
 
 #include <cstdlib>
@@ -12,6 +13,7 @@ MarginTimeAdjustWidget::MarginTimeAdjustWidget(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Popup | Qt::Tool);
     setWindowModality(Qt::ApplicationModal);
+    clickOnEnter(this, ui->pushButton_Confirm);
     connect(ui->pushButton_Cancel, &QToolButton::clicked, this, &MarginTimeAdjustWidget::slot_clickCancelButton);
     connect(ui->pushButton_Confirm, &QToolButton::clicked, this, &MarginTimeAdjustWidget::slot_clickConfirmButton);
     connect(ui->horizontalSlider_StartTime, &QSlider::valueChanged, this,

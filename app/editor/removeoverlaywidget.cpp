@@ -1,6 +1,7 @@
 #include "removeoverlaywidget.h"
 #include "ui_removeoverlaywidget.h"
 
+#include "dialogplacement.h"
 #include "signalproxy.h"
 
 RemoveOverlayWidget::RemoveOverlayWidget(QWidget *parent)
@@ -10,6 +11,7 @@ RemoveOverlayWidget::RemoveOverlayWidget(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Popup | Qt::Tool);
     setWindowModality(Qt::ApplicationModal);
+    clickOnEnter(this, ui->pushButton_Apply);
     setAttribute(Qt::WA_DeleteOnClose);
     connect(ui->pushButton_Cancel, &QToolButton::clicked, this, &RemoveOverlayWidget::slot_clickCancelButton);
     connect(ui->pushButton_Apply, &QToolButton::clicked, this, &RemoveOverlayWidget::slot_clickApplyButton);

@@ -1,6 +1,7 @@
 #include "splittimewidget.h"
 #include "ui_splittimewidget.h"
 
+#include "dialogplacement.h"
 #include "localcodec.h"
 #include "rowcommands.h"
 #include "appstate.h"
@@ -21,6 +22,7 @@ SplitTimeWidget::SplitTimeWidget(QWidget *parent)
     }
     setWindowFlags(Qt::Popup | Qt::Tool);
     setWindowModality(Qt::ApplicationModal);
+    clickOnEnter(this, ui->pushButton_Split);
     connect(ui->pushButton_Split, &QToolButton::clicked, this, &SplitTimeWidget::slot_clickSplitButton);
     connect(ui->pushButton_Cancel, &QToolButton::clicked, this, &SplitTimeWidget::slot_clickCancelButton);
     connect(ui->horizontalSlider, &QSlider::valueChanged, this, &SplitTimeWidget::slot_SlidervalueChanged);

@@ -4,6 +4,7 @@
 #include "appstate.h"
 #include "autosavethread.h"
 #include "customdelegate.h"
+#include "dialogplacement.h"
 #include "localcodec.h"
 #include "msgbox.h"
 #include "overlapcheck.h"
@@ -687,6 +688,7 @@ void SrtListWidget::slot_noticeCommand(int iRow, QString str)
         return;
     if (str == QLatin1String("split")) {
         m_splitWidget->setEntry(iRow);
+        placeOverWindowOf(m_splitWidget, this);
         m_splitWidget->show();
         return;
     }

@@ -2,6 +2,7 @@
 #include "ui_srtsavewidget.h"
 
 #include "appstate.h"
+#include "dialogplacement.h"
 #include "msgbox.h"
 #include "settings.h"
 #include "srtentry.h"
@@ -70,6 +71,7 @@ SrtSaveWidget::SrtSaveWidget(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Popup | Qt::Tool);
     setWindowModality(Qt::ApplicationModal);
+    clickOnEnter(this, ui->pushButton_Save);
     setAttribute(Qt::WA_DeleteOnClose);
     // The form's size was made for another font: grow to fit the hint's
     // lines in the CJK font used here.

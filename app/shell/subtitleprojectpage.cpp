@@ -4,6 +4,7 @@
 #include "appstate.h"
 #include "browser.h"
 #include "consumerecordwidget.h"
+#include "dialogplacement.h"
 #include "exchangeivcodewidget.h"
 #include "filedownloader.h"
 #include "loginwidget.h"
@@ -151,6 +152,7 @@ void SubtitleProjectPage::slot_Maxnormal(bool)
 void SubtitleProjectPage::slot_noticeShowLoginWidget()
 {
     m_loginWidget->fillRemembered();
+    placeOverWindowOf(m_loginWidget, this);
     m_loginWidget->show();
 }
 
@@ -178,6 +180,7 @@ void SubtitleProjectPage::slot_NoticeShowUpdatePwdWidget()
 {
     delete m_updatePwdWidget;
     m_updatePwdWidget = new UpdatePwdWidget(nullptr);
+    placeOverWindowOf(m_updatePwdWidget, this);
     m_updatePwdWidget->show();
 }
 
@@ -187,6 +190,7 @@ void SubtitleProjectPage::slot_NoticeShowConsumeRecordWidget()
     m_consumeRecordWidget = new ConsumeRecordWidget(nullptr);
     m_consumeRecordWidget->showBalance();
     m_consumeRecordWidget->setWindowModality(Qt::ApplicationModal);
+    placeOverWindowOf(m_consumeRecordWidget, this);
     m_consumeRecordWidget->show();
 }
 
@@ -194,6 +198,7 @@ void SubtitleProjectPage::slot_NoticeShowExchangeIvCodeWidget()
 {
     // Deletes itself on close.
     auto *exchange = new ExchangeIvCodeWidget(nullptr);
+    placeOverWindowOf(exchange, this);
     exchange->show();
 }
 

@@ -69,6 +69,8 @@ private slots:
     void loginRefused();
     void emptyFieldsAreRefused_data();
     void emptyFieldsAreRefused();
+    void enterPressesTheFocusedOrLoginButton_data();
+    void enterPressesTheFocusedOrLoginButton();
     void userNameFieldLimits();
     void checkBoxesKeepFlagsInStep_data();
     void checkBoxesKeepFlagsInStep();
@@ -229,6 +231,45 @@ void TestLogin::emptyFieldsAreRefused()
     QCOMPARE(dialogs.questionTexts(), QStringList{message});
     QVERIFY(login.isVisible());
     QVERIFY(!UserSession::instance().isLogin());
+}
+
+void TestLogin::enterPressesTheFocusedOrLoginButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<bool>("logsIn");
+    QTest::addRow("Return in the password field") << "lineEdit_UserPwd" << int(Qt::Key_Return) << false << true;
+    QTest::addRow("keypad Enter in the user name field") << "lineEdit_UserName" << int(Qt::Key_Enter) << true << true;
+    QTest::addRow("Return on the remember box") << "checkBox_RememberPwd" << int(Qt::Key_Return) << false << true;
+    QTest::addRow("Return on the cancel button") << "pushButton_Cancel" << int(Qt::Key_Return) << false << false;
+}
+
+void TestLogin::enterPressesTheFocusedOrLoginButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    QFETCH(bool, logsIn);
+
+    ScopedFakePasswordStore store;
+    LoginWidget login;
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    QTest::keyClicks(edit(&login, "lineEdit_UserName"), QStringLiteral("alice"));
+    QTest::keyClicks(edit(&login, "lineEdit_UserPwd"), QStringLiteral("secret"));
+    auto *target = login.findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QSignalSpy success(g_signalProxy, &SignalProxy::signal_LoginSuccess);
+    FakeDialogs dialogs;
+
+    QTest::keyClick(target, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+
+    QVERIFY(dialogs.questionTexts().isEmpty());
+    QCOMPARE(success.count(), logsIn ? 1 : 0);
+    QCOMPARE(UserSession::instance().isLogin(), logsIn);
+    QVERIFY(!login.isVisible());
 }
 
 void TestLogin::userNameFieldLimits()

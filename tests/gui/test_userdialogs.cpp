@@ -73,6 +73,16 @@ Answer escape()
     return [](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); };
 }
 
+// Enter, then Escape in case Enter left the dialog open.
+Answer enterThenEscape()
+{
+    return [](QWidget *dialog) {
+        QTest::keyClick(dialog, Qt::Key_Return);
+        if (dialog->isVisible())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    };
+}
+
 // Asks through Qt's dialogs and answers the dialog once it is up.
 Reply askAndAnswer(const Question &question, const Answer &answer, Shown *shown)
 {
@@ -171,6 +181,9 @@ void TestUserDialogs::replies_data()
     QTest::addRow("no") << saveQuestion() << click("pushButton_No") << Reply::Dismissed;
     QTest::addRow("close button") << saveQuestion() << click("toolButton_Close") << Reply::Dismissed;
     QTest::addRow("escape") << saveQuestion() << escape() << Reply::Dismissed;
+    QTest::addRow("enter answers a notice") << Question::notice(QStringLiteral("保存成功")) << enterThenEscape()
+                                            << Reply::Ok;
+    QTest::addRow("enter leaves a question open") << saveQuestion() << enterThenEscape() << Reply::Dismissed;
     // Qt's question box: Yes carries the cancel text, No the Ok text.
     QTest::addRow("qt box, yes") << choiceQuestion() << clickQt(QMessageBox::Yes) << Reply::Cancel;
     QTest::addRow("qt box, no") << choiceQuestion() << clickQt(QMessageBox::No) << Reply::Ok;

@@ -126,6 +126,11 @@ void MsgBox::setNoButtonSize(QSize size)
     fitButton(ui->pushButton_No, m_noCaption, size);
 }
 
+void MsgBox::setOkButtonDefault()
+{
+    ui->pushButton_Ok->setDefault(true);
+}
+
 bool MsgBox::wasDismissed() const
 {
     return m_dismissed;

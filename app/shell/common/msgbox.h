@@ -36,6 +36,8 @@ public:
     void setOkButtonSize(QSize size);
     void setCancelButtonSize(QSize size);
     void setNoButtonSize(QSize size);
+    // Enter presses the Ok button.
+    void setOkButtonDefault();
     bool wasDismissed() const;
 
     // Escape: the standard rejection, counted like the close button.

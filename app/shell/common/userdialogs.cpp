@@ -1,5 +1,6 @@
 #include "userdialogs.h"
 
+#include "dialogplacement.h"
 #include "msgbox.h"
 
 #include <QAbstractButton>
@@ -115,7 +116,8 @@ Reply QtUserDialogs::ask(QWidget *parent, const Question &question)
 {
     if (question.qtBox)
         return askInQtBox(parent, question);
-    MsgBox box(parent);
+    // Without a parent widget: a page's style sheet would restyle the box.
+    MsgBox box(nullptr);
     box.setFixedSize(question.size);
     box.setTitle(question.title);
     box.setTipText(question.text);
@@ -133,6 +135,10 @@ Reply QtUserDialogs::ask(QWidget *parent, const Question &question)
         box.setCancelButtonSize(question.buttonSize);
         box.setNoButtonSize(question.buttonSize);
     }
+    // A notice has one answer; a question is never answered by Enter alone.
+    if (question.cancelText.isEmpty() && question.noText.isEmpty())
+        box.setOkButtonDefault();
+    placeOverWindowOf(&box, parent);
     if (box.exec() == QDialog::Accepted)
         return Reply::Ok;
     return box.wasDismissed() ? Reply::Dismissed : Reply::Cancel;
