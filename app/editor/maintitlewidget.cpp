@@ -106,11 +106,6 @@ QToolButton *MainTitleWidget::button(const QString &name) const
     return nullptr;
 }
 
-void MainTitleWidget::setBottomTool(QWidget *widget)
-{
-    m_bottomTool = widget;
-}
-
 void MainTitleWidget::rememberFolder(const QString &filePath)
 {
     g_folderPath = QFileInfo(filePath).absolutePath();
@@ -135,12 +130,6 @@ void MainTitleWidget::mouseReleaseEvent(QMouseEvent *)
 void MainTitleWidget::mouseMoveEvent(QMouseEvent *event)
 {
     m_window.move(event);
-}
-
-void MainTitleWidget::setSilbeWMove(int tempdx, int tempdy)
-{
-    if (m_bottomTool)
-        m_bottomTool->move(m_bottomTool->pos() + QPoint(tempdx, tempdy));
 }
 
 void MainTitleWidget::slot_showMin()

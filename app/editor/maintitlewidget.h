@@ -21,7 +21,6 @@ public:
     explicit MainTitleWidget(QWidget *parent = nullptr);
     ~MainTitleWidget() override;
 
-    void setBottomTool(QWidget *widget);
     // Saves the current project; true when it was written.
     bool saveProject();
 
@@ -62,7 +61,6 @@ public slots:
     void slot_noticeLoginSuccess(QString strUserName);
     void slot_NoticeLogout();
     void slot_clickMoreButton();
-    void setSilbeWMove(int tempdx, int tempdy);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -90,5 +88,4 @@ private:
     QTimer *m_tipTimer = nullptr;
     QPointer<QWidget> m_exportWindow;
     int m_exportRequests = 0;
-    QPointer<QWidget> m_bottomTool;
 };

@@ -25,6 +25,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The tool box's distance from the waveform's lower right corner.
+constexpr int kToolBoxRight = 20;
+constexpr int kToolBoxBottom = 55;
+
+} // namespace
+
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint)
     , ui(new Ui::MainWidget)
@@ -66,7 +74,7 @@ MainWidget::MainWidget(QWidget *parent)
     m_bottomTool->move((screen.width() - width()) / 2 + 1280 - m_bottomTool->width() - 20,
                        (screen.height() - height()) / 2 + 720 - m_bottomTool->height() - 110);
     m_bottomTool->show();
-    m_titleWidget->setBottomTool(m_bottomTool);
+    followWaveformCorner();
 
     m_lightBox = new QLightBoxWidget(m_contentContainer, false);
     m_progressWidget = new SrtProgressWidget(nullptr);
@@ -148,12 +156,48 @@ QWidget *MainWidget::bottomToolWidget() const
 
 void MainWidget::showBottomTool(bool b)
 {
+    if (b)
+        placeBottomTool();
     m_bottomTool->setVisible(b);
 }
 
-void MainWidget::setSilbeWMove(int dx, int dy)
+void MainWidget::setSilbeWMove(int, int)
 {
-    m_titleWidget->setSilbeWMove(dx, dy);
+    placeBottomTool();
+}
+
+// The tool box is a window of its own, so nothing carries it along: it is put
+// back at the waveform's corner whenever the main window or the waveform
+// moves or changes size, whoever moved it (the title bar, the window manager).
+void MainWidget::placeBottomTool()
+{
+    QWidget *top = window();
+    QWidget *wave = m_contentWidget->audioWaveWidget();
+    const QPoint corner = top->geometry().topLeft() + wave->mapTo(top, QPoint(wave->width(), wave->height()));
+    m_bottomTool->move(corner - QPoint(m_bottomTool->width() + kToolBoxRight, m_bottomTool->height() + kToolBoxBottom));
+}
+
+// The waveform and every widget between it and the window, the window too.
+void MainWidget::followWaveformCorner()
+{
+    for (QWidget *w = m_contentWidget->audioWaveWidget(); w; w = w->parentWidget())
+        w->installEventFilter(this);
+}
+
+bool MainWidget::event(QEvent *event)
+{
+    // The page is put into the main window after it was built.
+    if (event->type() == QEvent::ParentChange)
+        followWaveformCorner();
+    return QWidget::event(event);
+}
+
+bool MainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::WindowStateChange)
+        placeBottomTool();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWidget::slot_Maxnormal(bool)
@@ -161,17 +205,10 @@ void MainWidget::slot_Maxnormal(bool)
     QWidget *w = parentWidget();
     if (!w)
         return;
-    const QSize tool = m_bottomTool->size();
-    if (!m_maximised)
-        m_savedPos = w->pos();
     m_maximised = !m_maximised;
     const QRect a = setWindowMaximised(w, m_maximised);
-    if (m_maximised) {
+    if (m_maximised)
         setGeometry(a.translated(0, -1));
-        m_bottomTool->move(a.width() - tool.width() - 20, a.height() - tool.height() - 110);
-    } else {
-        m_bottomTool->move(m_savedPos.x() + 1280 - tool.width() - 20, m_savedPos.y() + 720 - tool.height() - 110);
-    }
 }
 
 bool MainWidget::hasTimedStart()

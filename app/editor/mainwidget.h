@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +26,7 @@ public:
     ~MainWidget() override;
 
     void showBottomTool(bool b);
+    // The main window was dragged by dx, dy.
     void setSilbeWMove(int dx, int dy);
     // The floating tool window beside the main window.
     QWidget *bottomToolWidget() const;
@@ -40,6 +40,10 @@ public:
 
     // The list holds an entry that starts at one whole second or later.
     static bool hasTimedStart();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
     void slot_Maxnormal(bool b);
@@ -58,6 +62,9 @@ private:
     void startJob(bool recognition);
     void followWaveLoader();
     void updateLoadingLayer();
+    // Puts the tool window at the waveform's lower right corner.
+    void placeBottomTool();
+    void followWaveformCorner();
 
     Ui::MainWidget *ui;
     QWidget *m_contentContainer = nullptr;
@@ -71,6 +78,5 @@ private:
     bool m_maximised = false;
     bool m_projectLoading = false;
     bool m_preparingWave = false;
-    QPoint m_savedPos;
     QPointer<MarginTimeAdjustWidget> m_marginWidget;
 };

@@ -2,6 +2,9 @@
 #include "convertvideowidget.h"
 #include "cotentwidget.h"
 #include "guitestsupport.h"
+#include "audiowavewidget.h"
+#include "maincontentwidget.h"
+#include "maintitlewidget.h"
 #include "mainwidget.h"
 #include "signalproxy.h"
 #include "statuswidget.h"
@@ -25,6 +28,8 @@ private slots:
     void tabButtonsSwitchPages();
     void dragMovesWindowAndToolBox_data();
     void dragMovesWindowAndToolBox();
+    void toolBoxFollowsTheWaveform_data();
+    void toolBoxFollowsTheWaveform();
 
 private:
     static int selectedTab(const CotentWidget &window);
@@ -148,7 +153,6 @@ void TestMainWindow::dragMovesWindowAndToolBox()
     window.move(100, 80);
     window.show();
     QWidget *toolBox = window.mainWidget()->bottomToolWidget();
-    toolBox->move(300, 700);
     emit g_signalProxy->signal_clickTab(page);
     const QPoint windowStart = window.pos();
     const QPoint toolStart = toolBox->pos();
@@ -156,6 +160,53 @@ void TestMainWindow::dragMovesWindowAndToolBox()
     emit g_signalProxy->signal_moveWidget(offset.x(), offset.y());
     QCOMPARE(window.pos(), windowStart + 2 * offset);
     QCOMPARE(toolBox->pos(), toolStart + 2 * offset);
+}
+
+// The tool box is a window of its own; it stays at the waveform's lower right
+// corner, over the waveform and off the ruler, however the window moved.
+void TestMainWindow::toolBoxFollowsTheWaveform_data()
+{
+    QTest::addColumn<QString>("steps");  // d: title-bar drag, w: window manager move, m: maximise button
+    QTest::addRow("dragged") << "dd";
+    QTest::addRow("moved by the window manager") << "w";
+    QTest::addRow("maximised") << "m";
+    QTest::addRow("maximised and restored") << "mm";
+    QTest::addRow("maximised, restored, moved") << "mmw";
+    QTest::addRow("moved, maximised") << "wm";
+}
+
+void TestMainWindow::toolBoxFollowsTheWaveform()
+{
+    QFETCH(QString, steps);
+    CotentWidget window(nullptr);
+    window.move(100, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    emit g_signalProxy->signal_clickTab(2);
+    QWidget *toolBox = window.mainWidget()->bottomToolWidget();
+    QWidget *wave = window.mainWidget()->contentWidget()->audioWaveWidget();
+    const auto waveOnScreen = [&] { return QRect(window.pos() + wave->mapTo(&window, QPoint(0, 0)), wave->size()); };
+    // Where it always sat in the 1280x720 window.
+    QCOMPARE(toolBox->pos() - window.pos(), QPoint(1280 - 114 - 20, 720 - 30 - 110));
+    const QPoint fromCorner = waveOnScreen().bottomRight() - toolBox->geometry().bottomRight();
+
+    QToolButton *maximise = nullptr;
+    for (auto *button : window.mainWidget()->titleWidget()->findChildren<QToolButton *>())
+        if (button->property("name").toString() == QLatin1String("max"))
+            maximise = button;
+    QVERIFY(maximise);
+    for (const QChar step : steps) {
+        if (step == QLatin1Char('d'))
+            emit g_signalProxy->signal_moveWidget(-30, 25);
+        else if (step == QLatin1Char('w'))
+            window.move(window.pos() + QPoint(57, -21));
+        else
+            maximise->click();
+        QCoreApplication::processEvents();
+    }
+
+    QCOMPARE(waveOnScreen().bottomRight() - toolBox->geometry().bottomRight(), fromCorner);
+    QVERIFY(waveOnScreen().contains(toolBox->geometry()));
 }
 
 QTEST_MAIN(TestMainWindow)
