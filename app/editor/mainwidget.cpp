@@ -8,6 +8,7 @@
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "margintimeadjustwidget.h"
+#include "playerwindow.h"
 #include "qlightboxwidget.h"
 #include "removeoverlaywidget.h"
 #include "scriptcheck.h"
@@ -15,6 +16,7 @@
 #include "srtentry.h"
 #include "srtprogresswidget.h"
 #include "userdialogs.h"
+#include "videowidget.h"
 #include "waveloader.h"
 #include "windowgeometry.h"
 
@@ -77,6 +79,7 @@ MainWidget::MainWidget(QWidget *parent)
     followWaveformCorner();
 
     m_lightBox = new QLightBoxWidget(m_contentContainer, false);
+    m_lightBox->installEventFilter(this);
     m_progressWidget = new SrtProgressWidget(nullptr);
 
     auto *grid = new QGridLayout;
@@ -195,8 +198,13 @@ bool MainWidget::event(QEvent *event)
 bool MainWidget::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::WindowStateChange)
+    if (watched == m_lightBox) {
+        if (type == QEvent::Show || type == QEvent::Hide)
+            m_contentWidget->videoWidget()->playerWindow()->setVideoCovered(type == QEvent::Show);
+    } else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show
+               || type == QEvent::WindowStateChange) {
         placeBottomTool();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -31,6 +31,9 @@ PlayerWindow::PlayerWindow(QWidget *parent)
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     } else {
+        QSizePolicy policy = m_videoSurface->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        m_videoSurface->setSizePolicy(policy);
         layout->addWidget(m_videoSurface);
     }
     layout->setContentsMargins(0, 0, 0, 0);
@@ -89,6 +92,17 @@ QString PlayerWindow::file() const
 QString PlayerWindow::fileButtonText() const
 {
     return m_fileButton->text();
+}
+
+void PlayerWindow::setVideoCovered(bool covered)
+{
+    if (m_videoSurface)
+        m_videoSurface->setVisible(!covered);
+}
+
+bool PlayerWindow::isVideoCovered() const
+{
+    return m_videoSurface && m_videoSurface->isHidden();
 }
 
 void PlayerWindow::slot_openFilePath()

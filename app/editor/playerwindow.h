@@ -23,6 +23,10 @@ public:
     void setFile(const QString &path);
     QString file() const;
     QString fileButtonText() const;
+    // While a layer covers the panel the video is not drawn: it plays in a
+    // native window of its own, which no widget can be painted over.
+    void setVideoCovered(bool covered);
+    bool isVideoCovered() const;
 
 public slots:
     void slot_openFilePath();

@@ -28,6 +28,21 @@ void substituteFonts()
     QFont::insertSubstitutions(QStringLiteral("微软雅黑"), cjk);
 }
 
+QtMessageHandler g_nextMessageHandler = nullptr;
+
+// Qt Multimedia's GStreamer overlay widget is painted "on screen" and has no
+// paint engine, so Qt warns at each of its repaints; the warning tells the
+// user nothing. Every other message goes on as before.
+void dropOverlayPaintWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message == QLatin1String("QWidget::paintEngine: Should no longer be called"))
+        return;
+    if (g_nextMessageHandler)
+        g_nextMessageHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 void applyStyleSheet(QApplication &app)
 {
     QFile file(QStringLiteral(":qss/StyleSheet.qss"));
@@ -40,6 +55,7 @@ void applyStyleSheet(QApplication &app)
 
 int runQuvexa(QApplication &app, const StartHooks &hooks)
 {
+    g_nextMessageHandler = qInstallMessageHandler(dropOverlayPaintWarning);
     installQtTranslations();
     // The locale codec stays as it is: GB18030 text goes through localCodec() only.
 
