@@ -2,11 +2,14 @@
 #include "msgbox.h"
 #include "userdialogs.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -136,6 +139,7 @@ private slots:
     void qtBoxButtons();
     void qtInformationBox();
     void installedDialogsAnswer();
+    void fileDialogShowsSizesAndDatesTheChineseWay();
 };
 
 void TestUserDialogs::msgBoxShowsTheQuestion_data()
@@ -236,6 +240,45 @@ void TestUserDialogs::installedDialogsAnswer()
     QVERIFY(!userDialogs().confirm(QStringLiteral("是否继续?")));
     setUserDialogs(nullptr);
     QVERIFY(&userDialogs() != static_cast<UserDialogs *>(&refusing));
+}
+
+// The tests run under C.UTF-8: the dialog's own model would write "5 bytes",
+// "1.95 KiB" and "17 Dec 2026 14:24:39".
+void TestUserDialogs::fileDialogShowsSizesAndDatesTheChineseWay()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDateTime stamp(QDate(2026, 12, 17), QTime(14, 24, 39));
+    const struct { const char *name; int bytes; const char *size; } files[] = {
+        {"a.txt", 5, "5 字节"}, {"b.txt", 2000, "1.95 KB"}};
+    for (const auto &f : files) {
+        QFile file(folder.filePath(QLatin1String(f.name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(f.bytes, 'x'));
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+
+    QStringList sizes;
+    QStringList dates;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QAbstractItemModel *model = view->model();
+        // The folder is read in the background.
+        QTRY_COMPARE(model->rowCount(view->rootIndex()), 2);
+        for (int row = 0; row < 2; ++row) {
+            sizes << model->index(row, 1, view->rootIndex()).data().toString();
+            dates << model->index(row, 3, view->rootIndex()).data().toString();
+        }
+        dialog->reject();
+    });
+    QCOMPARE(QtUserDialogs().openFile(nullptr, QStringLiteral("打开文本文件"), folder.path(), QString()), QString());
+    sizes.sort();
+    QCOMPARE(sizes, (QStringList{"1.95 KB", "5 字节"}));
+    QCOMPARE(dates, (QStringList{"2026/12/17 下午2:24", "2026/12/17 下午2:24"}));
 }
 
 QTEST_MAIN(TestUserDialogs)

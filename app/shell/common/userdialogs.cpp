@@ -5,7 +5,11 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace {
@@ -32,6 +36,59 @@ Reply askInQtBox(QWidget *parent, const Question &question)
     default:
         return Reply::Dismissed;
     }
+}
+
+QLocale chineseLocale()
+{
+    return QLocale(QLocale::Chinese, QLocale::China);
+}
+
+QString chineseFileSize(qint64 bytes)
+{
+    QString text = chineseLocale().formattedDataSize(bytes, 2, QLocale::DataSizeTraditionalFormat);
+    // Qt writes the traditional kilobyte as "kB"; Chinese file managers say "KB".
+    return text.replace(QLatin1String("kB"), QLatin1String("KB"));
+}
+
+QString chineseFileTime(const QDateTime &time)
+{
+    return chineseLocale().toString(time, QLocale::ShortFormat);
+}
+
+// The file dialog's model writes sizes and dates in the system locale ("48
+// bytes", "17 Dec 2026" under C.UTF-8); this proxy puts the Chinese forms in
+// their columns whatever the user's locale.
+class ChineseFileColumns final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kDateColumn = 3;
+};
+
+QVariant ChineseFileColumns::data(const QModelIndex &index, int role) const
+{
+    auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+    if (role != Qt::DisplayRole || !files)
+        return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == kSizeColumn && !files->isDir(source))
+        return chineseFileSize(files->size(source));
+    if (index.column() == kDateColumn)
+        return chineseFileTime(files->lastModified(source));
+    return QIdentityProxyModel::data(index, role);
+}
+
+// The chosen paths; empty when the dialog was cancelled.
+QStringList runFileDialog(QFileDialog &dialog)
+{
+    dialog.setProxyModel(new ChineseFileColumns(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 } // namespace
@@ -87,24 +144,34 @@ void setUserDialogs(UserDialogs *dialogs)
 QString QtUserDialogs::openFile(QWidget *parent, const QString &caption, const QString &folder,
                                 const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog).value(0);
 }
 
 QStringList QtUserDialogs::openFiles(QWidget *parent, const QString &caption, const QString &folder,
                                      const QString &filter)
 {
-    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    return runFileDialog(dialog);
 }
 
 QString QtUserDialogs::saveFile(QWidget *parent, const QString &caption, const QString &suggested,
                                 const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    QFileDialog dialog(parent, caption, suggested, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return runFileDialog(dialog).value(0);
 }
 
 QString QtUserDialogs::chooseFolder(QWidget *parent, const QString &caption, const QString &folder)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, folder);
+    QFileDialog dialog(parent, caption, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return runFileDialog(dialog).value(0);
 }
 
 QColor QtUserDialogs::chooseColor(QWidget *parent, const QColor &initial, const QString &caption)
