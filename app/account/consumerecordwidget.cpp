@@ -58,9 +58,7 @@ void ConsumeRecordWidget::showBalance()
         showFailure(error, this);
         return;
     }
-    QString text;
-    formatDuration(seconds, text);
-    ui->lineEdit_leftTime->setText(text);
+    ui->lineEdit_leftTime->setText(balanceText(seconds));
 }
 
 void ConsumeRecordWidget::slot_clickLookupButton()

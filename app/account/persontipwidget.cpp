@@ -1,6 +1,7 @@
 #include "persontipwidget.h"
 #include "ui_persontipwidget.h"
 
+#include "accountrecords.h"
 #include "accountrequests.h"
 #include "appstate.h"
 #include "browser.h"
@@ -69,9 +70,7 @@ void PersonTipWidget::refreshBalance()
             userDialogs().notice(QStringLiteral("查询失败：") + error, this);
         return;
     }
-    QString duration;
-    formatDuration(seconds, duration);
-    ui->label_LeftTime->setText(duration);
+    ui->label_LeftTime->setText(balanceText(seconds));
 }
 
 void PersonTipWidget::slot_timeout()

@@ -4,6 +4,13 @@
 
 #include <QStringList>
 
+QString balanceText(int seconds)
+{
+    QString text;
+    formatDuration(seconds, text);
+    return text.isEmpty() ? QStringLiteral("0秒") : text;
+}
+
 QString consumeTypeText(const QString &sign)
 {
     const QString trimmed = sign.trimmed();

@@ -23,6 +23,10 @@ struct UsageRecord
     QString textSize;
 };
 
+// The remaining service time as the account windows show it: hours, minutes
+// and seconds, and "0秒" when none is left (never an empty field).
+QString balanceText(int seconds);
+
 // "+" recharge, "-" consumption, anything else redemption (after trimming).
 QString consumeTypeText(const QString &sign);
 

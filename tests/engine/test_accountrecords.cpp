@@ -9,6 +9,8 @@ class TestAccountRecords final : public QObject
     Q_OBJECT
 
 private slots:
+    void balanceText_data();
+    void balanceText();
     void costLog_data();
     void costLog();
     void usageHistory_data();
@@ -36,6 +38,24 @@ QString rowsOf(const QVector<UsageRecord> &records)
 }
 
 } // namespace
+
+void TestAccountRecords::balanceText_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("none left") << 0 << QStringLiteral("0秒");
+    QTest::addRow("overdrawn") << -5 << QStringLiteral("0秒");
+    QTest::addRow("one second") << 1 << QStringLiteral("1秒");
+    QTest::addRow("hours, minutes, seconds") << 3725 << QStringLiteral("1小时2分5秒");
+    QTest::addRow("whole hours") << 36000 << QStringLiteral("10小时");
+}
+
+void TestAccountRecords::balanceText()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(::balanceText(seconds), text);
+}
 
 void TestAccountRecords::costLog_data()
 {

@@ -125,7 +125,7 @@ void TestPersonTip::balanceText_data()
     QTest::addRow("all parts") << QStringLiteral("b3725") << QStringLiteral("1小时2分5秒");
     QTest::addRow("one minute") << QStringLiteral("b60") << QStringLiteral("1分");
     QTest::addRow("one hour") << QStringLiteral("b3600") << QStringLiteral("1小时");
-    QTest::addRow("nothing left") << QStringLiteral("b0") << QString();
+    QTest::addRow("nothing left reads zero") << QStringLiteral("b0") << QStringLiteral("0秒");
 }
 
 void TestPersonTip::balanceText()
