@@ -6,8 +6,6 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include <cerrno>
-
 namespace {
 
 QString errorText(int code)
