@@ -111,14 +111,15 @@ static const char *parse_number(JsonItem *item, const char *p)
     return p;
 }
 
-/* Reads exactly four hex digits from [p, end); 0 when fewer are left or one
-   of them is not a hex digit. */
-static int parse_hex4(const char *p, const char *end, unsigned *value)
+/* Reads four hex digits from [p, end). A non-hex digit, or fewer than four
+   before end, gives the value 0 (the escape then writes nothing). *used
+   receives how many bytes the escape spans: four, or what is left. */
+static unsigned parse_hex4(const char *p, const char *end, int *used)
 {
-    if (end - p < 4)
-        return 0;
     unsigned v = 0;
-    for (int i = 0; i < 4; i++) {
+    int valid = end - p >= 4;
+    *used = valid ? 4 : (int)(end - p);
+    for (int i = 0; valid && i < 4; i++) {
         char c = p[i];
         v <<= 4;
         if (c >= '0' && c <= '9')
@@ -128,10 +129,9 @@ static int parse_hex4(const char *p, const char *end, unsigned *value)
         else if (c >= 'a' && c <= 'f')
             v += (unsigned)(10 + c - 'a');
         else
-            return 0;
+            valid = 0;
     }
-    *value = v;
-    return 1;
+    return valid ? v : 0;
 }
 
 static char *write_utf8(char *out, unsigned code)
@@ -154,25 +154,22 @@ static char *write_utf8(char *out, unsigned code)
     return out;
 }
 
-/* Handles the text after "\u" up to end (the string's closing quote); returns
-   the position after what it consumed, or NULL for a short or broken escape.
-   The output never exceeds the input: six input bytes give at most three
-   output bytes, twelve at most four. */
+/* Handles the text after "\u" up to end (the string's closing quote) and
+   returns the position after what it consumed. A broken or short escape
+   writes nothing and never reaches past end. The output never exceeds the
+   input: six input bytes give at most three output bytes, twelve at most four. */
 static const char *parse_unicode_escape(const char *p, const char *end, char **out)
 {
-    unsigned code;
-    if (!parse_hex4(p, end, &code))
-        return NULL;
-    p += 4;
+    int used;
+    unsigned code = parse_hex4(p, end, &used);
+    p += used;
     if (code == 0 || (code >= 0xDC00 && code <= 0xDFFF))
         return p;
     if (code >= 0xD800 && code <= 0xDBFF) {
         if (end - p < 2 || p[0] != '\\' || p[1] != 'u')
             return p;
-        unsigned low;
-        if (!parse_hex4(p + 2, end, &low))
-            return NULL;
-        p += 6;
+        unsigned low = parse_hex4(p + 2, end, &used);
+        p += 2 + used;
         if (low < 0xDC00 || low > 0xDFFF)
             return p;
         code = 0x10000 + (((code & 0x3FF) << 10) | (low & 0x3FF));
@@ -212,10 +209,6 @@ static const char *parse_string(JsonItem *item, const char *p)
         case 't': *out++ = '\t'; p++; break;
         case 'u': p = parse_unicode_escape(p + 1, end, &out); break;
         default: *out++ = *p++; break;
-        }
-        if (!p) {
-            free(text);
-            return NULL;
         }
     }
     *out = '\0';

@@ -10,8 +10,11 @@
 #define PACKET_MAGIC 7099u
 #define PACKET_VERSION 1u
 #define PACKET_HEADER_SIZE 24
-/* Largest reply body accepted; anything longer fails as an unread reply. */
-#define MAX_BODY_LENGTH (64 * 1024 * 1024)
+/* Largest reply body accepted; anything longer fails as an unread reply
+   (errnum 11) before any of it is stored. Real replies stay far below it (a
+   ten-hour result is about 1 MB); it keeps a hostile login reply's JSON tree,
+   about 40 bytes of memory per body byte, under 200 MB. */
+#define MAX_BODY_LENGTH (4 * 1024 * 1024)
 
 enum {
     CMD_REGIST = 1,
