@@ -14,8 +14,9 @@ const qint64 kMaxRechargeSeconds = 100LL * 365 * 24 * 3600;
 
 QString userOf(const QByteArray &bytes)
 {
-    // The client sends the Latin-1 bytes of what the user typed.
-    return QString::fromLatin1(bytes);
+    // The client sends the Latin-1 bytes of what the user typed. A NUL is
+    // kept (the name is then refused), never taken as the end of the name.
+    return QString::fromLatin1(bytes.constData(), bytes.size());
 }
 
 } // namespace
@@ -37,8 +38,20 @@ int AccountCommands::saved(int status)
     return status;
 }
 
+QString AccountCommands::logLine(uint32_t command, const QString &user, int status)
+{
+    return QStringLiteral("%1 user=%2 status=%3")
+        .arg(commandName(command), user.isEmpty() ? QStringLiteral("-") : user.left(AccountStore::MaxNameLength + 1))
+        .arg(status);
+}
+
 QByteArray AccountCommands::handle(uint32_t command, const QByteArray &body, QString *logText)
 {
+    if (hashesPassword(command)) {
+        PasswordWork work = begin(command, body);
+        work.run();
+        return finish(work, logText);
+    }
     RequestBody req;
     QString user;
     QByteArray replyBody;
@@ -46,17 +59,8 @@ QByteArray AccountCommands::handle(uint32_t command, const QByteArray &body, QSt
     if (req.parse(body)) {
         const QByteArray session = req.text("session");
         switch (command) {
-        case 1:
-            status = registerUser(req, &user);
-            break;
-        case 2:
-            status = login(req, &user, &replyBody);
-            break;
         case 3:
             status = recharge(req, &user);
-            break;
-        case 4:
-            status = changePassword(req, &user);
             break;
         case 5:
             user = m_store.sessionUser(session);
@@ -86,17 +90,94 @@ QByteArray AccountCommands::handle(uint32_t command, const QByteArray &body, QSt
             break;
         }
     }
-    *logText = QStringLiteral("%1 user=%2 status=%3")
-                   .arg(commandName(command),
-                        user.isEmpty() ? QStringLiteral("-") : user.left(AccountStore::MaxNameLength + 1))
-                   .arg(status);
+    *logText = logLine(command, user, status);
     return PacketHeader::reply(command, status, replyBody);
 }
 
-int AccountCommands::registerUser(const RequestBody &req, QString *user)
+AccountCommands::PasswordWork AccountCommands::begin(uint32_t command, const QByteArray &body) const
 {
-    *user = userOf(req.text("username"));
-    return registerAccount(*user, req.text("password"), QString::fromLatin1(req.text("E-mail")));
+    PasswordWork work;
+    work.command = command;
+    RequestBody req;
+    if (!req.parse(body)) {
+        work.status = InternalError;
+        return work;
+    }
+    work.user = userOf(req.text("username"));
+    work.digest = req.text("password");
+    switch (command) {
+    case 1:
+        work.email = QString::fromLatin1(req.text("E-mail"));
+        if (!AccountStore::isUsableName(work.user) || !AccountStore::isDigest(work.digest)
+            || work.email.size() > AccountStore::MaxEmailLength)
+            work.status = InternalError;
+        else if (m_store.hasUser(work.user))
+            work.status = Refused;
+        break;
+    case 2:
+        if (!AccountStore::isUsableName(work.user) || !m_store.hasUser(work.user))
+            work.status = UnknownUser;
+        else if (!AccountStore::isDigest(work.digest))
+            work.status = Refused;
+        break;
+    case 4:
+        work.newDigest = req.text("new_password");
+        if (!m_store.hasUser(work.user) || !AccountStore::isDigest(work.digest)
+            || !AccountStore::isDigest(work.newDigest))
+            work.status = Refused;
+        break;
+    default:
+        work.status = InternalError;
+        break;
+    }
+    if (work.status < 0 && command != 1)
+        work.stored = m_store.passwordHash(work.user);
+    return work;
+}
+
+void AccountCommands::PasswordWork::run()
+{
+    if (status >= 0)
+        return;
+    if (command == 1) {
+        fresh = AccountStore::hashDigest(digest);
+        return;
+    }
+    matched = AccountStore::matches(stored, digest);
+    if (command == 4 && matched)
+        fresh = AccountStore::hashDigest(newDigest);
+}
+
+QByteArray AccountCommands::finish(const PasswordWork &work, QString *logText)
+{
+    QByteArray replyBody;
+    const int status = finishStatus(work, &replyBody);
+    *logText = logLine(work.command, work.user, status);
+    return PacketHeader::reply(work.command, status, replyBody);
+}
+
+// The store may have changed while the hash was made: a name taken in the
+// meantime, or a password changed (its salt differs then).
+int AccountCommands::finishStatus(const PasswordWork &work, QByteArray *body)
+{
+    if (work.status >= 0)
+        return work.status;
+    if (work.command == 1) {
+        if (m_store.hasUser(work.user))
+            return Refused;
+        m_store.addHashedUser(work.user, work.fresh, m_signupSeconds, work.email);
+        return saved(Ok);
+    }
+    if (!work.matched || m_store.passwordHash(work.user).salt != work.stored.salt)
+        return Refused;
+    if (work.command == 4) {
+        m_store.setPasswordHash(work.user, work.fresh);
+        return saved(Ok);
+    }
+    const QByteArray token = m_store.openSession(work.user);
+    *body = QJsonDocument(QJsonObject{{QStringLiteral("session"), QString::fromLatin1(token)}})
+                .toJson(QJsonDocument::Compact);
+    return Ok;
 }
 
 int AccountCommands::registerAccount(const QString &user, const QByteArray &digest, const QString &email)
@@ -110,19 +191,6 @@ int AccountCommands::registerAccount(const QString &user, const QByteArray &dige
     return saved(Ok);
 }
 
-int AccountCommands::login(const RequestBody &req, QString *user, QByteArray *body)
-{
-    *user = userOf(req.text("username"));
-    if (!AccountStore::isUsableName(*user) || !m_store.hasUser(*user))
-        return UnknownUser;
-    if (!m_store.checkPassword(*user, req.text("password")))
-        return Refused;
-    const QByteArray token = m_store.openSession(*user);
-    *body = QJsonDocument(QJsonObject{{QStringLiteral("session"), QString::fromLatin1(token)}})
-                .toJson(QJsonDocument::Compact);
-    return Ok;
-}
-
 int AccountCommands::recharge(const RequestBody &req, QString *user)
 {
     *user = m_store.sessionUser(req.text("session"));
@@ -131,15 +199,5 @@ int AccountCommands::recharge(const RequestBody &req, QString *user)
         return Refused;
     m_store.changeBalance(*user, seconds);
     m_store.addCostRecord(*user, QStringLiteral("+"), QString::fromLatin1(req.text("money")), seconds);
-    return saved(Ok);
-}
-
-int AccountCommands::changePassword(const RequestBody &req, QString *user)
-{
-    *user = userOf(req.text("username"));
-    const QByteArray newDigest = req.text("new_password");
-    if (!m_store.checkPassword(*user, req.text("password")) || !AccountStore::isDigest(newDigest))
-        return Refused;
-    m_store.setPassword(*user, newDigest);
     return saved(Ok);
 }

@@ -15,6 +15,8 @@
 namespace {
 
 const int kIterations = 10000;
+// A data file may not ask for more: each login would hash for minutes.
+const int kMaxIterations = 1000000;
 const char kFileName[] = "standin.json";
 
 QByteArray randomHex(int bytes)
@@ -101,15 +103,15 @@ bool AccountStore::load(const QString &dataDir, QString *error)
         const QJsonObject u = it.value().toObject();
         const QJsonObject pw = u.value(QStringLiteral("password")).toObject();
         Account a;
-        a.salt = pw.value(QStringLiteral("salt")).toString().toLatin1();
-        a.hash = pw.value(QStringLiteral("hash")).toString().toLatin1();
-        a.iterations = pw.value(QStringLiteral("iterations")).toInt();
+        a.password.salt = pw.value(QStringLiteral("salt")).toString().toLatin1();
+        a.password.hash = pw.value(QStringLiteral("hash")).toString().toLatin1();
+        a.password.iterations = pw.value(QStringLiteral("iterations")).toInt();
         a.email = u.value(QStringLiteral("email")).toString();
         a.balance = qMax<qint64>(0, qint64(u.value(QStringLiteral("balance")).toDouble()));
         a.created = u.value(QStringLiteral("created")).toString();
         a.costLog = u.value(QStringLiteral("costlog")).toArray();
         a.usage = u.value(QStringLiteral("usage")).toArray();
-        if (a.hash.isEmpty() || a.iterations <= 0) {
+        if (a.password.hash.isEmpty() || a.password.iterations <= 0 || a.password.iterations > kMaxIterations) {
             *error = QStringLiteral("%1: account %2 has no password").arg(file.fileName(), it.key());
             return false;
         }
@@ -131,9 +133,9 @@ bool AccountStore::save(QString *error) const
     for (auto it = m_accounts.constBegin(); it != m_accounts.constEnd(); ++it) {
         const Account &a = it.value();
         users.insert(it.key(), QJsonObject{
-            {QStringLiteral("password"), QJsonObject{{QStringLiteral("salt"), QString::fromLatin1(a.salt)},
-                                                     {QStringLiteral("hash"), QString::fromLatin1(a.hash)},
-                                                     {QStringLiteral("iterations"), a.iterations}}},
+            {QStringLiteral("password"), QJsonObject{{QStringLiteral("salt"), QString::fromLatin1(a.password.salt)},
+                                                     {QStringLiteral("hash"), QString::fromLatin1(a.password.hash)},
+                                                     {QStringLiteral("iterations"), a.password.iterations}}},
             {QStringLiteral("email"), a.email},
             {QStringLiteral("balance"), double(a.balance)},
             {QStringLiteral("created"), a.created},
@@ -183,13 +185,35 @@ QByteArray AccountStore::digestOfPassword(const QString &password)
     return QCryptographicHash::hash(gbk->fromUnicode(password), QCryptographicHash::Md5).toHex();
 }
 
-void AccountStore::hashPassword(Account &account, const QByteArray &digest)
+namespace {
+
+QByteArray derive(const QByteArray &digest, const QByteArray &salt, int iterations)
 {
-    account.salt = randomHex(16);
-    account.iterations = kIterations;
-    account.hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, digest.toLower(),
-                                                      account.salt, account.iterations, 32)
-                       .toHex();
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, digest.toLower(), salt, iterations, 32)
+        .toHex();
+}
+
+} // namespace
+
+AccountStore::PasswordHash AccountStore::hashDigest(const QByteArray &digest)
+{
+    PasswordHash result;
+    result.salt = randomHex(16);
+    result.iterations = kIterations;
+    result.hash = derive(digest, result.salt, result.iterations);
+    return result;
+}
+
+bool AccountStore::matches(const PasswordHash &stored, const QByteArray &digest)
+{
+    if (stored.hash.isEmpty() || stored.iterations <= 0 || !isDigest(digest))
+        return false;
+    return sameBytes(derive(digest, stored.salt, stored.iterations), stored.hash);
+}
+
+AccountStore::PasswordHash AccountStore::passwordHash(const QString &name) const
+{
+    return m_accounts.value(name).password;
 }
 
 bool AccountStore::hasUser(const QString &name) const
@@ -199,7 +223,8 @@ bool AccountStore::hasUser(const QString &name) const
 
 bool AccountStore::isUsableName(const QString &name)
 {
-    return !name.isEmpty() && name.size() <= MaxNameLength;
+    // A NUL would end the name early in any C reader of the log or data file.
+    return !name.isEmpty() && name.size() <= MaxNameLength && !name.contains(QChar(0));
 }
 
 bool AccountStore::isUsableCode(const QString &code)
@@ -211,8 +236,15 @@ bool AccountStore::addUser(const QString &name, const QByteArray &digest, qint64
 {
     if (!isUsableName(name) || m_accounts.contains(name) || !isDigest(digest) || email.size() > MaxEmailLength)
         return false;
+    return addHashedUser(name, hashDigest(digest), seconds, email);
+}
+
+bool AccountStore::addHashedUser(const QString &name, const PasswordHash &hash, qint64 seconds, const QString &email)
+{
+    if (!isUsableName(name) || m_accounts.contains(name) || hash.hash.isEmpty() || email.size() > MaxEmailLength)
+        return false;
     Account a;
-    hashPassword(a, digest);
+    a.password = hash;
     a.email = email;
     a.balance = qMax<qint64>(0, seconds);
     a.created = now();
@@ -222,21 +254,20 @@ bool AccountStore::addUser(const QString &name, const QByteArray &digest, qint64
 
 bool AccountStore::checkPassword(const QString &name, const QByteArray &digest) const
 {
-    auto it = m_accounts.constFind(name);
-    if (it == m_accounts.constEnd() || !isDigest(digest))
-        return false;
-    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, digest.toLower(),
-                                                               it->salt, it->iterations, 32)
-                                .toHex();
-    return sameBytes(hash, it->hash);
+    return m_accounts.contains(name) && matches(passwordHash(name), digest);
 }
 
 bool AccountStore::setPassword(const QString &name, const QByteArray &digest)
 {
+    return isDigest(digest) && m_accounts.contains(name) && setPasswordHash(name, hashDigest(digest));
+}
+
+bool AccountStore::setPasswordHash(const QString &name, const PasswordHash &hash)
+{
     auto it = m_accounts.find(name);
-    if (it == m_accounts.end() || !isDigest(digest))
+    if (it == m_accounts.end() || hash.hash.isEmpty())
         return false;
-    hashPassword(*it, digest);
+    it->password = hash;
     return true;
 }
 

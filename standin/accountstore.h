@@ -42,12 +42,28 @@ public:
     static bool isDigest(const QByteArray &digest);
     static QByteArray digestOfPassword(const QString &password);
 
+    // A salted PBKDF2 hash of a password digest. Making and checking one
+    // touch no store, so they may run on any thread.
+    struct PasswordHash
+    {
+        QByteArray salt;
+        QByteArray hash;
+        int iterations = 0;
+    };
+    static PasswordHash hashDigest(const QByteArray &digest);
+    static bool matches(const PasswordHash &stored, const QByteArray &digest);
+    // The stored hash of name's password; empty when there is no such user.
+    PasswordHash passwordHash(const QString &name) const;
+
     bool hasUser(const QString &name) const;
     // False when the name is taken or unusable, the digest malformed or
     // the e-mail address too long.
     bool addUser(const QString &name, const QByteArray &digest, qint64 seconds, const QString &email = {});
+    // addUser with the password hashed already.
+    bool addHashedUser(const QString &name, const PasswordHash &hash, qint64 seconds, const QString &email = {});
     bool checkPassword(const QString &name, const QByteArray &digest) const;
     bool setPassword(const QString &name, const QByteArray &digest);
+    bool setPasswordHash(const QString &name, const PasswordHash &hash);
 
     qint64 balance(const QString &name) const;
     // Adds (or with a negative amount, takes) seconds; never below 0.
@@ -70,9 +86,7 @@ public:
 private:
     struct Account
     {
-        QByteArray salt;
-        QByteArray hash;
-        int iterations = 0;
+        PasswordHash password;
         QString email;
         qint64 balance = 0;
         QString created;
@@ -86,7 +100,6 @@ private:
         QString usedAt;
     };
 
-    static void hashPassword(Account &account, const QByteArray &digest);
     static QByteArray linesOf(const QJsonArray &records, qint64 start, qint64 end,
                               QString (*line)(const QJsonObject &));
 

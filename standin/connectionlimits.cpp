@@ -4,20 +4,24 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace {
 
 const int kMaxTotal = 1000;
 const int kAcceptRetryMs = 200;
+const int kWaitRetryMs = 100;
 
 } // namespace
 
 ConnectionLimits::ConnectionLimits(QTcpServer &server, QObject *parent)
     : QObject(parent), m_server(server), m_total(defaultTotal())
 {
+    m_clock.start();
+    m_retry.setInterval(kWaitRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &ConnectionLimits::admitWaiting);
     connect(&m_server, &QTcpServer::acceptError, this, &ConnectionLimits::onAcceptError);
 }
 
@@ -35,49 +39,118 @@ int ConnectionLimits::defaultTotal()
     return int(qBound<rlim_t>(16, third, kMaxTotal));
 }
 
+void ConnectionLimits::widenBacklog(QTcpServer &server)
+{
+    if (server.isListening())
+        ::listen(int(server.socketDescriptor()), SOMAXCONN);
+}
+
 void ConnectionLimits::setCaps(int total, int perAddress)
 {
     m_total = qMax(1, total);
     m_perAddress = qMax(1, perAddress);
 }
 
-bool ConnectionLimits::admit(QTcpSocket *socket)
+void ConnectionLimits::offer(QTcpSocket *socket)
+{
+    // Earlier arrivals go first.
+    if (m_waiting.isEmpty() && tryAdmit(socket)) {
+        emit admitted(socket);
+        return;
+    }
+    if (m_waiting.isEmpty())
+        logRequest(QStringLiteral("%1 waits: connections busy").arg(socket->peerAddress().toString()));
+    m_waiting.append(socket);
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (m_waiting.removeOne(socket))
+            socket->deleteLater();
+    });
+    m_server.pauseAccepting();
+    m_retry.start();
+}
+
+bool ConnectionLimits::tryAdmit(QTcpSocket *socket)
 {
     const QHostAddress peer = socket->peerAddress();
-    if (!makeRoom(&peer, m_perAddress) || !makeRoom(nullptr, m_total)) {
-        logRequest(QStringLiteral("%1 refused: too many connections").arg(peer.toString()));
-        socket->abort();
+    if (!makeRoom(&peer, m_perAddress) || !makeRoom(nullptr, m_total))
         return false;
-    }
-    m_open.insert(socket, Entry{peer, ++m_clock, false});
+    m_open.insert(socket, Entry{peer, m_clock.elapsed(), Use::Open});
+    disconnect(socket, nullptr, this, nullptr);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         auto it = m_open.find(socket);
         if (it != m_open.end())
-            it->lastActivity = ++m_clock;
+            it->lastActivity = m_clock.elapsed();
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
     connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
     return true;
 }
 
-void ConnectionLimits::setBusy(QTcpSocket *socket, bool busy)
+void ConnectionLimits::admitWaiting()
+{
+    while (!m_waiting.isEmpty()) {
+        QTcpSocket *socket = m_waiting.first();
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+            m_waiting.removeFirst();
+            if (socket)
+                socket->deleteLater();
+            continue;
+        }
+        if (!tryAdmit(socket))
+            return;
+        m_waiting.removeFirst();
+        emit admitted(socket);
+    }
+    m_retry.stop();
+    resumeWhenFree();
+}
+
+void ConnectionLimits::resumeWhenFree()
+{
+    if (m_waiting.isEmpty() && !m_acceptFailed)
+        m_server.resumeAccepting();
+}
+
+void ConnectionLimits::setUse(QTcpSocket *socket, Use use)
 {
     auto it = m_open.find(socket);
-    if (it != m_open.end())
-        it->busy = busy;
+    if (it == m_open.end())
+        return;
+    it->use = use;
+    it->lastActivity = m_clock.elapsed();
+    if (use == Use::Answered && !m_waiting.isEmpty())
+        QTimer::singleShot(0, this, &ConnectionLimits::admitWaiting);
 }
 
 void ConnectionLimits::forget(QTcpSocket *socket)
 {
-    m_open.remove(socket);
+    if (m_open.remove(socket) && !m_waiting.isEmpty())
+        QTimer::singleShot(0, this, &ConnectionLimits::admitWaiting);
+}
+
+bool ConnectionLimits::isIdle(const QTcpSocket *socket, const Entry &entry, qint64 now) const
+{
+    // A reply still in Qt's buffer would be lost by closing now.
+    if (socket->bytesToWrite() > 0)
+        return false;
+    switch (entry.use) {
+    case Use::Answered:
+        return true;
+    case Use::Working:
+        return false;
+    case Use::Open:
+        break;
+    }
+    return now - entry.lastActivity >= QuietMs;
 }
 
 QTcpSocket *ConnectionLimits::oldestIdle(const QHostAddress *peer) const
 {
+    const qint64 now = m_clock.elapsed();
     QTcpSocket *oldest = nullptr;
-    quint64 when = 0;
+    qint64 when = 0;
     for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
-        if (it->busy || (peer && it->peer != *peer))
+        if ((peer && it->peer != *peer) || !isIdle(it.key(), *it, now))
             continue;
         if (!oldest || it->lastActivity < when) {
             oldest = it.key();
@@ -104,7 +177,7 @@ bool ConnectionLimits::makeRoom(const QHostAddress *peer, int cap)
         QTcpSocket *victim = oldestIdle(peer);
         if (!victim)
             return false;
-        forget(victim);
+        m_open.remove(victim);
         victim->abort();
     }
 }
@@ -115,9 +188,13 @@ void ConnectionLimits::onAcceptError()
     // instead of waking up again at once for the same pending connection.
     logRequest(QStringLiteral("accept failed: %1").arg(m_server.errorString()));
     m_server.pauseAccepting();
+    m_acceptFailed = true;
     if (QTcpSocket *victim = oldestIdle(nullptr)) {
-        forget(victim);
+        m_open.remove(victim);
         victim->abort();
     }
-    QTimer::singleShot(kAcceptRetryMs, &m_server, [this] { m_server.resumeAccepting(); });
+    QTimer::singleShot(kAcceptRetryMs, this, [this] {
+        m_acceptFailed = false;
+        resumeWhenFree();
+    });
 }

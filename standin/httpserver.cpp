@@ -32,13 +32,19 @@ QByteArray utf8(const QString &text)
     return text.toUtf8();
 }
 
+// The whole field: a NUL stays in the text instead of ending it there.
+QString textOf(const QByteArray &field)
+{
+    return QString::fromUtf8(field.constData(), field.size());
+}
+
 // The name as the client sends it: its GBK bytes, one Latin-1 character
 // each. Empty when the text has no GBK form.
 QString clientKeyOf(const QString &text)
 {
     QTextCodec *const gbk = QTextCodec::codecForName("GBK");
     const QByteArray bytes = gbk->fromUnicode(text);
-    return gbk->toUnicode(bytes) == text ? QString::fromLatin1(bytes) : QString();
+    return gbk->toUnicode(bytes) == text ? QString::fromLatin1(bytes.constData(), bytes.size()) : QString();
 }
 
 } // namespace
@@ -47,11 +53,15 @@ HttpServer::HttpServer(AccountStore &store, AccountCommands &commands, QObject *
     : QObject(parent), m_store(store), m_commands(commands)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+    connect(&m_limits, &ConnectionLimits::admitted, this, &HttpServer::serve);
 }
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server.listen(address, port);
+    if (!m_server.listen(address, port))
+        return false;
+    ConnectionLimits::widenBacklog(m_server);
+    return true;
 }
 
 void HttpServer::setUpdate(const QString &version, const QString &url)
@@ -76,23 +86,24 @@ void HttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
-        if (!m_limits.admit(socket)) {
-            socket->deleteLater();
-            continue;
-        }
-        m_requests.insert(socket, {});
-        auto *idle = new QTimer(socket);
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
-        idle->start(kIdleMs);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_requests.remove(socket);
-            socket->deleteLater();
-        });
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
+        m_limits.offer(socket);
     }
+}
+
+void HttpServer::serve(QTcpSocket *socket)
+{
+    m_requests.insert(socket, {});
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
+    idle->start(kIdleMs);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        m_requests.remove(socket);
+        socket->deleteLater();
+    });
+    if (socket->bytesAvailable() > 0)
+        onReadyRead(socket);
 }
 
 void HttpServer::onReadyRead(QTcpSocket *socket)
@@ -148,6 +159,9 @@ HttpServer::Reply HttpServer::answer(const HttpRequest &request, QString *logTex
         return Reply{200, utf8(QStringLiteral("version=%1\nurl=%2\n").arg(m_updateVersion, m_updateUrl))};
     if (request.path == "/alipay/index.php")
         return Reply{200, WebPages::paymentNote(), "GET", true};
+    const QByteArray help = WebPages::helpPage(request.path);
+    if (!help.isEmpty())
+        return Reply{200, help, "GET", true};
     return Reply{404, utf8(QStringLiteral("没有这个文件"))};
 }
 
@@ -155,21 +169,22 @@ HttpServer::Reply HttpServer::registration(const HttpRequest &request, QString *
 {
     const QString title = QStringLiteral("注册");
     const auto fields = HttpRequest::formFields(request.body);
-    const QString name = QString::fromUtf8(fields.value("username")).trimmed();
-    const QString password = QString::fromUtf8(fields.value("password"));
-    const QString email = QString::fromUtf8(fields.value("email")).trimmed();
+    const QString name = textOf(fields.value("username")).trimmed();
+    const QString password = textOf(fields.value("password"));
+    const QString email = textOf(fields.value("email")).trimmed();
     const QString user = clientKeyOf(name);
     *logText += QStringLiteral(" user=%1").arg(name.isEmpty() ? QStringLiteral("-") : name.left(AccountStore::MaxNameLength + 1));
 
     QString problem;
     if (name.isEmpty() || password.isEmpty())
         problem = QStringLiteral("注册失败：请填写用户名和密码。");
-    else if (user.isEmpty())
-        problem = QStringLiteral("注册失败：用户名含有无法使用的字符。");
+    else if (!WebPages::isSignupName(name) || user.isEmpty())
+        problem = QStringLiteral("注册失败：用户名只能由英文字母、数字、“@”和“_”组成，最多%1个字符，"
+                                 "与程序登录框的要求相同。")
+                      .arg(WebPages::SignupNameLength);
     else if (!AccountStore::isUsableName(user) || password.size() > AccountStore::MaxPasswordLength
              || email.size() > AccountStore::MaxEmailLength)
-        problem = QStringLiteral("注册失败：用户名最多%1个字节，密码最多%2个字符，电子邮箱最多%3个字符。")
-                      .arg(AccountStore::MaxNameLength)
+        problem = QStringLiteral("注册失败：密码最多%1个字符，电子邮箱最多%2个字符。")
                       .arg(AccountStore::MaxPasswordLength)
                       .arg(AccountStore::MaxEmailLength);
     if (!problem.isEmpty())
@@ -204,8 +219,8 @@ HttpServer::Reply HttpServer::redeem(const QByteArray &query, QString *logText)
     if (!found || comma < 0)
         return Reply{400, utf8(QStringLiteral("兑换失败：请求格式错误"))};
     // Each side is percent-encoded on its own; the comma between stays plain.
-    const QString user = QString::fromUtf8(QByteArray::fromPercentEncoding(id.left(comma)));
-    const QString code = QString::fromUtf8(QByteArray::fromPercentEncoding(id.mid(comma + 1))).trimmed();
+    const QString user = textOf(QByteArray::fromPercentEncoding(id.left(comma)));
+    const QString code = textOf(QByteArray::fromPercentEncoding(id.mid(comma + 1))).trimmed();
     if (user.size() > AccountStore::MaxNameLength || code.size() > AccountStore::MaxCodeLength)
         return Reply{400, utf8(QStringLiteral("兑换失败：请求格式错误"))};
     qint64 seconds = 0;
@@ -238,5 +253,6 @@ void HttpServer::send(QTcpSocket *socket, const Reply &reply)
         head += "Allow: " + reply.allow + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head + reply.body);
+    m_limits.setUse(socket, ConnectionLimits::Use::Answered);
     socket->disconnectFromHost();
 }

@@ -42,6 +42,7 @@ private:
         bool html = false;
     };
 
+    void serve(QTcpSocket *socket);
     void onReadyRead(QTcpSocket *socket);
     Reply answer(const HttpRequest &request, QString *logText);
     Reply redeem(const QByteArray &query, QString *logText);

@@ -9,6 +9,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QFileInfo>
 #include <QTcpSocket>
 #include <QTextCodec>
@@ -104,6 +106,8 @@ void ServiceConnection::process()
             m_buffer.remove(0, m_header.bodyLength);
             if (m_header.command == 6) {
                 startAudioJob(body);
+            } else if (AccountCommands::hashesPassword(m_header.command)) {
+                startPasswordWork(body);
             } else {
                 QString logText;
                 m_socket->write(m_server->commands().handle(m_header.command, body, &logText));
@@ -134,6 +138,29 @@ void ServiceConnection::process()
     }
 }
 
+// The hashing runs in the thread pool so that other clients are served
+// meanwhile; the reply is made back on this thread. A watcher that dies
+// with a closed connection drops the result.
+void ServiceConnection::startPasswordWork(const QByteArray &body)
+{
+    m_state = State::Working;
+    m_idle.stop();
+    m_server->limits().setUse(m_socket, ConnectionLimits::Use::Working);
+    AccountCommands::PasswordWork work = m_server->commands().begin(m_header.command, body);
+    auto *watcher = new QFutureWatcher<AccountCommands::PasswordWork>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        QString logText;
+        m_socket->write(m_server->commands().finish(watcher->result(), &logText));
+        log(logText);
+        watcher->deleteLater();
+        closeSoon();
+    });
+    watcher->setFuture(QtConcurrent::run([work]() mutable {
+        work.run();
+        return work;
+    }));
+}
+
 void ServiceConnection::startAudioJob(const QByteArray &body)
 {
     RequestBody req;
@@ -142,7 +169,8 @@ void ServiceConnection::startAudioJob(const QByteArray &body)
         return;
     }
     m_user = m_server->store().sessionUser(req.text("session"));
-    const QString named = QString::fromLatin1(req.text("username"));
+    const QByteArray namedBytes = req.text("username");
+    const QString named = QString::fromLatin1(namedBytes.constData(), namedBytes.size());
     if (m_user.isEmpty() || (!named.isEmpty() && named != m_user)) {
         m_user = named;
         endJob(AckRefused, QStringLiteral("no valid session"));
@@ -224,7 +252,7 @@ void ServiceConnection::startWork()
 {
     m_state = State::Working;
     m_idle.stop();
-    m_server->limits().setBusy(m_socket, true);
+    m_server->limits().setUse(m_socket, ConnectionLimits::Use::Working);
     const QString path = m_partial.fileName();
     if (fileMd5(path) != m_fingerprint) {
         QFile::remove(path);
@@ -315,7 +343,7 @@ void ServiceConnection::closeSoon()
 {
     m_state = State::Closing;
     m_work.stop();
-    m_server->limits().setBusy(m_socket, false);
+    m_server->limits().setUse(m_socket, ConnectionLimits::Use::Answered);
     m_idle.start(10 * 1000);  // the client closes first; do not wait for ever
     m_socket->disconnectFromHost();
 }
@@ -333,7 +361,8 @@ void ServiceConnection::abandonUpload()
 
 void ServiceConnection::onDisconnected()
 {
-    if (m_state == State::Audio || m_state == State::Script || m_state == State::Working) {
+    const bool jobAtWork = m_state == State::Audio || m_state == State::Script || m_state == State::Working;
+    if (m_header.command == 6 && jobAtWork) {
         if (m_state == State::Audio && m_partial.isOpen()) {
             // Keep whatever arrived before the connection broke.
             m_buffer += m_socket->readAll();

@@ -33,6 +33,7 @@ private:
     enum class State { Header, Body, Audio, Script, Working, Closing };
 
     void process();
+    void startPasswordWork(const QByteArray &body);
     void startAudioJob(const QByteArray &body);
     bool takeAudio();
     void startWork();

@@ -10,11 +10,16 @@ ServiceServer::ServiceServer(AccountStore &store, QObject *parent)
     : QObject(parent), m_store(store), m_commands(store)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &ServiceServer::onNewConnection);
+    connect(&m_limits, &ConnectionLimits::admitted, this,
+            [this](QTcpSocket *socket) { new ServiceConnection(socket, this); });
 }
 
 bool ServiceServer::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server.listen(address, port);
+    if (!m_server.listen(address, port))
+        return false;
+    ConnectionLimits::widenBacklog(m_server);
+    return true;
 }
 
 bool ServiceServer::saveStore()
@@ -43,10 +48,6 @@ void ServiceServer::releaseUpload(const QString &key, ServiceConnection *connect
 
 void ServiceServer::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        if (m_limits.admit(socket))
-            new ServiceConnection(socket, this);
-        else
-            socket->deleteLater();
-    }
+    while (QTcpSocket *socket = m_server.nextPendingConnection())
+        m_limits.offer(socket);
 }

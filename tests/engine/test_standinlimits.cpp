@@ -4,19 +4,28 @@
 #include "standinprocess.h"
 #include "testenv.h"
 
+#include "quvexasvc.h"
+
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
 const int kIdleConnections = 300;
 const int kPerAddressCap = 64;
+const int kCrowd = 200;
 
 QByteArray gbk(const QString &text)
 {
@@ -67,6 +76,7 @@ private slots:
     void cleanupTestCase();
     void idleConnectionsGiveWay_data();
     void idleConnectionsGiveWay();
+    void crowdOfLoginsFromOneAddress();
     void logLinesCannotBeForged();
     void overlongFieldsRefused_data();
     void overlongFieldsRefused();
@@ -74,6 +84,8 @@ private slots:
     void registrationPageRefusals_data();
     void registrationPageRefusals();
     void paymentPage();
+    void helpPages_data();
+    void helpPages();
     void overlongCodeRefused();
 
 private:
@@ -147,6 +159,57 @@ void TestStandinLimits::idleConnectionsGiveWay()
     QCOMPARE(idle.back()->state(), QAbstractSocket::ConnectedState);
 }
 
+// Many more logins at once than the per-address cap: none is reset, every
+// one is answered (each with its own session), while every password hash
+// runs beside the others.
+void TestStandinLimits::crowdOfLoginsFromOneAddress()
+{
+    const QByteArray host = m_standin.host().toLatin1();
+    const int port = m_standin.servicePort();
+    qputenv("QUVEXA_SVC_REPLY_LIMIT_MS", "30000");
+    std::atomic<bool> go{false};
+    std::vector<int> codes(kCrowd, 0);
+    std::vector<QByteArray> sessions(kCrowd);
+    std::vector<qint64> elapsedMs(kCrowd, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kCrowd; ++i) {
+        threads.emplace_back([&, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            QElapsedTimer timer;
+            timer.start();
+            ServiceContext *context = subtitle_start(host.constData(), port);
+            char *session = nullptr;
+            subtitle_login(context, "alice", "pw", &session);
+            codes[i] = errnum;
+            sessions[i] = session ? QByteArray(session) : QByteArray();
+            std::free(session);
+            subtitle_end(context);
+            elapsedMs[i] = timer.elapsed();
+        });
+    }
+    go = true;
+    for (std::thread &thread : threads)
+        thread.join();
+    qunsetenv("QUVEXA_SVC_REPLY_LIMIT_MS");
+
+    int succeeded = 0;
+    QSet<QByteArray> distinct;
+    for (int i = 0; i < kCrowd; ++i) {
+        succeeded += codes[i] == 20 && !sessions[i].isEmpty() ? 1 : 0;
+        distinct.insert(sessions[i]);
+    }
+    qInfo("%d logins at once: slowest %lld ms", kCrowd, *std::max_element(elapsedMs.begin(), elapsedMs.end()));
+    QMap<int, int> byCode;
+    for (int code : codes)
+        ++byCode[code];
+    QVERIFY2(succeeded == kCrowd, qPrintable(QStringLiteral("codes %1").arg(
+        [&] { QStringList parts; for (auto it = byCode.cbegin(); it != byCode.cend(); ++it)
+                  parts << QStringLiteral("%1x%2").arg(it.key()).arg(it.value()); return parts.join(' '); }())));
+    QCOMPARE(distinct.size(), kCrowd);
+    QVERIFY(!log().contains("refused: too many connections"));
+}
+
 void TestStandinLimits::logLinesCannotBeForged()
 {
     const QByteArray forged = "mallory\n2026-01-01 00:00:00.000 127.0.0.1 login user=alice status=0\r\x1b[2J";
@@ -171,6 +234,7 @@ void TestStandinLimits::overlongFieldsRefused_data()
     QTest::addRow("longest name") << QByteArray(64, 'n') << 0 << 0;
     QTest::addRow("name one too long") << QByteArray(65, 'm') << 2 << 3;
     QTest::addRow("huge name") << QByteArray(60000, 'h') << 2 << 3;
+    QTest::addRow("NUL in the name") << QByteArray("nu\0l", 4) << 2 << 3;
 }
 
 void TestStandinLimits::overlongFieldsRefused()
@@ -191,10 +255,11 @@ void TestStandinLimits::registrationPage()
     QCOMPARE(page.first, 200);
     const QString html = QString::fromUtf8(page.second);
     QVERIFY(html.contains(QStringLiteral("注册")));
-    for (const char *field : {"name=\"username\"", "name=\"password\"", "name=\"email\"", "method=\"post\""})
+    for (const char *field : {"name=\"username\"", "name=\"password\"", "name=\"email\"", "method=\"post\"",
+                              "maxlength=\"40\"", "pattern=\"[A-Za-z0-9@_]+\""})
         QVERIFY2(html.contains(QLatin1String(field)), field);
 
-    const QString name = QStringLiteral("网页<b>用户</b>");
+    const QString name = QStringLiteral("web_user@1");
     const QString password = QStringLiteral("密码 & more");
     HttpReply reply = httpPost(m_standin.host(), m_standin.httpPort(), "/toRegister",
                                form(name, password, QStringLiteral("web@example.org")));
@@ -202,8 +267,7 @@ void TestStandinLimits::registrationPage()
     QVERIFY(reply.head.contains("text/html; charset=utf-8"));
     QString text = QString::fromUtf8(reply.body);
     QVERIFY2(text.contains(QStringLiteral("注册成功")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("网页&lt;b&gt;用户&lt;/b&gt;")));
-    QVERIFY(!text.contains(QStringLiteral("<b>")));
+    QVERIFY(text.contains(name));
 
     // The program logs in with the GBK bytes of what the user typed.
     const QByteArray session = client().login(gbk(name), gbk(password));
@@ -218,26 +282,43 @@ void TestStandinLimits::registrationPage()
 
 void TestStandinLimits::registrationPageRefusals_data()
 {
+    const QString nameRule = QStringLiteral("用户名只能由英文字母、数字、“@”和“_”组成，最多40个字符");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("code");
-    QTest::addRow("no password") << form(QStringLiteral("nopw"), {}, {}) << 400;
-    QTest::addRow("name of 65 bytes") << form(QString(65, QLatin1Char('a')), QStringLiteral("pw"), {}) << 400;
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("no password") << form(QStringLiteral("nopw"), {}, {}) << 400
+                                 << QStringLiteral("请填写用户名和密码");
+    QTest::addRow("name of 41 characters") << form(QString(41, QLatin1Char('a')), QStringLiteral("pw"), {}) << 400
+                                           << nameRule;
+    QTest::addRow("name of 65 bytes") << form(QString(65, QLatin1Char('a')), QStringLiteral("pw"), {}) << 400
+                                      << nameRule;
+    QTest::addRow("Chinese name") << form(QStringLiteral("中文"), QStringLiteral("pw"), {}) << 400 << nameRule;
     QTest::addRow("name of 33 Chinese characters (66 bytes)")
-        << form(QString(33, QChar(0x4e2d)), QStringLiteral("pw"), {}) << 400;
+        << form(QString(33, QChar(0x4e2d)), QStringLiteral("pw"), {}) << 400 << nameRule;
+    QTest::addRow("blank inside the name") << form(QStringLiteral("a b"), QStringLiteral("pw"), {}) << 400 << nameRule;
+    QTest::addRow("markup in the name") << form(QStringLiteral("网页<b>用户</b>"), QStringLiteral("pw"), {}) << 400
+                                        << nameRule;
+    QTest::addRow("NUL in the name") << QByteArray("username=nu%00l&password=pw&email=") << 400 << nameRule;
     QTest::addRow("password of 129 characters") << form(QStringLiteral("longpw"), QString(129, QLatin1Char('p')), {})
-                                                << 400;
+                                                << 400 << QStringLiteral("密码最多128个字符");
     QTest::addRow("e-mail of 129 characters")
-        << form(QStringLiteral("longmail"), QStringLiteral("pw"), QString(129, QLatin1Char('e'))) << 400;
-    QTest::addRow("name without a GBK form") << form(QStringLiteral("\U0001F600"), QStringLiteral("pw"), {}) << 400;
-    QTest::addRow("body over the limit") << QByteArray(5000, 'x') << 413;
+        << form(QStringLiteral("longmail"), QStringLiteral("pw"), QString(129, QLatin1Char('e'))) << 400
+        << QStringLiteral("电子邮箱最多128个字符");
+    QTest::addRow("name without a GBK form") << form(QStringLiteral("\U0001F600"), QStringLiteral("pw"), {}) << 400
+                                             << nameRule;
+    QTest::addRow("body over the limit") << QByteArray(5000, 'x') << 413 << QStringLiteral("请求过大");
 }
 
 void TestStandinLimits::registrationPageRefusals()
 {
     QFETCH(QByteArray, body);
     QFETCH(int, code);
+    QFETCH(QString, reason);
     const HttpReply reply = httpPost(m_standin.host(), m_standin.httpPort(), "/toRegister", body);
     QCOMPARE(reply.code, code);
+    const QString page = QString::fromUtf8(reply.body);
+    QVERIFY2(page.contains(reason), qPrintable(page));
+    QVERIFY(!page.contains(QLatin1String("<b>")));
     const auto fields = body.split('&');
     const QByteArray name = QByteArray::fromPercentEncoding(fields.value(0).mid(9));
     if (!name.isEmpty())
@@ -251,6 +332,26 @@ void TestStandinLimits::paymentPage()
     const auto page = StandinClient::httpGet(m_standin.host(), m_standin.httpPort(), "/alipay/index.php?id=abc");
     QCOMPARE(page.first, 200);
     QVERIFY(QString::fromUtf8(page.second).contains(QStringLiteral("不收取任何费用")));
+}
+
+void TestStandinLimits::helpPages_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("web site") << QByteArray("/") << QStringLiteral("Quvexa 字幕制作");
+    QTest::addRow("question") << QByteArray("/askQuestion") << QStringLiteral("问题反馈");
+    QTest::addRow("help") << QByteArray("/faq.html") << QStringLiteral("常见问题");
+}
+
+// The addresses the program opens in the browser answer with a page.
+void TestStandinLimits::helpPages()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, title);
+    const auto page = StandinClient::httpGet(m_standin.host(), m_standin.httpPort(), path);
+    QCOMPARE(page.first, 200);
+    QVERIFY(QString::fromUtf8(page.second).contains(QStringLiteral("<h1>%1</h1>").arg(title)));
+    QCOMPARE(StandinClient::httpGet(m_standin.host(), m_standin.httpPort(), path + "x").first, 404);
 }
 
 void TestStandinLimits::overlongCodeRefused()
