@@ -34,16 +34,11 @@ void ConsumeRecordWidget::initTable()
                                        QStringLiteral("时长")});
 }
 
-namespace {
-
-// A failed query: the session may have ended, else the library's reason.
-void showFailure(const QString &message, QWidget *parent)
+void ConsumeRecordWidget::showFailure(int code, const QString &error)
 {
-    if (!endExpiredSession(parent))
-        userDialogs().notice(QStringLiteral("查询失败：") + message, parent);
+    checkSessionAfterFailure(code, this, {},
+                             [this, error] { userDialogs().notice(QStringLiteral("查询失败：") + error, this); });
 }
-
-} // namespace
 
 void ConsumeRecordWidget::showBalance()
 {
@@ -51,26 +46,53 @@ void ConsumeRecordWidget::showBalance()
         emit g_signalProxy->signal_noticeShowLoginWidget();
         return;
     }
-    int seconds = 0;
-    QString error;
-    if (queryBalance(UserSession::instance().session(), seconds, error) < 0) {
-        ui->lineEdit_leftTime->clear();
-        showFailure(error, this);
+    if (m_balanceWait.isActive())
         return;
-    }
-    ui->lineEdit_leftTime->setText(balanceText(seconds));
+    ui->lineEdit_leftTime->clear();
+    m_balanceWait.begin({});
+    const QString session = UserSession::instance().session();
+    runAccountRequest<AccountOutcome>(
+        this,
+        [session] {
+            AccountOutcome outcome;
+            outcome.result = queryBalance(session, outcome.seconds, outcome.text);
+            outcome.code = lastStatusCode();
+            return outcome;
+        },
+        [this](const AccountOutcome &outcome) {
+            m_balanceWait.end();
+            if (outcome.result < 0) {
+                showFailure(outcome.code, outcome.text);
+                return;
+            }
+            ui->lineEdit_leftTime->setText(balanceText(outcome.seconds));
+        });
 }
 
 void ConsumeRecordWidget::slot_clickLookupButton()
 {
-    ui->tableWidget->setRowCount(0);
-    QString body;
-    QString error;
-    if (queryCostLog(UserSession::instance().session(), 0, 200, body, error) < 0) {
-        showFailure(error, this);
+    if (m_lookupWait.isActive())
         return;
-    }
-    fillTable(parseCostLog(body));
+    ui->tableWidget->setRowCount(0);
+    m_lookupWait.begin({ui->pushButton_lookup});
+    const QString session = UserSession::instance().session();
+    runAccountRequest<AccountOutcome>(
+        this,
+        [session] {
+            AccountOutcome outcome;
+            QString body, error;
+            outcome.result = queryCostLog(session, 0, 200, body, error);
+            outcome.code = lastStatusCode();
+            outcome.text = outcome.result < 0 ? error : body;
+            return outcome;
+        },
+        [this](const AccountOutcome &outcome) {
+            m_lookupWait.end();
+            if (outcome.result < 0)
+                showFailure(outcome.code, outcome.text);
+            else
+                fillTable(parseCostLog(outcome.text));
+        });
 }
 
 void ConsumeRecordWidget::fillTable(const QVector<ConsumeRecord> &records)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accountrecords.h"
+#include "requestwait.h"
 
 #include <QWidget>
 
@@ -9,7 +10,8 @@ class ConsumeRecordWidget;
 }
 
 // The consumption-record window: remaining time, and the cost log (newest
-// first) fetched by its lookup button.
+// first) fetched by its lookup button. Both are asked off the GUI thread;
+// the lookup button is disabled while the cost log is on its way.
 class ConsumeRecordWidget : public QWidget
 {
     Q_OBJECT
@@ -26,6 +28,10 @@ public slots:
     void slot_clickLookupButton();
 
 private:
+    // A failed query: the session may have ended, else the library's reason.
+    void showFailure(int code, const QString &error);
 
     Ui::ConsumeRecordWidget *ui;
+    RequestWait m_balanceWait{this};
+    RequestWait m_lookupWait{this};
 };

@@ -42,6 +42,9 @@ void ExchangeIvCodeWidget::slot_clickExchangeButton()
     const QString code = ui->lineEdit_InvitationCode->text().trimmed();
     QNetworkRequest request(redeemAddress(g_redeemHost, g_redeemPort, g_userName, code));
     request.setTransferTimeout(m_timeoutMs);
+    // One request at a time: the button comes back with the answer.
+    ui->pushButton_Exchange->setEnabled(false);
+    setCursor(Qt::BusyCursor);
     QNetworkReply *reply = m_manager->get(request);
     const qint64 maxBytes = m_maxReplyBytes;
     // An oversized answer is abandoned; it then ends as a failed request.
@@ -53,6 +56,8 @@ void ExchangeIvCodeWidget::slot_clickExchangeButton()
 
 void ExchangeIvCodeWidget::slot_NetAccessFinished(QNetworkReply *reply)
 {
+    ui->pushButton_Exchange->setEnabled(true);
+    unsetCursor();
     // A dialog closed before the answer shows nothing.
     if (!isVisible())
         return;

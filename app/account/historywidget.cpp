@@ -31,15 +31,28 @@ void HistoryWidget::initTable()
 
 void HistoryWidget::loadHistory()
 {
-    QString body;
-    QString error;
-    if (queryUsageHistory(UserSession::instance().session(), 0, 100, body, error) < 0) {
-        if (endExpiredSession(this))
-            return;
-        userDialogs().notice(QStringLiteral("查询失败"));
+    if (m_wait.isActive())
         return;
-    }
-    insertRecords(parseUsageHistory(body));
+    m_wait.begin({});
+    const QString session = UserSession::instance().session();
+    runAccountRequest<AccountOutcome>(
+        this,
+        [session] {
+            AccountOutcome outcome;
+            QString body, error;
+            outcome.result = queryUsageHistory(session, 0, 100, body, error);
+            outcome.code = lastStatusCode();
+            outcome.text = body;
+            return outcome;
+        },
+        [this](const AccountOutcome &outcome) {
+            m_wait.end();
+            if (outcome.result < 0)
+                checkSessionAfterFailure(outcome.code, this, {},
+                                         [] { userDialogs().notice(QStringLiteral("查询失败")); });
+            else
+                insertRecords(parseUsageHistory(outcome.text));
+        });
 }
 
 void HistoryWidget::insertRecords(const QVector<UsageRecord> &records)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accountrecords.h"
+#include "requestwait.h"
 
 #include <QWidget>
 
@@ -17,7 +18,8 @@ public:
     ~HistoryWidget() override;
 
     void initTable();
-    // Fetches the history and puts its rows above those already shown.
+    // Fetches the history off the GUI thread and puts its rows above those
+    // already shown.
     void loadHistory();
     // Inserts the records, in order, above the rows already shown.
     void insertRecords(const QVector<UsageRecord> &records);
@@ -28,4 +30,5 @@ public slots:
 
 private:
     Ui::HistoryWidget *ui;
+    RequestWait m_wait{this};
 };

@@ -1,11 +1,11 @@
 #include "loginwidget.h"
 #include "ui_loginwidget.h"
 
+#include "accountrequests.h"
 #include "appstate.h"
 #include "dialogplacement.h"
 #include "msgbox.h"
 #include "passwordstore.h"
-#include "recognitionjob.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "userdialogs.h"
@@ -80,6 +80,8 @@ void LoginWidget::fillRemembered()
 
 void LoginWidget::slot_clickLoginButton()
 {
+    if (m_wait.isActive())
+        return;
     const QString user = ui->lineEdit_UserName->text().trimmed();
     const QString password = ui->lineEdit_UserPwd->text().trimmed();
     if (user.isEmpty()) {
@@ -91,15 +93,28 @@ void LoginWidget::slot_clickLoginButton()
         return;
     }
 
-    QString message;
-    if (userLogin(user, password, message) != 0) {
-        userDialogs().notice(message, this);
+    m_wait.begin({ui->pushButton_Login});
+    runAccountRequest<AccountOutcome>(
+        this,
+        [user, password] {
+            AccountOutcome outcome;
+            outcome.result = userLogin(user, password, outcome.text);
+            return outcome;
+        },
+        [this, user, password](const AccountOutcome &outcome) { finishLogin(user, password, outcome); });
+}
+
+void LoginWidget::finishLogin(const QString &user, const QString &password, const AccountOutcome &outcome)
+{
+    m_wait.end();
+    if (outcome.result != 0) {
+        userDialogs().notice(outcome.text, this);
         hide();
         return;
     }
 
     UserSession::instance().setLogin(true);
-    UserSession::instance().setSession(message);
+    UserSession::instance().setSession(outcome.text);
     const QString previousUser = g_userName;
     g_userName = user;
     setConfigValue(kUserNameKey, g_userName);

@@ -5,11 +5,8 @@
 #include "accountrequests.h"
 #include "appstate.h"
 #include "browser.h"
-#include "localcodec.h"
 #include "pathmask.h"
 #include "popuphider.h"
-#include "quvexasvc.h"
-#include "recognitionjob.h"
 #include "sessionexpiry.h"
 #include "settings.h"
 #include "signalproxy.h"
@@ -59,18 +56,31 @@ void PersonTipWidget::refreshBalance()
         emit g_signalProxy->signal_noticeShowLoginWidget();
         return;
     }
-    int seconds = 0;
-    QString error;
-    if (queryBalance(UserSession::instance().session(), seconds, error) < 0) {
-        // A balance that could not be read is never shown as a number.
-        ui->label_LeftTime->clear();
-        if (endExpiredSession(parentWidget()))
-            hide();
-        else
-            userDialogs().notice(QStringLiteral("查询失败：") + error, this);
+    if (m_wait.isActive())
         return;
-    }
-    ui->label_LeftTime->setText(balanceText(seconds));
+    // A balance not read (yet) is never shown as a number.
+    ui->label_LeftTime->clear();
+    m_wait.begin({});
+    const QString session = UserSession::instance().session();
+    runAccountRequest<AccountOutcome>(
+        this,
+        [session] {
+            AccountOutcome outcome;
+            outcome.result = queryBalance(session, outcome.seconds, outcome.text);
+            outcome.code = lastStatusCode();
+            return outcome;
+        },
+        [this](const AccountOutcome &outcome) {
+            m_wait.end();
+            if (outcome.result < 0) {
+                const QString error = outcome.text;
+                checkSessionAfterFailure(
+                    outcome.code, this, [this] { hide(); },
+                    [this, error] { userDialogs().notice(QStringLiteral("查询失败：") + error, this); });
+                return;
+            }
+            ui->label_LeftTime->setText(balanceText(outcome.seconds));
+        });
 }
 
 void PersonTipWidget::slot_timeout()
@@ -123,11 +133,10 @@ void PersonTipWidget::slot_clickCancelAutoLogin()
 void PersonTipWidget::slot_clickLoginoutLabel()
 {
     qDebug() << "click login out";
-    const QByteArray session = toServiceText(UserSession::instance().session());
-    if (ServiceContext *context = openServiceSession()) {
-        subtitle_logout(context, session.constData());
-        subtitle_end(context);
-    }
+    // The service is told off the GUI thread; nobody waits for its answer.
+    const QString session = UserSession::instance().session();
+    runAccountRequest<int>(
+        this, [session] { return userLogout(session); }, [](const int &) {});
     logOutLocally();
     hide();
 }

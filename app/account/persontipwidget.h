@@ -1,5 +1,7 @@
 #pragma once
 
+#include "requestwait.h"
+
 #include <QWidget>
 
 class QTimer;
@@ -24,7 +26,8 @@ public:
 
     // Before every showing: the cancel-auto-login item, then the balance.
     void refresh();
-    // Remaining time from the service into the label.
+    // Remaining time from the service into the label, asked off the GUI
+    // thread; the label stays empty until the answer is in.
     void refreshBalance();
 
 public slots:
@@ -41,6 +44,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-
     Ui::PersonTipWidget *ui;
+    RequestWait m_wait{this};
 };

@@ -1,7 +1,7 @@
 #include "regwidget.h"
 #include "ui_regwidget.h"
 
-#include "recognitionjob.h"
+#include "accountrequests.h"
 #include "userdialogs.h"
 
 #include <QRegularExpression>
@@ -47,6 +47,8 @@ RegWidget::~RegWidget()
 
 void RegWidget::slot_clickRegButton()
 {
+    if (m_wait.isActive())
+        return;
     const QString user = ui->lineEdit_UserName->text().trimmed();
     const QString password = ui->lineEdit_Pwd->text().trimmed();
     const QString confirm = ui->lineEdit_ConfirmPwd->text().trimmed();
@@ -73,12 +75,22 @@ void RegWidget::slot_clickRegButton()
         return;
     }
 
-    QString message;
-    if (userRegister(user, password, email, message) == 0)
-        hide();
-    Question result = Question::notice(message);
-    result.title = QStringLiteral("注册结果");
-    userDialogs().ask(this, result);
+    m_wait.begin({ui->pushButton_Reg});
+    runAccountRequest<AccountOutcome>(
+        this,
+        [user, password, email] {
+            AccountOutcome outcome;
+            outcome.result = userRegister(user, password, email, outcome.text);
+            return outcome;
+        },
+        [this](const AccountOutcome &outcome) {
+            m_wait.end();
+            if (outcome.result == 0)
+                hide();
+            Question result = Question::notice(outcome.text);
+            result.title = QStringLiteral("注册结果");
+            userDialogs().ask(this, result);
+        });
 }
 
 void RegWidget::slot_clickCancelButton()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "requestwait.h"
+
 #include <QWidget>
 
 class QRegularExpressionValidator;
@@ -9,7 +11,8 @@ class RegWidget;
 }
 
 // The registration form: user name, password twice, e-mail and phone number.
-// Checks the fields in order and registers the account with the service.
+// Checks the fields in order and registers the account with the service,
+// off the GUI thread, with the register button disabled meanwhile.
 class RegWidget : public QWidget
 {
     Q_OBJECT
@@ -26,4 +29,5 @@ private:
     Ui::RegWidget *ui;
     QRegularExpressionValidator *m_fieldValidator = nullptr;
     QRegularExpressionValidator *m_phoneValidator = nullptr;
+    RequestWait m_wait{this};
 };

@@ -35,6 +35,8 @@ UpdatePwdWidget::~UpdatePwdWidget()
 
 void UpdatePwdWidget::slot_clickConfirmButton()
 {
+    if (m_wait.isActive())
+        return;
     const QString current = ui->lineEdit_OriginPwd->text().trimmed();
     const QString newPassword = ui->lineEdit_NewPwd->text().trimmed();
     const QString confirm = ui->lineEdit_ConfirmPwd->text().trimmed();
@@ -55,19 +57,30 @@ void UpdatePwdWidget::slot_clickConfirmButton()
         return;
     }
 
-    QString error;
-    if (changePassword(g_userName, current, confirm, error) < 0) {
-        userDialogs().notice(QStringLiteral("更新密码失败") + error, this);
-        return;
-    }
-    // A remembered password must follow the change, or the next automatic
-    // login fails; it goes to the protected store only.
-    if (g_isRememberPwd) {
-        g_userPwd = confirm;
-        passwordStore()->save(g_userName, confirm);
-    }
-    hide();
-    userDialogs().notice(QStringLiteral("更新密码成功！"), this);
+    const QString user = g_userName;
+    m_wait.begin({ui->pushButton_Confirm});
+    runAccountRequest<AccountOutcome>(
+        this,
+        [user, current, confirm] {
+            AccountOutcome outcome;
+            outcome.result = changePassword(user, current, confirm, outcome.text);
+            return outcome;
+        },
+        [this, user, confirm](const AccountOutcome &outcome) {
+            m_wait.end();
+            if (outcome.result < 0) {
+                userDialogs().notice(QStringLiteral("更新密码失败") + outcome.text, this);
+                return;
+            }
+            // A remembered password must follow the change, or the next
+            // automatic login fails; it goes to the protected store only.
+            if (g_isRememberPwd && user == g_userName) {
+                g_userPwd = confirm;
+                passwordStore()->save(user, confirm);
+            }
+            hide();
+            userDialogs().notice(QStringLiteral("更新密码成功！"), this);
+        });
 }
 
 void UpdatePwdWidget::slot_clickCacelButton()

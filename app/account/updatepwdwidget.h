@@ -1,5 +1,7 @@
 #pragma once
 
+#include "requestwait.h"
+
 #include <QWidget>
 
 class QRegExpValidator;
@@ -9,7 +11,8 @@ class UpdatePwdWidget;
 }
 
 // The change-password dialog: current, new and confirmed password, checked
-// in field order and sent in one request on the GUI thread.
+// in field order and sent in one request off the GUI thread, with the
+// confirm button disabled until the answer is in.
 class UpdatePwdWidget : public QWidget
 {
     Q_OBJECT
@@ -22,7 +25,7 @@ public slots:
     void slot_clickCacelButton();
 
 private:
-
     Ui::UpdatePwdWidget *ui;
     QRegExpValidator *m_validator = nullptr;
+    RequestWait m_wait{this};
 };

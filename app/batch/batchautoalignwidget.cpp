@@ -156,7 +156,7 @@ void BatchAutoalignWidget::setShowInFolder(ShowInFolder show)
 
 bool BatchAutoalignWidget::isBusy() const
 {
-    return m_batchThread->isRunning() || batchQueue().running(BatchQueue::Kind::Media) >= 0;
+    return m_checkingSession || m_batchThread->isRunning() || batchQueue().running(BatchQueue::Kind::Media) >= 0;
 }
 
 void BatchAutoalignWidget::slot_ClickaddMediaButton()
@@ -284,8 +284,9 @@ void BatchAutoalignWidget::startRows(bool all)
 void BatchAutoalignWidget::startNextRow()
 {
     BatchQueue &queue = batchQueue();
-    // The last row's thread may still be writing its files; its end starts the next row.
-    if (!m_batchThread->isRunning() && queue.running(BatchQueue::Kind::Media) < 0) {
+    // The last row's thread may still be writing its files, or its session
+    // still be checked; its end starts the next row.
+    if (!m_checkingSession && !m_batchThread->isRunning() && queue.running(BatchQueue::Kind::Media) < 0) {
         const int key = queue.takeNext(BatchQueue::Kind::Media);
         if (key >= 0) {
             const BatchTask task = queue.task(key);
@@ -403,12 +404,25 @@ void BatchAutoalignWidget::slot_Threadfinished()
         batchQueue().jobFinished(key);
     } else {
         // The service refuses a job of an ended session with a network error:
-        // the row says what happened. The media rows still waiting would each
-        // fail the same way, so they pause until the user starts them again.
-        const bool sessionEnded = endExpiredSession(this);
-        batchQueue().jobFailed(key, sessionEnded ? sessionEndedText() : m_batchThread->failure());
-        if (sessionEnded)
-            batchQueue().pauseWaiting(BatchQueue::Kind::Media);
+        // the row says what happened once the session check is in. The media
+        // rows still waiting would each fail the same way, so they pause until
+        // the user starts them again. The next row waits for the check.
+        const QString failure = m_batchThread->failure();
+        m_checkingSession = true;
+        checkSessionAfterFailure(
+            m_batchThread->failureCode(), this,
+            [this, key] {
+                m_checkingSession = false;
+                batchQueue().jobFailed(key, sessionEndedText());
+                batchQueue().pauseWaiting(BatchQueue::Kind::Media);
+                startNextRow();
+            },
+            [this, key, failure] {
+                m_checkingSession = false;
+                batchQueue().jobFailed(key, failure);
+                startNextRow();
+            });
+        return;
     }
     startNextRow();
 }

@@ -80,6 +80,8 @@ private:
     TableModel *m_model;
     ProgressBarDelegate *m_progressDelegate = nullptr;
     BatchThread *m_batchThread;
+    // After a failed row, while the service is asked whether the session holds.
+    bool m_checkingSession = false;
     InfoTipWidget *m_tipWidget;
     ButtonDelegate *m_buttonDelegate = nullptr;
     ShowInFolder m_showInFolder;

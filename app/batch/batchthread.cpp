@@ -33,6 +33,7 @@ bool BatchThread::setTask(const BatchTask &task, bool recognition)
     m_failure = QStringLiteral("任务未完成");
     m_stopped = false;
     m_audioSent = false;
+    m_failureCode = 0;
     return true;
 }
 
@@ -58,6 +59,7 @@ void BatchThread::run()
         m_failure.clear();
         return;
     }
+    m_failureCode = result;
     if (result != 0) {
         m_failure = jobErrorText(result);
         if (m_failure.isEmpty())

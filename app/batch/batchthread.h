@@ -34,6 +34,9 @@ public:
     bool stopped() const { return m_stopped; }
     // The job has begun to send the audio: from there on it runs to its end.
     bool audioSent() const { return m_audioSent; }
+    // The library's status code of that failure; 0 when the job succeeded
+    // and the files could not be written.
+    int failureCode() const { return m_failureCode; }
     bool recognition() const { return m_input.recognition; }
 
     // Worker thread: turns a progress record into signal_noticeBatchProgress.
@@ -56,6 +59,7 @@ private:
     QString m_failure = QStringLiteral("任务未完成");
     bool m_stopped = false;
     std::atomic_bool m_audioSent{false};
+    int m_failureCode = 0;
 };
 
 // Handed to the job driver with the running BatchThread as owner.

@@ -113,8 +113,7 @@ void SrtProgressWidget::slot_noticeError(QString str)
     ui->label_Tip->setText(str);
     g_taskType = false;
     emit g_signalProxy->signal_noticeGenerateSrtError();
-    if (endExpiredSession(this))
-        ui->label_Tip->setText(sessionEndedText());
+    checkSessionAfterFailure(m_thread->result(), this, [this] { ui->label_Tip->setText(sessionEndedText()); });
 }
 
 void SrtProgressWidget::slot_threadFinished()

@@ -4,6 +4,9 @@
 #include "quvexasvc.h"
 #include "recognitionjob.h"
 
+#include <atomic>
+#include <cstdlib>
+
 namespace {
 
 // Library status codes: the service refused the session; a reply body that
@@ -52,6 +55,60 @@ int callBalance(ServiceContext *context, const char *session, char **reply, void
 }
 
 } // namespace
+
+int userLogin(const QString &user, const QString &password, QString &message)
+{
+    const QByteArray userBytes = toServiceText(user);
+    const QByteArray passwordBytes = toServiceText(password);
+    errnum = 0;
+    ServiceContext *context = openServiceSession();
+    char *session = nullptr;
+    const bool ok = context
+        && subtitle_login(context, userBytes.constData(), passwordBytes.constData(), &session) == 0;
+    const QString token = session ? fromServiceText(QByteArray(session)) : QString();
+    std::free(session);
+    if (!ok)
+        message = QStringLiteral("登录失败：") + serviceErrorText(errnum);
+    else if (token.isEmpty())
+        message = QStringLiteral("登录失败：服务的答复中没有登录会话，请稍后再试！");
+    else
+        message = token;
+    if (context)
+        subtitle_end(context);
+    return ok && !token.isEmpty() ? 0 : -1;
+}
+
+int userRegister(const QString &user, const QString &password, const QString &email,
+                 QString &message)
+{
+    message.clear();
+    const QByteArray userBytes = toServiceText(user);
+    const QByteArray passwordBytes = toServiceText(password);
+    const QByteArray emailBytes = toServiceText(email);
+    errnum = 0;
+    ServiceContext *context = openServiceSession();
+    const bool ok = context
+        && subtitle_regist(context, userBytes.constData(), passwordBytes.constData(),
+                           emailBytes.constData()) == 0;
+    if (!ok)
+        message = QStringLiteral("注册失败：") + serviceErrorText(errnum);
+    else
+        message = QStringLiteral("%1%2%3").arg(QStringLiteral("注册成功！请前往邮箱"), email, QStringLiteral("激活"));
+    if (context)
+        subtitle_end(context);
+    return ok ? 0 : -1;
+}
+
+int userLogout(const QString &session)
+{
+    const QByteArray sessionBytes = toServiceText(session);
+    errnum = 0;
+    ServiceContext *context = openServiceSession();
+    const int result = context ? subtitle_logout(context, sessionBytes.constData()) : -1;
+    if (context)
+        subtitle_end(context);
+    return result < 0 ? -1 : 0;
+}
 
 int queryBalance(const QString &session, int &seconds, QString &error)
 {
@@ -133,4 +190,39 @@ QUrl redeemAddress(const QString &host, int port, const QString &user, const QSt
     const QByteArray query = "id=" + QUrl::toPercentEncoding(user) + ',' + QUrl::toPercentEncoding(code);
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     return url;
+}
+
+int lastStatusCode()
+{
+    return errnum;
+}
+
+bool isServiceStatus(int code)
+{
+    // Refusals of the account commands (the reply check's table), and the
+    // audio job's: its acknowledgement refused (13, which a send failure
+    // shares), a service out of work (69 to 73) or no balance left (74).
+    static const int ranges[][2] = {{13, 13}, {21, 25}, {27, 29}, {31, 33}, {35, 37}, {39, 41},
+                                    {43, 45}, {47, 49}, {51, 53}, {55, 57}, {69, 74}};
+    for (const auto &range : ranges) {
+        if (code >= range[0] && code <= range[1])
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+std::atomic<int> g_pendingRequests{0};
+
+} // namespace
+
+int accountRequestsPending()
+{
+    return g_pendingRequests.load();
+}
+
+void noteAccountRequest(int change)
+{
+    g_pendingRequests += change;
 }

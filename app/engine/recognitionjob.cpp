@@ -204,47 +204,6 @@ QString serviceErrorText(int code)
     return fromServiceText(QByteArray(subtitle_strerror(unsigned(code))));
 }
 
-int userLogin(const QString &user, const QString &password, QString &message)
-{
-    const QByteArray userBytes = toServiceText(user);
-    const QByteArray passwordBytes = toServiceText(password);
-    errnum = 0;
-    ServiceContext *context = openServiceSession();
-    char *session = nullptr;
-    const bool ok = context
-        && subtitle_login(context, userBytes.constData(), passwordBytes.constData(), &session) == 0;
-    if (!ok) {
-        message = QStringLiteral("登录失败：") + serviceErrorText(errnum);
-    } else {
-        message = session ? fromServiceText(QByteArray(session)) : QString();
-        std::free(session);
-    }
-    if (context)
-        subtitle_end(context);
-    return ok ? 0 : -1;
-}
-
-int userRegister(const QString &user, const QString &password, const QString &email,
-                 QString &message)
-{
-    message.clear();
-    const QByteArray userBytes = toServiceText(user);
-    const QByteArray passwordBytes = toServiceText(password);
-    const QByteArray emailBytes = toServiceText(email);
-    errnum = 0;
-    ServiceContext *context = openServiceSession();
-    const bool ok = context
-        && subtitle_regist(context, userBytes.constData(), passwordBytes.constData(),
-                           emailBytes.constData()) == 0;
-    if (!ok)
-        message = QStringLiteral("注册失败：") + serviceErrorText(errnum);
-    else
-        message = QStringLiteral("%1%2%3").arg(QStringLiteral("注册成功！请前往邮箱"), email, QStringLiteral("激活"));
-    if (context)
-        subtitle_end(context);
-    return ok ? 0 : -1;
-}
-
 int runSrtJob(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback callback, void *owner,
               QString *wavPath)
 {

@@ -67,11 +67,5 @@ SrtProgressInfo parseProgressText(const char *text);
 // subtitle_start with the service host and port settings.
 ServiceContext *openServiceSession();
 
-// 0 with message = the session token; -1 with message = "登录失败：" + reason.
-int userLogin(const QString &user, const QString &password, QString &message);
-// 0 with the activation hint; -1 with message = "注册失败：" + reason.
-int userRegister(const QString &user, const QString &password, const QString &email,
-                 QString &message);
-
 // The library's text of a status code, as Unicode.
 QString serviceErrorText(int code);

@@ -1,3 +1,4 @@
+#include "accountrequests.h"
 #include "../svc/scriptedserver.h"
 
 #include "appstate.h"

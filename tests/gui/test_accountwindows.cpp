@@ -187,6 +187,7 @@ void TestAccountWindows::passwordChecks()
     findChildOf<QLineEdit>(&dialog, "lineEdit_ConfirmPwd")->setText(confirm);
     FakeDialogs dialogs;
     findChildOf<QPushButton>(&dialog, "pushButton_Confirm")->click();
+    QVERIFY(waitForAccountRequests());
     const QStringList texts = dialogs.questionTexts();
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.first().startsWith(message), qPrintable(texts.first()));
@@ -236,6 +237,7 @@ void TestAccountWindows::passwordChangeTakesEffect()
     FakeDialogs dialogs;
     dialogs.whenAsked = [&](const AskedDialog &) { hiddenBeforeMessage = dialog.isHidden(); };
     findChildOf<QPushButton>(&dialog, "pushButton_Confirm")->click();
+    QVERIFY(waitForAccountRequests());
     QCOMPARE(dialogs.questionTexts(), QStringList{QStringLiteral("更新密码成功！")});
     QVERIFY(hiddenBeforeMessage);
     QVERIFY(dialog.isHidden());
@@ -366,6 +368,7 @@ void TestAccountWindows::recordTableAfterJobAndRedemption()
 
     ConsumeRecordWidget window(nullptr);
     window.showBalance();
+    QVERIFY(waitForAccountRequests());
     int seconds = 0;
     QString error;
     QCOMPARE(queryBalance(UserSession::instance().session(), seconds, error), 0);
@@ -380,6 +383,7 @@ void TestAccountWindows::recordTableAfterJobAndRedemption()
     QVERIFY(!table->verticalHeader()->isVisible());
     for (int round = 0; round < 2; ++round) {  // a second lookup replaces the rows
         findChildOf<QPushButton>(&window, "pushButton_lookup")->click();
+        QVERIFY(waitForAccountRequests());
         QVERIFY(table->rowCount() >= 2);
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("兑换"));
         QCOMPARE(table->item(0, 3)->text(), QStringLiteral("30分"));
@@ -388,6 +392,7 @@ void TestAccountWindows::recordTableAfterJobAndRedemption()
     }
     const int rows = table->rowCount();
     findChildOf<QPushButton>(&window, "pushButton_lookup")->click();
+    QVERIFY(waitForAccountRequests());
     QCOMPARE(table->rowCount(), rows);
 }
 
@@ -395,6 +400,7 @@ void TestAccountWindows::balanceAndLookupFailures()
 {
     ConsumeRecordWidget window(nullptr);
     findChildOf<QPushButton>(&window, "pushButton_lookup")->click();
+    QVERIFY(waitForAccountRequests());
     auto *table = findChildOf<QTableWidget>(&window, "tableWidget");
     QVERIFY(table->rowCount() > 0);
 
@@ -402,6 +408,7 @@ void TestAccountWindows::balanceAndLookupFailures()
     FakeDialogs dialogs;
     window.showBalance();
     findChildOf<QPushButton>(&window, "pushButton_lookup")->click();
+    QVERIFY(waitForAccountRequests());
     QCOMPARE(dialogs.questionTexts().size(), 2);
     for (const QString &text : dialogs.questionTexts()) {
         QVERIFY2(text.startsWith(QStringLiteral("查询失败：")), qPrintable(text));
@@ -428,15 +435,18 @@ void TestAccountWindows::usageHistoryFromService()
     auto *table = findChildOf<QTableWidget>(&window, "tableWidget");
     QCOMPARE(table->columnCount(), 6);
     window.loadHistory();
+    QVERIFY(waitForAccountRequests());
     const int rows = table->rowCount();
     QVERIFY(rows >= 1);  // the job of recordTableAfterJobAndRedemption
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("talk.wav"));
     window.loadHistory();  // new rows go on top, the old ones stay
+    QVERIFY(waitForAccountRequests());
     QCOMPARE(table->rowCount(), 2 * rows);
 
     g_servicePort = closedPort();
     FakeDialogs dialogs;
     window.loadHistory();
+    QVERIFY(waitForAccountRequests());
     QCOMPARE(dialogs.questionTexts(), QStringList{QStringLiteral("查询失败")});
     QCOMPARE(table->rowCount(), 2 * rows);
 }
@@ -455,6 +465,7 @@ void TestAccountWindows::startPageReplacesWindows()
         emit g_signalProxy->signal_NoticeShowUpdatePwdWidget();
         emit g_signalProxy->signal_NoticeShowConsumeRecordWidget();
     }
+    QVERIFY(waitForAccountRequests());
     QCOMPARE(count("UpdatePwdWidget"), 1);
     QCOMPARE(count("ConsumeRecordWidget"), 1);
     for (QWidget *w : QApplication::topLevelWidgets()) {

@@ -103,21 +103,29 @@ QString TestExpiredSession::runRoad(const QString &road)
         PersonTipWidget tip;
         tip.show();
         tip.refresh();
+        if (!waitForAccountRequests())
+            return QStringLiteral("the requests did not end");
         return child<QLabel>(&tip, "label_LeftTime")->text();
     }
     if (road == QLatin1String("record window balance")) {
         ConsumeRecordWidget window(nullptr);
         window.showBalance();
+        if (!waitForAccountRequests())
+            return QStringLiteral("the requests did not end");
         return child<QLineEdit>(&window, "lineEdit_leftTime")->text();
     }
     if (road == QLatin1String("record window lookup")) {
         ConsumeRecordWidget window(nullptr);
         child<QPushButton>(&window, "pushButton_lookup")->click();
+        if (!waitForAccountRequests())
+            return QStringLiteral("the requests did not end");
         return QString();
     }
     if (road == QLatin1String("usage history")) {
         HistoryWidget window(nullptr);
         window.loadHistory();
+        if (!waitForAccountRequests())
+            return QStringLiteral("the requests did not end");
         return QString();
     }
     if (road == QLatin1String("batch job")) {
@@ -126,7 +134,7 @@ QString TestExpiredSession::runRoad(const QString &road)
         page.slot_clickAllStartButton();
         if (!QTest::qWaitFor([&] { return batchQueue().state(key) == BatchQueue::State::Failed; }, 60000))
             return QStringLiteral("the row did not fail");
-        if (!QTest::qWaitFor([&] { return !page.isBusy(); }, 10000))
+        if (!QTest::qWaitFor([&] { return !page.isBusy(); }, 10000) || !waitForAccountRequests())
             return QStringLiteral("the worker did not end");
         return QString();
     }
@@ -139,6 +147,8 @@ QString TestExpiredSession::runRoad(const QString &road)
     progress.startTask();
     if (!failed.wait(60000))
         return QStringLiteral("the job did not fail");
+    if (!waitForAccountRequests())
+        return QStringLiteral("the requests did not end");
     return progress.tipText();
 }
 
@@ -255,7 +265,12 @@ void TestExpiredSession::loggedOutFailureAsksNothing()
     UserSession::instance().setLogin(false);
     FakeDialogs fake;
     QSignalSpy logout(g_signalProxy, &SignalProxy::signal_NoticeLogout);
-    QVERIFY(!endExpiredSession());
+    bool ended = false;
+    bool otherwise = false;
+    checkSessionAfterFailure(31, nullptr, [&] { ended = true; }, [&] { otherwise = true; });
+    QCOMPARE(accountRequestsPending(), 0);  // nothing to ask while logged out
+    QVERIFY(!ended);
+    QVERIFY(otherwise);
     QVERIFY(fake.asked.isEmpty());
     QCOMPARE(logout.count(), 0);
 }

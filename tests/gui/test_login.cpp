@@ -1,3 +1,4 @@
+#include "accountrequests.h"
 #include "appstate.h"
 #include "fakedialogs.h"
 #include "fakepasswordstore.h"
@@ -13,11 +14,15 @@
 #include "usersession.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -48,6 +53,40 @@ QByteArray configBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Answers every login with status 0 and the given body (none when empty).
+class LoginAnswerer : public QObject
+{
+public:
+    explicit LoginAnswerer(const QByteArray &body) : m_body(body)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        QByteArray &request = m_requests[socket];
+        request += socket->readAll();
+        if (request.size() < 24 || request.size() < 24 + qFromLittleEndian<qint32>(request.constData() + 20))
+            return;
+        const qint32 fields[6] = {7099, 1, 102, 0, m_body.isEmpty() ? 0 : 1, qint32(m_body.size())};
+        QByteArray reply(24, '\0');
+        for (int i = 0; i < 6; ++i)
+            qToLittleEndian(fields[i], reply.data() + 4 * i);
+        socket->write(reply + m_body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_body;
+    QHash<QTcpSocket *, QByteArray> m_requests;
+};
+
 quint16 closedPort()
 {
     QTcpServer server;
@@ -67,6 +106,9 @@ private slots:
     void loginSucceeds();
     void loginRefused_data();
     void loginRefused();
+    void loginWithoutSessionFails_data();
+    void loginWithoutSessionFails();
+    void windowWorksWhileLoginWaits();
     void emptyFieldsAreRefused_data();
     void emptyFieldsAreRefused();
     void enterPressesTheFocusedOrLoginButton_data();
@@ -140,6 +182,7 @@ void TestLogin::loginSucceeds()
 
     FakeDialogs dialogs;
     button(&login, "pushButton_Login")->click();
+    QVERIFY(waitForAccountRequests());
 
     QVERIFY(dialogs.questionTexts().isEmpty());
     QVERIFY(UserSession::instance().isLogin());
@@ -185,6 +228,7 @@ void TestLogin::loginRefused()
 
     FakeDialogs dialogs;
     button(&login, "pushButton_Login")->click();
+    QVERIFY(waitForAccountRequests());
 
     const QStringList texts = dialogs.questionTexts();
     QCOMPARE(texts.size(), 1);
@@ -199,6 +243,86 @@ void TestLogin::loginRefused()
     QCOMPARE(getConfigValue(kUserNameKey), QStringLiteral("bob"));
     QVERIFY(store.store.passwords.isEmpty());
     QCOMPARE(success.count(), 0);
+}
+
+void TestLogin::loginWithoutSessionFails_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addRow("no body") << QByteArray();
+    QTest::addRow("no session member") << QByteArray("{\"token\":\"abc\"}");
+    QTest::addRow("empty session") << QByteArray("{\"session\":\"\"}");
+    QTest::addRow("not JSON") << QByteArray("session=abc");
+}
+
+// A service that says yes but hands out no session logs nobody in.
+void TestLogin::loginWithoutSessionFails()
+{
+    QFETCH(QByteArray, body);
+    ScopedFakePasswordStore store;
+    LoginAnswerer service(body);
+    g_servicePort = service.port();
+    LoginWidget login;
+    login.show();
+    edit(&login, "lineEdit_UserName")->setText(QStringLiteral("alice"));
+    edit(&login, "lineEdit_UserPwd")->setText(QStringLiteral("secret"));
+    QSignalSpy success(g_signalProxy, &SignalProxy::signal_LoginSuccess);
+
+    FakeDialogs dialogs;
+    button(&login, "pushButton_Login")->click();
+    QVERIFY(waitForAccountRequests());
+
+    QCOMPARE(dialogs.questionTexts(), QStringList{QStringLiteral("登录失败：服务的答复中没有登录会话，请稍后再试！")});
+    QVERIFY(!UserSession::instance().isLogin());
+    QVERIFY(UserSession::instance().session().isEmpty());
+    QCOMPARE(success.count(), 0);
+    QVERIFY(g_userName.isEmpty());
+    QVERIFY(!login.isVisible());
+}
+
+// A service that takes the request and never answers: the window goes on
+// painting and taking events, shows that it waits, sends nothing twice,
+// and ends with the library's reason once its limit has passed.
+void TestLogin::windowWorksWhileLoginWaits()
+{
+    ScopedFakePasswordStore store;
+    QTcpServer stalled;  // listens, never accepts, never answers
+    QVERIFY(stalled.listen(QHostAddress::LocalHost, 0));
+    g_servicePort = stalled.serverPort();
+    LoginWidget login;
+    login.show();
+    edit(&login, "lineEdit_UserName")->setText(QStringLiteral("alice"));
+    edit(&login, "lineEdit_UserPwd")->setText(QStringLiteral("secret"));
+    FakeDialogs dialogs;
+
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = qMax(longestGap, sinceTick.restart());
+        ++ticks;
+    });
+    qputenv("QUVEXA_SVC_REPLY_LIMIT_MS", "1500");
+    sinceTick.start();
+    ticker.start();
+    QPushButton *loginButton = button(&login, "pushButton_Login");
+    loginButton->click();
+    QVERIFY(!loginButton->isEnabled());
+    QCOMPARE(login.cursor().shape(), Qt::BusyCursor);
+    login.slot_clickLoginButton();  // a second request is not sent
+    QCOMPARE(accountRequestsPending(), 1);
+    QVERIFY(waitForAccountRequests());
+    ticker.stop();
+    qunsetenv("QUVEXA_SVC_REPLY_LIMIT_MS");
+
+    qInfo("login on a stalled service: longest GUI-thread gap %lld ms, %d ticks", longestGap, ticks);
+    QVERIFY2(ticks >= 50, qPrintable(QString::number(ticks)));
+    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+    QCOMPARE(dialogs.questionTexts(), QStringList{QStringLiteral("登录失败：") + serviceErrorText(11)});
+    QVERIFY(loginButton->isEnabled());
+    QCOMPARE(login.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!UserSession::instance().isLogin());
 }
 
 void TestLogin::emptyFieldsAreRefused_data()
@@ -227,6 +351,7 @@ void TestLogin::emptyFieldsAreRefused()
 
     FakeDialogs dialogs;
     button(&login, "pushButton_Login")->click();
+    QVERIFY(waitForAccountRequests());
 
     QCOMPARE(dialogs.questionTexts(), QStringList{message});
     QVERIFY(login.isVisible());
@@ -381,6 +506,7 @@ void TestLogin::initAutoLogin()
 
     LoginWidget login;
     login.initAutoLogin();
+    QVERIFY(waitForAccountRequests());
 
     QCOMPARE(dialogs.questionTexts().size(), messages.size());
     for (int i = 0; i < messages.size(); ++i)
@@ -432,6 +558,7 @@ void TestLogin::missingPasswordStoreIsToldOnce()
     FakeDialogs fake;
     LoginWidget login;
     login.initAutoLogin();
+    QVERIFY(waitForAccountRequests());
     QCOMPARE(UserSession::instance().isLogin(), storeAnswers && remembered == QLatin1String("auto"));
     for (int attempt = 0; attempt < 2; ++attempt) {
         login.show();
@@ -439,6 +566,7 @@ void TestLogin::missingPasswordStoreIsToldOnce()
         edit(&login, "lineEdit_UserName")->setText(QStringLiteral("alice"));
         edit(&login, "lineEdit_UserPwd")->setText(QStringLiteral("secret"));
         button(&login, "pushButton_Login")->click();
+        QVERIFY(waitForAccountRequests());
         QVERIFY(UserSession::instance().isLogin());
     }
 
@@ -516,6 +644,7 @@ void TestLogin::registration()
 
     FakeDialogs dialogs;
     button(&reg, "pushButton_Reg")->click();
+    QVERIFY(waitForAccountRequests());
 
     QCOMPARE(dialogs.questionTitles(), QStringList{title});
     QVERIFY2(dialogs.questionTexts().at(0).startsWith(message), qPrintable(dialogs.questionTexts().at(0)));
@@ -550,6 +679,7 @@ void TestLogin::startPageLogsInAndShowsDialog()
     g_isRememberPwd = true;
     g_isAutoLogin = true;
     SubtitleProjectPage page;
+    QVERIFY(waitForAccountRequests());
     QVERIFY(UserSession::instance().isLogin());
     QVERIFY(page.regWidget() && !page.regWidget()->isVisible());
     LoginWidget *login = page.loginWidget();

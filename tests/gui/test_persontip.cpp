@@ -1,3 +1,4 @@
+#include "accountrequests.h"
 #include "appstate.h"
 #include "clicklabel.h"
 #include "fakedialogs.h"
@@ -138,6 +139,7 @@ void TestPersonTip::balanceText()
     QCOMPARE(leftTime(&tip), QStringLiteral("  100小时47分"));
     FakeDialogs dialogs;
     tip.refresh();
+    QVERIFY(waitForAccountRequests());
     QVERIFY(dialogs.questionTexts().isEmpty());
     QCOMPARE(leftTime(&tip), text);
 }
@@ -149,11 +151,13 @@ void TestPersonTip::balanceFailureClearsText()
     loginAs(QStringLiteral("b3725"), QStringLiteral("pw"));
     PersonTipWidget tip;
     tip.refresh();
+    QVERIFY(waitForAccountRequests());
     QCOMPARE(leftTime(&tip), QStringLiteral("1小时2分5秒"));
 
     g_servicePort = closedPort();
     FakeDialogs dialogs;
     tip.refresh();
+    QVERIFY(waitForAccountRequests());
 
     QCOMPARE(dialogs.questionTexts().size(), 1);
     const QString text = dialogs.questionTexts().first();
@@ -253,6 +257,7 @@ void TestPersonTip::cancelAutoLogin()
     ClickLabel *cancel = item(&tip, "label_CancelAutoLogin");
 
     tip.refresh();
+    QVERIFY(waitForAccountRequests());
     tip.show();
     QVERIFY(!cancel->isVisible());
     click(cancel);  // hidden items take no clicks; the slot itself does nothing
@@ -261,6 +266,7 @@ void TestPersonTip::cancelAutoLogin()
 
     g_isAutoLogin = true;
     tip.refresh();
+    QVERIFY(waitForAccountRequests());
     QVERIFY(cancel->isVisible());
     click(cancel);
     QVERIFY(!g_isAutoLogin);
@@ -268,6 +274,7 @@ void TestPersonTip::cancelAutoLogin()
     QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/IsRememberPwd")), QStringLiteral("1"));
     QVERIFY(!tip.isVisible());
     tip.refresh();
+    QVERIFY(waitForAccountRequests());
     tip.show();
     QVERIFY(!cancel->isVisible());
 }
@@ -294,6 +301,7 @@ void TestPersonTip::logout()
     FakeDialogs dialogs;
 
     click(item(&tip, "label_Loginout"));
+    QVERIFY(waitForAccountRequests());
 
     QVERIFY(dialogs.questionTexts().isEmpty());
     QVERIFY(!UserSession::instance().isLogin());
@@ -302,6 +310,10 @@ void TestPersonTip::logout()
     QVERIFY(!tip.isVisible());
     QVERIFY(g_isAutoLogin);
     QCOMPARE(g_userName, QStringLiteral("alice"));
+    if (reachable) {
+        g_servicePort = m_servicePort;
+        QCOMPARE(int(checkSession(token)), int(SessionState::Ended));
+    }
 }
 
 void TestPersonTip::hidesAfterTimeoutUnlessEntered()
@@ -345,6 +357,7 @@ void TestPersonTip::startPageOpensItUnderTheButton()
     QVERIFY(!page.personTip()->isVisible());
 
     emit g_signalProxy->signal_NoticeShowPersonCenterWidget(QPoint(500, 10));
+    QVERIFY(waitForAccountRequests());
 
     QVERIFY(page.personTip()->isVisible());
     QCOMPARE(page.personTip()->pos(), QPoint(429, 42));

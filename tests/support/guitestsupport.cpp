@@ -1,5 +1,9 @@
 #include "guitestsupport.h"
 
+#include "accountrequests.h"
+
+#include <QTest>
+
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
@@ -42,4 +46,9 @@ int countWarnings(const char *prefix)
             ++count;
     }
     return count;
+}
+
+bool waitForAccountRequests(int timeoutMs)
+{
+    return QTest::qWaitFor([] { return accountRequestsPending() == 0; }, timeoutMs);
 }

@@ -7,3 +7,8 @@ void failOnConnectWarnings();
 
 // Number of warnings seen so far that start with the given prefix.
 int countWarnings(const char *prefix);
+
+// Lets the event loop run until every account request started through
+// runAccountRequest has handed its outcome over (and any request that
+// outcome started in turn). False when that takes longer than timeoutMs.
+bool waitForAccountRequests(int timeoutMs = 30000);

@@ -5,6 +5,10 @@
 #include "userdialogs.h"
 #include "usersession.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+
 QString sessionEndedText()
 {
     return QStringLiteral("会话错误：登录已失效，请重新登录！");
@@ -16,12 +20,31 @@ void logOutLocally()
     emit g_signalProxy->signal_NoticeLogout();
 }
 
-bool endExpiredSession(QWidget *parent)
+void checkSessionAfterFailure(int code, QWidget *context, std::function<void()> ended,
+                              std::function<void()> otherwise)
 {
     UserSession &user = UserSession::instance();
-    if (!user.isLogin() || checkSession(user.session()) != SessionState::Ended)
-        return false;
-    logOutLocally();
-    userDialogs().notice(sessionEndedText(), parent);
-    return true;
+    if (!user.isLogin() || !isServiceStatus(code)) {
+        if (otherwise)
+            otherwise();
+        return;
+    }
+    const QString session = user.session();
+    QObject *receiver = context ? static_cast<QObject *>(context) : QCoreApplication::instance();
+    QPointer<QWidget> parent = context;
+    runAccountRequest<SessionState>(
+        receiver, [session] { return checkSession(session); },
+        [session, parent, ended, otherwise](const SessionState &state) {
+            // A login made meanwhile is not ended by the old session's answer.
+            UserSession &now = UserSession::instance();
+            if (state != SessionState::Ended || !now.isLogin() || now.session() != session) {
+                if (otherwise)
+                    otherwise();
+                return;
+            }
+            logOutLocally();
+            userDialogs().notice(sessionEndedText(), parent);
+            if (ended)
+                ended();
+        });
 }

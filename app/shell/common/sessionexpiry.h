@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // What the user is told when the service has ended the session.
@@ -10,8 +12,12 @@ QString sessionEndedText();
 // The local half of logging out: the login state and every title bar.
 void logOutLocally();
 
-// After a request failed while logged in: when the service says the session
-// has ended (it restarted, or the session expired), logs out locally, asks
-// the user to log in again and returns true. False while logged out or when
-// the session still holds or could not be checked.
-bool endExpiredSession(QWidget *parent = nullptr);
+// After a request failed with the library's status code: when logged in and
+// the code is a status the service sent (isServiceStatus), asks the service
+// off the GUI thread whether the session still holds. When it has ended
+// (it restarted, or the session expired): logs out locally, tells the user
+// and calls ended. In every other case calls otherwise: at once when there
+// is nothing to ask, else once the answer is in. Nothing is called when
+// context is destroyed first.
+void checkSessionAfterFailure(int code, QWidget *context, std::function<void()> ended,
+                              std::function<void()> otherwise = {});
