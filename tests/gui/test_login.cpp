@@ -390,6 +390,7 @@ void TestLogin::enterPressesTheFocusedOrLoginButton()
     FakeDialogs dialogs;
 
     QTest::keyClick(target, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    QVERIFY(waitForAccountRequests());
 
     QVERIFY(dialogs.questionTexts().isEmpty());
     QCOMPARE(success.count(), logsIn ? 1 : 0);
