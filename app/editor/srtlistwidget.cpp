@@ -532,10 +532,21 @@ void SrtListWidget::slot_clickNextButton()
     selectOverlapRow(found);
 }
 
+// A recoloured cell resets its open editor to the cell's text: the typed
+// text must be in the cell before any row is recoloured.
+void SrtListWidget::commitOpenEditor()
+{
+    QTableWidget *table = ui->tableWidget;
+    const QModelIndex index = table->currentIndex();
+    if (QWidget *editor = table->indexWidget(index))
+        table->itemDelegate()->setModelData(editor, table->model(), index);
+}
+
 void SrtListWidget::clearRowHighlight()
 {
     if (m_highlightRow == -1 && m_menuRow == -1)
         return;
+    commitOpenEditor();
     disconnectEdits();
     if (m_highlightRow >= 0 && m_highlightRow < ui->tableWidget->rowCount()) {
         for (int column = 0; column < kColumnCount; ++column)
@@ -582,10 +593,11 @@ void SrtListWidget::slot_noticePlayState(int iTag, double, double, double)
 {
     if (iTag < 0 || !isMediaOpened() || iTag == m_highlightRow || !hasEntryRow(iTag))
         return;
+    // The edit path stays connected while the typed text is committed, so
+    // it reaches the list; the editor of the row reached is kept open.
+    commitOpenEditor();
     clearRowHighlight();
     QTableWidget *table = ui->tableWidget;
-    // Moving the current cell commits an open cell editor: the edit path
-    // must be connected so the typed text reaches the list.
     table->setCurrentCell(iTag, kTextColumn);
     disconnectEdits();
     if (QTableWidgetItem *item = table->item(iTag, kTextColumn))

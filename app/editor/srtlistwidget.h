@@ -68,6 +68,7 @@ public slots:
 private:
     void initTable();
     void clearRowHighlight();
+    void commitOpenEditor();
     void connectEdits();
     void disconnectEdits();
     void showTable();

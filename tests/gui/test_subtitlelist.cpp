@@ -13,20 +13,27 @@
 #include "myitem.h"
 #include "playerwindow.h"
 #include "projectcontentwidget.h"
+#include "projectlistitem.h"
+#include "sharedcolors.h"
 #include "signalproxy.h"
+#include "spinitem.h"
 #include "srtentry.h"
 #include "srtlistwidget.h"
+#include "srtprogresswidget.h"
+#include "srtthread.h"
 #include "testenv.h"
 #include "testmedia.h"
 #include "videowidget.h"
 #include "xmloperate.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QWindow>
 #include <QtTest>
 
@@ -99,6 +106,7 @@ private slots:
     void projectOpenedDuringJobIsRefused();
     void newProjectClearsEditor();
     void openedProjectIsNotWrittenIntoEarlierFile();
+    void typedTextIsKeptWhenPlaybackMoves_data();
     void typedTextIsKeptWhenPlaybackMoves();
     void cellsNotEditableBeforeMedia();
     void windowCloseAsksAndQuits_data();
@@ -320,25 +328,81 @@ void TestSubtitleList::openedProjectIsNotWrittenIntoEarlierFile()
     QCOMPARE(readAll(earlier), earlierBytes);
 }
 
+void TestSubtitleList::typedTextIsKeptWhenPlaybackMoves_data()
+{
+    QTest::addColumn<QString>("wayIn");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addRow("double click, text") << QStringLiteral("doubleClick") << 3 << QStringLiteral("typed text");
+    QTest::addRow("F2, text") << QStringLiteral("F2") << 3 << QStringLiteral("typed text");
+    QTest::addRow("typing over, text") << QStringLiteral("typeOver") << 3 << QStringLiteral("typed text");
+    QTest::addRow("F2, start time") << QStringLiteral("F2") << 1 << QStringLiteral("00:00:00,500");
+    // Down moves to the next row without highlighting it: playback reaches
+    // the row being edited.
+    QTest::addRow("down, F2, text") << QStringLiteral("downF2") << 3 << QStringLiteral("typed text");
+}
+
+// The user's sequence: a paused player, a click on the first row (it is
+// highlighted), a cell opened and typed into, play pressed, playback moves
+// the highlight to the second row.
 void TestSubtitleList::typedTextIsKeptWhenPlaybackMoves()
 {
+    QFETCH(QString, wayIn);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
     const QString srt = file(QStringLiteral("typed.srt"));
     QVERIFY(writeFile(srt, srtFile("one", "two", false)));
     openMediaAndPlay();
     emit g_signalProxy->signal_SelectTxtfile(srt);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
+    auto *playButton = video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch"));
+    QTest::mouseClick(playButton, Qt::LeftButton);
+    QVERIFY(isPlayPaused());
 
     QTableWidget *cells = table();
-    cells->setCurrentCell(0, 3);
-    cells->editItem(cells->item(0, 3));
-    auto *editor = cells->findChild<QLineEdit *>();
+    const QPoint cell = cells->visualItemRect(cells->item(0, column)).center();
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(cells->item(0, column)->background().color(), g_colorRowSelected);
+    const int row = wayIn == QLatin1String("downF2") ? 1 : 0;
+    const QString before = cells->item(row, column)->text();
+    QString keys = typed;
+    if (wayIn == QLatin1String("doubleClick")) {
+        QTest::mouseDClick(cells->viewport(), Qt::LeftButton, {}, cell);
+    } else if (wayIn == QLatin1String("typeOver")) {
+        QTest::keyClick(cells, keys.at(0).toLatin1());
+        keys.remove(0, 1);
+    } else {
+        if (row == 1)
+            QTest::keyClick(cells, Qt::Key_Down);
+        QTest::keyClick(cells, Qt::Key_F2);
+    }
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
-    editor->setText(QStringLiteral("typed while playing"));
-    // Playback reaches the second line.
-    emit g_signalProxy->signal_noticePlayState(1, 300, 300, 400);
-    QCOMPARE(g_srtEntries.at(0).text, QByteArray("typed while playing"));
-    QCOMPARE(cells->item(0, 3)->text(), QStringLiteral("typed while playing"));
+    if (wayIn != QLatin1String("typeOver"))
+        QCOMPARE(editor->text(), before);
+    QTest::keyClicks(editor, keys);
+    QCOMPARE(editor->text(), typed);
+
+    QTest::mouseClick(playButton, Qt::LeftButton);
+    QVERIFY(!isPlayPaused());
+    FakeMediaPlayer::last()->advanceTo(1500);
+    FakeMediaPlayer::last()->advanceTo(3500);
+
+    QCOMPARE(cells->item(1, 3)->background().color(), g_colorRowSelected);
+    const SrtEntry &entry = g_srtEntries.at(row);
+    if (column == 3)
+        QCOMPARE(fromLocalText(entry.text), typed);
+    else
+        QCOMPARE(timeToString(entry.start), typed);
+    QCOMPARE(cells->item(row, column)->text(), typed);
+    if (row == 1) {
+        // The editor of the row reached stays open with the typed text.
+        QCOMPARE(editor->text(), typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!cells->findChild<QLineEdit *>());
+        QCOMPARE(cells->item(row, column)->text(), typed);
+    }
 }
 
 void TestSubtitleList::cellsNotEditableBeforeMedia()
