@@ -4,7 +4,7 @@
 #include "dialogplacement.h"
 #include "filefilters.h"
 #include "infotipwidget.h"
-#include "projectliststore.h"
+#include "projectsave.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
@@ -13,7 +13,6 @@
 #include "textencoding.h"
 #include "userdialogs.h"
 #include "workerthreads.h"
-#include "xmloperate.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -200,39 +199,7 @@ QString MainTitleWidget::defaultProjectPath(const QString &mediaPath)
 
 bool MainTitleWidget::saveProject()
 {
-    if (g_taskRunning || g_mediaPath.isEmpty())
-        return false;
-    QString path = g_currentProjectPath;
-    if (path.isEmpty()) {
-        path = userDialogs().saveFile(this, QStringLiteral("保存工程"), defaultProjectPath(g_mediaPath),
-                                      QStringLiteral("工程文件(*.qvpro)"));
-        if (path.isEmpty())
-            return false;
-        // The dialog does not add the suffix of its filter.
-        if (QFileInfo(path).suffix().compare(QLatin1String("qvpro"), Qt::CaseInsensitive) != 0)
-            path += QStringLiteral(".qvpro");
-    }
-    rememberFolder(path);
-
-    g_projectSetting.TimeScaleValue = g_zoomFactor;
-    g_projectSetting.MultimediaFile = g_mediaPath;
-    g_projectSetting.ExportSrtFilePath = g_exportSrtPath;
-    g_projectSetting.WavFilePath = g_wavPath;
-    XmlOperate xml;
-    if (!xml.WriteProjectSetting(path, g_projectSetting)) {
-        userDialogs().notice(QStringLiteral("工程保存失败，请检查保存位置是否可写！"), this);
-        return false;
-    }
-    g_currentProjectPath = path;
-
-    ProjectItem item;
-    item.name = QFileInfo(g_mediaPath).baseName();
-    item.state = true;
-    item.path = path;
-    // The start page lists it at once.
-    if (addProjectListEntry(item))
-        emit g_signalProxy->signal_UpdateList();
-    return true;
+    return saveOpenProject(this);
 }
 
 void MainTitleWidget::slot_clickSaveprojectButton()
@@ -291,19 +258,8 @@ bool MainTitleWidget::closePage()
         if (userDialogs().ask(nullptr, stopJob) != Reply::Ok)
             return false;
     }
-    if (!g_mediaPath.isEmpty()) {
-        Question save;
-        save.size = QSize(500, 160);
-        save.text = QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？");
-        save.okText = QStringLiteral("保存");
-        save.cancelText = QStringLiteral("不保存");
-        save.noText = QStringLiteral("取消");
-        // A dismissed box ("取消", close, Escape) keeps the window, and so
-        // does a save that did not happen; only "不保存" closes without saving.
-        const Reply reply = userDialogs().ask(this, save);
-        if (reply == Reply::Dismissed || (reply == Reply::Ok && !saveProject()))
-            return false;
-    }
+    if (!g_mediaPath.isEmpty() && !askToSaveOpenProject(this))
+        return false;
     if (isMediaOpened())
         emit g_signalProxy->signal_stopVideo();
     g_taskRunning = false;

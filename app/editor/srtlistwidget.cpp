@@ -636,6 +636,7 @@ void SrtListWidget::slot_SelectTxtfile(QString strFile)
     if (!tooLong)
         showTable();
     announceSrtListReplaced();
+    markSrtListSaved();
     // An opened subtitle file is written back once edited; a script never.
     QMutexLocker locker(&g_srtEntriesMutex);
     if (suffix == QLatin1String("srt") && encoding != ConversionFailed)

@@ -111,6 +111,7 @@ void SrtProgressWidget::slot_noticeProgress(int pos, int total, QString strText)
 void SrtProgressWidget::slot_noticeError(QString str)
 {
     ui->label_Tip->setText(str);
+    ui->label_Movie->stopAnimation();
     g_taskType = false;
     emit g_signalProxy->signal_noticeGenerateSrtError();
     checkSessionAfterFailure(m_thread->result(), this, [this] { ui->label_Tip->setText(sessionEndedText()); });

@@ -20,6 +20,33 @@
 namespace {
 const char kPlayImage[] = "border-image: url(:/image/main/play_normal.png)";
 const char kPauseImage[] = "border-image: url(:/image/main/pause_normal.png)";
+
+// The first line of the list shown at t seconds (row -1: none).
+struct LineAt
+{
+    int row = -1;
+    double start = 0;
+    double end = 0;
+    QString text;
+};
+
+LineAt lineAt(double t)
+{
+    LineAt line;
+    for (int i = 0; i < g_srtEntries.size(); ++i) {
+        const SrtEntry &entry = g_srtEntries.at(i);
+        const double start = timeToSeconds(entry.start);
+        const double end = timeToSeconds(entry.end);
+        if (start <= t && t <= end) {
+            line.row = i;
+            line.start = start;
+            line.end = end;
+            line.text = fromLocalText(entry.text);
+            break;
+        }
+    }
+    return line;
+}
 } // namespace
 
 VideoWidget::VideoWidget(QWidget *parent)
@@ -46,8 +73,12 @@ VideoWidget::VideoWidget(QWidget *parent)
     connect(g_signalProxy, &SignalProxy::signal_NoticePausePos, this, &VideoWidget::slot_NoticePausePos);
     connect(g_signalProxy, &SignalProxy::signal_stopVideo, this, &VideoWidget::slot_stopVideo);
     connect(g_signalProxy, &SignalProxy::signal_srtListReplaced, this, &VideoWidget::showCurrentLine);
+    // A row edited in the table or on its block shows at once, paused too.
+    connect(g_signalProxy, &SignalProxy::signal_noticeUpdateWaveItem, this, &VideoWidget::showEditedLine);
+    connect(g_signalProxy, &SignalProxy::signal_noticeUpdateSrtlistWidgetItem, this, &VideoWidget::showEditedLine);
     connect(g_signalProxy, &SignalProxy::signal_mediaClosed, this, &VideoWidget::closeMedia);
     connect(g_signalProxy, &SignalProxy::signal_showJobMedia, this, &VideoWidget::showJobMedia);
+    connect(g_signalProxy, &SignalProxy::signal_storePlayerState, this, &VideoWidget::storePlayerState);
 
     ui->play_window->hide();
     ui->toolButton_Volume->setStyleSheet(QStringLiteral("border-image:url(:/image/main/volume_3.png)"));
@@ -179,25 +210,17 @@ void VideoWidget::slot_seekfinished(qlonglong t)
 
 void VideoWidget::slot_CallBackPlayPos(double t, double)
 {
-    int index = -1;
-    double start = 0;
-    double end = 0;
-    QString text;
-    for (int i = 0; i < g_srtEntries.size(); ++i) {
-        const SrtEntry &entry = g_srtEntries.at(i);
-        start = timeToSeconds(entry.start);
-        end = timeToSeconds(entry.end);
-        if (start <= t && t <= end) {
-            index = i;
-            text = fromLocalText(entry.text);
-            break;
-        }
-    }
+    const LineAt line = lineAt(t);
     const double scale = 100 * g_zoomFactor;
-    if (index >= 0)
-        emit g_signalProxy->signal_noticePlayState(index, t * scale, start * scale, end * scale);
+    if (line.row >= 0)
+        emit g_signalProxy->signal_noticePlayState(line.row, t * scale, line.start * scale, line.end * scale);
     else
         emit g_signalProxy->signal_noticePlayState(-1, t * scale, -1.0, -1.0);
+    showLineText(line.text);
+}
+
+void VideoWidget::showLineText(const QString &text)
+{
     const QFontMetrics metrics(ui->label_Srt->font());
     ui->label_Srt->setText(metrics.elidedText(text, Qt::ElideMiddle, ui->label_Srt->width()));
 }
@@ -208,6 +231,12 @@ void VideoWidget::showCurrentLine()
         slot_CallBackPlayPos(player()->position() / 1000.0, player()->duration() / 1000.0);
     else
         ui->label_Srt->clear();
+}
+
+void VideoWidget::showEditedLine()
+{
+    if (isMediaOpened())
+        showLineText(lineAt(player()->position() / 1000.0).text);
 }
 
 void VideoWidget::closeMedia()
@@ -223,10 +252,20 @@ void VideoWidget::showJobMedia(const QString &path)
 {
     if (path.isEmpty())
         return;
-    if (path == mediaFile() && !ui->play_window->isHidden())
+    if (path == mediaFile() && !ui->play_window->isHidden()) {
         emit g_signalProxy->signal_startLoadwavfile(path);
-    else
+        // The new waveform's marker starts at 0: it goes where the player is.
+        showCurrentLine();
+    } else {
         slot_SelectMediafile(path);
+    }
+}
+
+void VideoWidget::storePlayerState()
+{
+    g_projectSetting.CurrentPlayPos = isMediaOpened() ? player()->position() / 1000.0 : 0.0;
+    g_projectSetting.PlaySpeed = player()->speed();
+    g_projectSetting.Volume = player()->volume();
 }
 
 QString VideoWidget::mediaFile() const

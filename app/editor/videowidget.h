@@ -51,9 +51,12 @@ public slots:
     void slot_playError(const QString &reason);
     // The text of the line at the play position, from the list as it is now.
     void showCurrentLine();
+    // The text of the line at the play position, after a row was edited.
+    void showEditedLine();
     // Back to the drop zone without a media file.
     void closeMedia();
     void showJobMedia(const QString &path);
+    void storePlayerState();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -65,6 +68,7 @@ private slots:
 
 private:
     MediaPlayer *player() const;
+    void showLineText(const QString &text);
 
     Ui::VideoWidget *ui;
     bool m_mute = false;

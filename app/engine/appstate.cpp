@@ -49,6 +49,7 @@ UserSession &g_userSession = UserSession::instance();
 [[maybe_unused]] static const int s_taskItemMetaType = registerTaskItemMetaType();
 
 static std::atomic<quint64> s_srtListRevision{0};
+static quint64 s_savedSrtListRevision = 0;
 
 bool isMediaOpened() { return g_isMediaOpened; }
 void setMediaOpened(bool opened) { g_isMediaOpened = opened; }
@@ -58,3 +59,5 @@ int playMode() { return g_playMode; }
 void setPlayMode(int mode) { g_playMode = mode; }
 quint64 srtListRevision() { return s_srtListRevision.load(); }
 void markSrtListChanged() { s_srtListRevision.fetch_add(1); }
+void markSrtListSaved() { s_savedSrtListRevision = srtListRevision(); }
+bool isSrtListChangedSinceSaved() { return srtListRevision() != s_savedSrtListRevision; }

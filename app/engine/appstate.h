@@ -81,3 +81,7 @@ void setPlayMode(int mode);
 // holds it; any thread may read it. Equal values mean an unchanged list.
 quint64 srtListRevision();
 void markSrtListChanged();
+// The list as it was last opened or saved (GUI thread): a later change is
+// work that leaving the project would drop.
+void markSrtListSaved();
+bool isSrtListChangedSinceSaved();

@@ -6,6 +6,7 @@
 #include "filefilters.h"
 #include "projectlistitem.h"
 #include "projectliststore.h"
+#include "projectsave.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srttypechoicewidget.h"
@@ -99,13 +100,20 @@ bool ProjectContentWidget::refuseWhileJobRuns()
     return true;
 }
 
+// Asked before the other project is read: g_projectSetting must still hold
+// the open one if the user saves it.
+bool ProjectContentWidget::mayLeaveOpenProject()
+{
+    return !hasUnsavedList() || askToSaveOpenProject(this);
+}
+
 void ProjectContentWidget::slot_clickOpenButton()
 {
     if (refuseWhileJobRuns())
         return;
     const QString chosen = userDialogs().openFile(this, QStringLiteral("打开工程文件"), g_folderPath,
                                             QStringLiteral("工程文件(*.qvpro)"));
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || !mayLeaveOpenProject())
         return;
     rememberFolderOf(chosen);
     if (!loadProject(chosen))
@@ -125,6 +133,8 @@ void ProjectContentWidget::slot_clickOpenButton()
 void ProjectContentWidget::slot_EnterProject(int i)
 {
     if (i < 0 || i >= g_projectList.size() || refuseWhileJobRuns())
+        return;
+    if (!mayLeaveOpenProject())
         return;
     const ProjectItem entry = g_projectList.at(i);
     if (!QFileInfo::exists(entry.path)) {

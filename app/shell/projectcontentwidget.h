@@ -35,6 +35,7 @@ public slots:
 
 private:
     bool refuseWhileJobRuns();
+    bool mayLeaveOpenProject();
     bool loadProject(const QString &projectPath);
     void askForMissingMedia(const QString &projectPath);
     void prepareProjectWav();

@@ -11,6 +11,7 @@
 #include "moreoperate.h"
 #include "persontipwidget.h"
 #include "projectcontentwidget.h"
+#include "projectsave.h"
 #include "projecttitlewidget.h"
 #include "regwidget.h"
 #include "settings.h"
@@ -106,6 +107,10 @@ void SubtitleProjectPage::connectHub()
     connect(g_signalProxy, &SignalProxy::signal_OpenNewProject, this, &SubtitleProjectPage::slot_OpenNewProject);
     connect(g_signalProxy, &SignalProxy::signal_RequestAutoalignment, this,
             &SubtitleProjectPage::slot_RequestAutoalignment);
+    connect(g_signalProxy, &SignalProxy::signal_noticeGenerateSrtError, this,
+            &SubtitleProjectPage::restoreDocumentBeforeJob);
+    // The job's media and lines are shown: the earlier document is gone.
+    connect(g_signalProxy, &SignalProxy::signal_showJobMedia, this, [this] { m_documentBeforeJob.reset(); });
     connect(g_signalProxy, &SignalProxy::signal_noticeShowLoginWidget, this,
             &SubtitleProjectPage::slot_noticeShowLoginWidget);
     connect(g_signalProxy, &SignalProxy::signal_noticeShowRegWidget, this,
@@ -220,6 +225,8 @@ void SubtitleProjectPage::slot_NoticeNewProject()
 {
     if (refuseWhileJobRuns())
         return;
+    if (hasUnsavedList() && !askToSaveOpenProject(this))
+        return;
     g_currentProjectPath.clear();
     g_mediaPath.clear();
     g_wavPath.clear();
@@ -244,6 +251,7 @@ void SubtitleProjectPage::slot_NoticeNewProject()
     g_projectSetting.ExportSrtFilePath.clear();
     emit g_signalProxy->signal_mediaClosed();
     announceSrtListReplaced();
+    markSrtListSaved();
     updateScreenRect();
     emit g_signalProxy->signal_clickTab(PageEditor, 0);
 }
@@ -280,6 +288,7 @@ void SubtitleProjectPage::slot_OpenNewProject()
         clearWriteBackTarget();
     }
     announceSrtListReplaced();
+    markSrtListSaved();
     updateScreenRect();
     emit g_signalProxy->signal_clickTab(PageEditor, 0);
     emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
@@ -296,10 +305,48 @@ void SubtitleProjectPage::slot_gTimer()
         timer->stop();
 }
 
+void SubtitleProjectPage::keepDocumentForJob()
+{
+    EditorDocument document;
+    document.mediaPath = g_mediaPath;
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        document.textPath = g_textPath;
+        document.textEncoding = g_textEncoding;
+        document.writeBack = g_writeBackTarget;
+        document.entries = g_srtEntries;
+    }
+    document.listSaved = !isSrtListChangedSinceSaved();
+    m_documentBeforeJob = document;
+}
+
+void SubtitleProjectPage::restoreDocumentBeforeJob()
+{
+    if (!m_documentBeforeJob)
+        return;
+    EditorDocument document = *m_documentBeforeJob;
+    m_documentBeforeJob.reset();
+    g_mediaPath = document.mediaPath;
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries.swap(document.entries);
+        markSrtListChanged();
+        g_textPath = document.textPath;
+        g_textEncoding = document.textEncoding;
+        g_writeBackTarget = document.writeBack;
+    }
+    if (g_mediaPath.isEmpty())
+        emit g_signalProxy->signal_mediaClosed();
+    announceSrtListReplaced();
+    if (document.listSaved)
+        markSrtListSaved();
+}
+
 void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QString strTxtfile)
 {
     if (refuseWhileJobRuns())
         return;
+    keepDocumentForJob();
     updateScreenRect();
     g_mediaPath = strMediaFile;
     {
@@ -325,6 +372,7 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
             markSrtListChanged();
         }
         announceSrtListReplaced();
+        m_documentBeforeJob.reset();
         userDialogs().notice(QStringLiteral("字幕文本中存在行内容过长，需作断行处理，然后重新开始！"), this);
         g_scriptLineTooLong = false;
         return;
@@ -335,6 +383,10 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
         emit g_signalProxy->signal_NoticeVoiceRecognition();
     else
         emit g_signalProxy->signal_NoticeAutoalignment();
+    // Refused (not logged in, a question declined): the editor shows what it
+    // showed before, not the new script under the old media.
+    if (!g_taskRunning)
+        restoreDocumentBeforeJob();
 }
 
 void SubtitleProjectPage::slot_checkTimerout()

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "srtentry.h"
+#include "writebacktarget.h"
+
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class FileDownloader;
 class MoreOperate;
@@ -66,12 +71,27 @@ public slots:
     void slot_showSystemtipW();
 
 private:
+    // What the editor shows before a job from this page replaces its media
+    // and lines: put back whole when that job fails or does not start.
+    struct EditorDocument
+    {
+        QString mediaPath;
+        QString textPath;
+        int textEncoding = 0;
+        WriteBackTarget writeBack;
+        SrtEntryList entries;
+        bool listSaved = true;
+    };
+
     void connectHub();
+    void keepDocumentForJob();
+    void restoreDocumentBeforeJob();
     void nudgeParentSize();
     void updateScreenRect();
     bool refuseWhileJobRuns();
 
     Ui::SubtitleProjectPage *ui;
+    std::optional<EditorDocument> m_documentBeforeJob;
     ProjectTitleWidget *m_titleWidget = nullptr;
     ProjectContentWidget *m_contentWidget = nullptr;
     QVBoxLayout *m_layout = nullptr;

@@ -142,17 +142,22 @@ void TestStartPage::alignmentRequest_data()
     QTest::addColumn<QByteArray>("script");  // empty: no script file
     QTest::addColumn<bool>("refused");
     QTest::addColumn<int>("lines");
-    QTest::addRow("script") << QByteArray("第一行\n第二行\n") << false << 2;
+    QTest::addColumn<bool>("started");  // the editing page started the job
+    QTest::addRow("script") << QByteArray("第一行\n第二行\n") << false << 2 << true;
     QTest::addRow("25 characters without blanks")
-        << QByteArray("abcde fghij klmno pqrst uvwxy\nok\n") << false << 2;
-    QTest::addRow("over-long line") << QByteArray("ok\nabcdefghijklmnopqrstuvwxyz\n") << true << 0;
-    QTest::addRow("no script") << QByteArray() << false << 0;
+        << QByteArray("abcde fghij klmno pqrst uvwxy\nok\n") << false << 2 << true;
+    QTest::addRow("over-long line") << QByteArray("ok\nabcdefghijklmnopqrstuvwxyz\n") << true << 0 << true;
+    QTest::addRow("no script") << QByteArray() << false << 0 << true;
+    // A question declined on the editing page: the earlier (empty) document is back.
+    QTest::addRow("script, job not started") << QByteArray("第一行\n第二行\n") << false << 0 << false;
+    QTest::addRow("no script, job not started") << QByteArray() << false << 0 << false;
 }
 
 void TestStartPage::alignmentRequest()
 {
     QFETCH(QByteArray, script);
     QFETCH(bool, refused);
+    QFETCH(bool, started);
     QString scriptPath;
     if (!script.isEmpty()) {
         scriptPath = m_dir.filePath(QStringLiteral("%1.txt").arg(QTest::currentDataTag()));
@@ -160,6 +165,8 @@ void TestStartPage::alignmentRequest()
     }
     const QString media = m_dir.filePath(QStringLiteral("talk.mp4"));
     g_mediaPath = QStringLiteral("/earlier.mp4");
+    g_textPath.clear();
+    g_srtEntries.clear();
 
     SubtitleProjectPage page(nullptr);
     QSignalSpy tab(g_signalProxy, &SignalProxy::signal_clickTab);
@@ -167,10 +174,14 @@ void TestStartPage::alignmentRequest()
     QSignalSpy recog(g_signalProxy, &SignalProxy::signal_NoticeVoiceRecognition);
     QSignalSpy selected(g_signalProxy, &SignalProxy::signal_SelectTxtfile);
     FakeDialogs dialogs;
+    // The editing page (not built here) starts the job.
+    const auto startJob = [started] { g_taskRunning = started; };
+    connect(g_signalProxy, &SignalProxy::signal_NoticeAutoalignment, &page, startJob);
+    connect(g_signalProxy, &SignalProxy::signal_NoticeVoiceRecognition, &page, startJob);
     emit g_signalProxy->signal_RequestAutoalignment(media, scriptPath);
 
-    QCOMPARE(g_mediaPath, media);
-    QCOMPARE(g_textPath, scriptPath);
+    QCOMPARE(g_mediaPath, started ? media : QStringLiteral("/earlier.mp4"));
+    QCOMPARE(g_textPath, started ? scriptPath : QString());
     QCOMPARE(selected.count(), scriptPath.isEmpty() ? 0 : 1);
     QTEST(int(g_srtEntries.size()), "lines");
     QVERIFY(!g_scriptLineTooLong);

@@ -111,6 +111,12 @@ private slots:
     void cellsNotEditableBeforeMedia();
     void windowCloseAsksAndQuits_data();
     void windowCloseAsksAndQuits();
+    void leavingEditedListAsks_data();
+    void leavingEditedListAsks();
+    void projectKeepsPlayerState();
+    void playerLineFollowsEdits_data();
+    void playerLineFollowsEdits();
+    void markerFollowsPlayerAfterJob();
 
 private:
     VideoWidget *video() const { return m_window->mainWidget()->contentWidget()->videoWidget(); }
@@ -121,6 +127,12 @@ private:
     QString playerLine() const { return video()->findChild<QLabel *>(QStringLiteral("label_Srt"))->text(); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
     void openMediaAndPlay();
+    // A project of the test media with one line, listed on the start page.
+    QString listedProject(const QString &name, const QString &line);
+    // Double-clicks the project's row in the start page's project list.
+    void enterListedProject(const QString &path);
+    // Clicks the cell, opens it with F2, types the text and presses Enter.
+    void typeIntoCell(int row, int column, const QString &text);
     // The spans of the blocks in seconds, "start-end" each.
     QStringList blockSpans() const;
 
@@ -168,6 +180,48 @@ void TestSubtitleList::openMediaAndPlay()
     emit g_signalProxy->signal_SelectMediafile(m_media);
     video()->slot_clickPlaySwitchButton();
     QVERIFY(isMediaOpened());
+}
+
+QString TestSubtitleList::listedProject(const QString &name, const QString &line)
+{
+    _ProjectSetting project;
+    project.MultimediaFile = m_media;
+    project.TotalTime = 4.5;
+    project.SrtListData.append({QStringLiteral("00:00:01,000"), QStringLiteral("00:00:02,000"), line, QColor()});
+    const QString path = file(name + QStringLiteral(".qvpro"));
+    if (!XmlOperate().WriteProjectSetting(path, project))
+        return QString();
+    g_projectList.append({name, true, path});
+    emit g_signalProxy->signal_UpdateList();
+    return path;
+}
+
+void TestSubtitleList::enterListedProject(const QString &path)
+{
+    emit g_signalProxy->signal_clickTab(PageStart, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (ProjectListItem *row : m_window->findChildren<ProjectListItem *>()) {
+        if (row->findChild<QLabel *>(QStringLiteral("label_Path"))->text() == path) {
+            QTest::mouseDClick(row, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL("the project is not listed");
+}
+
+void TestSubtitleList::typeIntoCell(int row, int column, const QString &text)
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTableWidget *cells = table();
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->visualItemRect(cells->item(row, column)).center());
+    QTest::keyClick(cells, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits on Return through a queued call.
+    QTRY_COMPARE(cells->item(row, column)->text(), text);
 }
 
 QStringList TestSubtitleList::blockSpans() const
@@ -497,6 +551,176 @@ void TestSubtitleList::windowCloseAsksAndQuits()
     if (saved)
         QCOMPARE(g_currentProjectPath, project + QStringLiteral(".qvpro"));
     QCOMPARE(g_taskRunning, running && !quits);
+}
+
+void TestSubtitleList::leavingEditedListAsks_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<Reply>("answer");
+    QTest::addColumn<bool>("saveFails");
+    for (const char *road : {"new project", "other project"}) {
+        QTest::addRow("%s: no edit, no question", road) << QString::fromLatin1(road) << false << Reply::Ok << false;
+        QTest::addRow("%s: 取消 keeps everything", road) << QString::fromLatin1(road) << true << Reply::Dismissed
+                                                        << false;
+        QTest::addRow("%s: 不保存 goes on", road) << QString::fromLatin1(road) << true << Reply::Cancel << false;
+        QTest::addRow("%s: 保存 saves first", road) << QString::fromLatin1(road) << true << Reply::Ok << false;
+        QTest::addRow("%s: failed save keeps everything", road) << QString::fromLatin1(road) << true << Reply::Ok
+                                                                 << true;
+    }
+}
+
+// An edited list is never dropped by 新建工程 or by opening another project
+// without the question the window's close asks.
+void TestSubtitleList::leavingEditedListAsks()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, edited);
+    QFETCH(Reply, answer);
+    QFETCH(bool, saveFails);
+    // A failed save leaves a folder in the first project's place: names per row.
+    static int rowNumber = 0;
+    ++rowNumber;
+    const QString first = listedProject(QStringLiteral("first%1").arg(rowNumber), QStringLiteral("first line"));
+    const QString second = listedProject(QStringLiteral("second%1").arg(rowNumber), QStringLiteral("second line"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    {
+        FakeDialogs quiet;
+        enterListedProject(first);
+        QTRY_VERIFY(isMediaOpened());
+        QVERIFY(quiet.asked.isEmpty());
+    }
+    QCOMPARE(g_currentProjectPath, first);
+    QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("first line"));
+    if (edited)
+        typeIntoCell(0, 3, QStringLiteral("edited line"));
+    if (saveFails) {
+        QVERIFY(QFile::remove(first));
+        QVERIFY(QDir().mkdir(first));  // the project's file can no longer be written
+    }
+
+    FakeDialogs fake;
+    fake.replies = {answer};
+    if (road == QLatin1String("new project")) {
+        emit g_signalProxy->signal_clickTab(PageStart, 0);
+        QTest::mouseClick(m_window->findChild<QToolButton *>(QStringLiteral("toolButton_New")), Qt::LeftButton);
+    } else {
+        enterListedProject(second);
+    }
+
+    const QString save = QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？");
+    const QString failed = QStringLiteral("工程保存失败，请检查保存位置是否可写！");
+    QStringList questions;
+    if (edited)
+        questions << save;
+    if (saveFails)
+        questions << failed;
+    QCOMPARE(fake.questionTexts(), questions);
+    const bool goesOn = !edited || answer == Reply::Cancel || (answer == Reply::Ok && !saveFails);
+    if (!goesOn) {
+        QCOMPARE(g_currentProjectPath, first);
+        QCOMPARE(g_srtEntries.size(), 1);
+        QCOMPARE(g_srtEntries.at(0).text, QByteArray("edited line"));
+        QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("edited line"));
+        QCOMPARE(g_projectSetting.SrtListData.at(0).text, QStringLiteral("edited line"));
+        QVERIFY(isMediaOpened());
+        return;
+    }
+    if (road == QLatin1String("new project")) {
+        QVERIFY(g_srtEntries.isEmpty());
+        QCOMPARE(table()->rowCount(), 0);
+    } else {
+        QTRY_VERIFY(isMediaOpened());
+        QCOMPARE(g_currentProjectPath, second);
+        QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("second line"));
+    }
+    _ProjectSetting written;
+    QVERIFY(XmlOperate().ReadProjectSetting(first, written));
+    QCOMPARE(written.SrtListData.at(0).text,
+             edited && answer == Reply::Ok ? QStringLiteral("edited line") : QStringLiteral("first line"));
+}
+
+// The project keeps where the player was, its speed and its volume; opening
+// it shows the stored position.
+void TestSubtitleList::projectKeepsPlayerState()
+{
+    openMediaAndPlay();
+    emit g_signalProxy->signal_SpeedSelect(1.5);
+    video()->slot_noticePlayvolumeChanged(0.25);  // a quarter across the volume button
+    FakeMediaPlayer::last()->advanceTo(2500);
+    QTest::mouseClick(video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
+    QVERIFY(isPlayPaused());
+
+    FakeDialogs fake({file(QStringLiteral("state"))});
+    QTest::mouseClick(m_window->mainWidget()->titleWidget()->button(QStringLiteral("saveproject")), Qt::LeftButton);
+    const QString project = file(QStringLiteral("state.qvpro"));
+    _ProjectSetting written;
+    QVERIFY(XmlOperate().ReadProjectSetting(project, written));
+    QCOMPARE(written.CurrentPlayPos, 2.5);
+    QCOMPARE(written.PlaySpeed, 1.5);
+    QCOMPARE(written.Volume, 0.5);
+
+    emit g_signalProxy->signal_NoticeNewProject();
+    QVERIFY(fake.questionTexts().isEmpty());
+    enterListedProject(project);
+    QTRY_VERIFY(isMediaOpened());
+    QCOMPARE(g_currentProjectPath, project);
+    QCOMPARE(video()->findChild<QLabel *>(QStringLiteral("label_Time1"))->text(), QStringLiteral("00:00:02,500"));
+}
+
+void TestSubtitleList::playerLineFollowsEdits_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("text typed") << 3 << QStringLiteral("changed") << QStringLiteral("changed");
+    QTest::addRow("start moved past the position") << 1 << QStringLiteral("00:00:01,800") << QString();
+}
+
+// Paused on the first line, the user edits it: the line under the video
+// shows the list as it is now.
+void TestSubtitleList::playerLineFollowsEdits()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    const QString srt = file(QStringLiteral("shown.srt"));
+    QVERIFY(writeFile(srt, srtFile("one", "two", false)));
+    openMediaAndPlay();
+    emit g_signalProxy->signal_SelectTxtfile(srt);
+    QTest::mouseClick(video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
+    QVERIFY(isPlayPaused());
+
+    typeIntoCell(0, column, typed);  // the click seeks to the line's start
+    QCOMPARE(FakeMediaPlayer::last()->position(), qint64(1000));
+    QCOMPARE(playerLine(), shown);
+}
+
+// A recognition job run from the editor while paused at 2.5 s: the new
+// waveform's marker stands where the player and its clock are.
+void TestSubtitleList::markerFollowsPlayerAfterJob()
+{
+    UserSession::instance().setLogin(true);
+    openMediaAndPlay();
+    FakeMediaPlayer::last()->advanceTo(2500);
+    QTest::mouseClick(video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
+    QVERIFY(isPlayPaused());
+    const double markerX = 2.5 * 100 * g_zoomFactor;
+    QCOMPARE(wave()->cursorItem()->x(), markerX);
+
+    m_window->mainWidget()->progressWidget()->srtThread()->setJobDriver(
+        [](const SrtJobInput &, SrtEntryList &entries, SrtProgressCallback, void *, QString *) {
+            entries = {line(2.0, 3.0, "recognised")};
+            return 0;
+        });
+    QTest::mouseClick(m_window->mainWidget()->titleWidget()->button(QStringLiteral("voicerecog")), Qt::LeftButton);
+    QVERIFY(g_taskRunning);
+    QTRY_VERIFY(!g_taskRunning);
+    UserSession::instance().setLogin(false);
+
+    QCOMPARE(video()->findChild<QLabel *>(QStringLiteral("label_Time1"))->text(), QStringLiteral("00:00:02,500"));
+    QCOMPARE(wave()->cursorItem()->x(), markerX);
+    QCOMPARE(playerLine(), QStringLiteral("recognised"));
 }
 
 QTEST_MAIN(TestSubtitleList)

@@ -80,6 +80,9 @@ signals:
     // A job ended for this media: the player shows it (unless it already
     // does) and the waveform is drawn again with the new lines.
     void signal_showJobMedia(QString path);
+    // The project is about to be written: the player puts its position,
+    // speed and volume into g_projectSetting.
+    void signal_storePlayerState();
 };
 
 // Created during static initialisation, before main; never deleted.

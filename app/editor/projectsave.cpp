@@ -1,0 +1,83 @@
+#include "projectsave.h"
+
+#include "appstate.h"
+#include "maintitlewidget.h"
+#include "projectliststore.h"
+#include "settings.h"
+#include "signalproxy.h"
+#include "userdialogs.h"
+#include "xmloperate.h"
+
+#include <QFileInfo>
+
+namespace {
+
+void rememberFolderOf(const QString &filePath)
+{
+    g_folderPath = QFileInfo(filePath).absolutePath();
+    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
+}
+
+// Lists a project written for the first time; the start page shows it at once.
+void listProject(const QString &path)
+{
+    ProjectItem item;
+    item.name = QFileInfo(g_mediaPath).baseName();
+    item.state = true;
+    item.path = path;
+    if (addProjectListEntry(item))
+        emit g_signalProxy->signal_UpdateList();
+}
+
+} // namespace
+
+bool saveOpenProject(QWidget *parent)
+{
+    if (g_taskRunning || g_mediaPath.isEmpty())
+        return false;
+    QString path = g_currentProjectPath;
+    if (path.isEmpty()) {
+        path = userDialogs().saveFile(parent, QStringLiteral("保存工程"),
+                                      MainTitleWidget::defaultProjectPath(g_mediaPath),
+                                      QStringLiteral("工程文件(*.qvpro)"));
+        if (path.isEmpty())
+            return false;
+        // The dialog does not add the suffix of its filter.
+        if (QFileInfo(path).suffix().compare(QLatin1String("qvpro"), Qt::CaseInsensitive) != 0)
+            path += QStringLiteral(".qvpro");
+    }
+    rememberFolderOf(path);
+
+    g_projectSetting.TimeScaleValue = g_zoomFactor;
+    g_projectSetting.MultimediaFile = g_mediaPath;
+    g_projectSetting.ExportSrtFilePath = g_exportSrtPath;
+    g_projectSetting.WavFilePath = g_wavPath;
+    emit g_signalProxy->signal_storePlayerState();
+    if (!XmlOperate().WriteProjectSetting(path, g_projectSetting)) {
+        userDialogs().notice(QStringLiteral("工程保存失败，请检查保存位置是否可写！"), parent);
+        return false;
+    }
+    g_currentProjectPath = path;
+    markSrtListSaved();
+    listProject(path);
+    return true;
+}
+
+bool askToSaveOpenProject(QWidget *parent)
+{
+    Question save;
+    save.size = QSize(500, 160);
+    save.text = QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？");
+    save.okText = QStringLiteral("保存");
+    save.cancelText = QStringLiteral("不保存");
+    save.noText = QStringLiteral("取消");
+    // A dismissed box ("取消", close, Escape) stays, and so does a save that
+    // did not happen; only "不保存" goes on without saving.
+    const Reply reply = userDialogs().ask(parent, save);
+    return reply == Reply::Cancel || (reply == Reply::Ok && saveOpenProject(parent));
+}
+
+bool hasUnsavedList()
+{
+    return !g_mediaPath.isEmpty() && isSrtListChangedSinceSaved();
+}
