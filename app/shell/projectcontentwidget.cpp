@@ -134,9 +134,10 @@ void ProjectContentWidget::slot_EnterProject(int i)
 {
     if (i < 0 || i >= g_projectList.size() || refuseWhileJobRuns())
         return;
+    const ProjectItem entry = g_projectList.at(i);
+    // 保存 in the question re-reads the list: i may no longer hold the entry.
     if (!mayLeaveOpenProject())
         return;
-    const ProjectItem entry = g_projectList.at(i);
     if (!QFileInfo::exists(entry.path)) {
         userDialogs().notice(QStringLiteral("工程文件不存在！"), this);
         removeEntryAfterMessage(i, entry.path);

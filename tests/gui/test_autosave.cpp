@@ -263,9 +263,12 @@ private slots:
             page = pageOwner.data();
         }
 
-        if (road == QLatin1String("script"))
+        if (road == QLatin1String("script")) {
+            // The editing page (not built here) starts the job.
+            connect(g_signalProxy, &SignalProxy::signal_NoticeAutoalignment, page, [] { g_taskRunning = true; });
             page->slot_RequestAutoalignment(dir.filePath(QStringLiteral("talk.mp4")), path);
-        else
+            g_taskRunning = false;
+        } else
             emit g_signalProxy->signal_SelectTxtfile(path);
         QCOMPARE(tableOf(table)->rowCount(), 2);
 
