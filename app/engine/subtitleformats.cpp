@@ -261,23 +261,23 @@ class SubRipReader
 public:
     explicit SubRipReader(SrtEntryList &entries) : m_entries(entries) {}
 
-    void read(const char *p, const char *end)
+    void read(const char *p, const char *bufferEnd)
     {
         Line line;
-        while (nextSubRipLine(p, end, &line)) {
+        while (nextSubRipLine(p, bufferEnd, &line)) {
             if (isBlankLine(line))
                 continue;
-            int64_t start = 0;
-            int64_t end = 0;
-            if (scanTimeLine(line, &start, &end)) {
+            int64_t startMs = 0;
+            int64_t endMs = 0;
+            if (scanTimeLine(line, &startMs, &endMs)) {
                 finishBlock();
                 m_inBlock = true;
                 m_entry = SrtEntry();
                 if (m_hasPendingNumber)
                     m_entry.index = m_pendingNumber;
                 m_hasPendingNumber = false;
-                m_entry.start = millisecondsToTime(start);
-                m_entry.end = millisecondsToTime(end);
+                m_entry.start = millisecondsToTime(startMs);
+                m_entry.end = millisecondsToTime(endMs);
                 continue;
             }
             flushPendingNumber();
