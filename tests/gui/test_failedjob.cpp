@@ -1,3 +1,4 @@
+#include "accountrequests.h"
 #include "appstate.h"
 #include "cotentwidget.h"
 #include "customprogressindicator.h"
