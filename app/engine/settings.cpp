@@ -5,6 +5,7 @@
 #include "quvexasvc.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 QString configFilePath()
@@ -15,6 +16,18 @@ QString configFilePath()
                                           QStringLiteral("Config.ini"));
 }
 
+namespace {
+
+// The file may hold a clear-text password an older version left there: only
+// its owner may read it, whoever made it and however it was last written.
+void keepConfigPrivate(const QString &path)
+{
+    if (QFile::exists(path))
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+} // namespace
+
 void setConfigValue(const QString &key, const QString &value)
 {
     const QString path = configFilePath();
@@ -24,6 +37,7 @@ void setConfigValue(const QString &key, const QString &value)
     QSettings settings(path, QSettings::IniFormat);
     settings.setValue(key, value);
     settings.sync();
+    keepConfigPrivate(path);
 }
 
 QString getConfigValue(const QString &key)
@@ -93,6 +107,7 @@ static void loadPassword()
 
 void loadBaseSettings()
 {
+    keepConfigPrivate(configFilePath());
     g_userName = loadText(QStringLiteral("/BaseSet/UserName"), QString());
     loadPassword();
     g_isRememberPwd = loadFlag(QStringLiteral("/BaseSet/IsRememberPwd"));

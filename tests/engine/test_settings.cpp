@@ -28,6 +28,8 @@ private slots:
     void password_data();
     void password();
     void nothingWrittenWithoutDataRoot();
+    void configReadableByOwnerOnly_data();
+    void configReadableByOwnerOnly();
 
 private:
     static QByteArray configBytes();
@@ -234,6 +236,38 @@ void TestSettings::nothingWrittenWithoutDataRoot()
     QDir::setCurrent(cwd);
     QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     QVERIFY(!QFileInfo::exists(QStringLiteral("/Quvexa/Config.ini")));
+}
+
+void TestSettings::configReadableByOwnerOnly_data()
+{
+    QTest::addColumn<bool>("older");
+    QTest::addRow("written by an older version, open to all") << true;
+    QTest::addRow("made at first start") << false;
+}
+
+// Config.ini may hold a clear-text password of an older version: only its
+// owner may read it, after the start and after every later write.
+void TestSettings::configReadableByOwnerOnly()
+{
+    QFETCH(bool, older);
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if (older) {
+        QDir().mkpath(QFileInfo(configFilePath()).absolutePath());
+        QFile file(configFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[BaseSet]\nUserName=alice\nUserPwd=clear-text\nIsRememberPwd=1\nIsAutoLogin=0\nFolderPath=\n"
+                   "ServiceHost=127.0.0.1\nServicePort=30000\nWebSiteHost=127.0.0.1:9080\nPayHost=127.0.0.1:9080\n"
+                   "RedeemHost=127.0.0.1\nRedeemPort=9080\nUpdateHost=127.0.0.1\nUpdatePort=9080\n");
+        file.close();
+        QVERIFY(file.setPermissions(ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    }
+    ScopedFakePasswordStore store;
+    store.store.available = false;  // the clear-text value stays where it is
+    loadBaseSettings();
+    QVERIFY(QFile::exists(configFilePath()));
+    QCOMPARE(QFile::permissions(configFilePath()) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser), ownerOnly);
+    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), QStringLiteral("/tmp"));
+    QCOMPARE(QFile::permissions(configFilePath()) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser), ownerOnly);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
