@@ -1,5 +1,7 @@
 #include "audioprepare.h"
 
+#include "ffmpegfailure.h"
+
 #include "appstate.h"
 #include "platformpaths.h"
 #include "wavfile.h"
@@ -12,6 +14,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -205,6 +208,12 @@ public:
     {
         qWarning("ffmpeg ended with code %d: %s", m_process.exitCode(), m_log.right(400).trimmed().constData());
     }
+    // Why it failed in ffmpeg's own words; its exit code when it said nothing.
+    QString failureReason() const
+    {
+        const QString reason = ffmpegFailureReason(QString::fromLocal8Bit(m_log).split(QRegularExpression(QStringLiteral("[\r\n]"))));
+        return reason.isEmpty() ? QStringLiteral("ffmpeg 退出码 %1").arg(m_process.exitCode()) : reason;
+    }
 
 private:
     QProcess m_process;
@@ -236,6 +245,8 @@ bool runFfmpegTogether(const QList<QStringList> &runs, const QString &pipe, Prep
     for (const QStringList &arguments : runs) {
         children.push_back(std::make_unique<FfmpegChild>());
         if (!children.back()->start(arguments)) {
+            if (control)
+                control->failure = QStringLiteral("无法启动 ffmpeg");
             ok = false;
             break;
         }
@@ -249,6 +260,8 @@ bool runFfmpegTogether(const QList<QStringList> &runs, const QString &pipe, Prep
             if (!child->running() && !child->succeeded()) {
                 child->readLog();
                 child->reportFailure();
+                if (control && control->failure.isEmpty() && !control->cancelled())
+                    control->failure = child->failureReason();
                 ok = false;
             }
         }

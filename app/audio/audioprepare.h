@@ -16,6 +16,10 @@ struct PrepareControl
 
     // cancel, or the preparing thread was asked to stop.
     bool cancelled() const;
+
+    // Set by a failed preparation: why, in ffmpeg's own words (the last line
+    // it wrote) or ours when it could not run.
+    QString failure;
 };
 
 // Follows one ffmpeg run from its log: the input's "Duration: " and the

@@ -1,4 +1,5 @@
 #include "audiowavewidget.h"
+#include "userdialogs.h"
 #include "ui_audiowavewidget.h"
 
 #include "appstate.h"
@@ -116,7 +117,8 @@ void AudioWaveWidget::slot_loadWavfile(QString str)
     m_loader->load(str, isWav16kMono(str) ? QString() : waveWorkFolder());
 }
 
-void AudioWaveWidget::showLoadedWave(const QString &media, const QString &wav, const WavePeaks &peaks)
+void AudioWaveWidget::showLoadedWave(const QString &media, const QString &wav, const WavePeaks &peaks,
+                                     const QString &failure)
 {
     g_wavPath = wav;
     if (wav.isEmpty())
@@ -124,6 +126,9 @@ void AudioWaveWidget::showLoadedWave(const QString &media, const QString &wav, c
     else
         m_scene->setPeaks(peaks);
     emit g_signalProxy->signal_loadwavefileFinished();
+    // An empty waveform alone would not say that the audio could not be made.
+    if (wav.isEmpty() && !failure.isEmpty())
+        userDialogs().notice(QStringLiteral("音频准备失败：") + failure, this);
 }
 
 void AudioWaveWidget::clearWaveform()

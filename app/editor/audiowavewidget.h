@@ -63,7 +63,7 @@ private:
     // The scene x range whose lines have blocks.
     void blockSpan(double *left, double *right) const;
     MyItem *addBlock(int index, const SrtEntry &entry);
-    void showLoadedWave(const QString &media, const QString &wav, const WavePeaks &peaks);
+    void showLoadedWave(const QString &media, const QString &wav, const WavePeaks &peaks, const QString &failure);
 
     Ui::AudioWaveWidget *ui;
     AudioScene *m_scene = nullptr;

@@ -21,8 +21,12 @@ void runJob(WaveLoadJob &job)
     if (job.folder.isEmpty() && !isWav16kMono(job.media))
         return;
     job.wav = wavForMedia(job.media, job.folder, true, &job.control);
-    if (!job.wav.isEmpty() && !loadWavePeaks(job.wav, &job.peaks, &job.control.cancel))
+    if (!job.wav.isEmpty() && !loadWavePeaks(job.wav, &job.peaks, &job.control.cancel)) {
         job.wav.clear();
+        job.control.failure = QStringLiteral("无法读取音频文件");
+    }
+    if (job.wav.isEmpty() && job.control.failure.isEmpty())
+        job.control.failure = QStringLiteral("无法生成音频文件");
 }
 
 } // namespace
@@ -88,5 +92,5 @@ void WaveLoader::finish(const std::shared_ptr<WaveLoadJob> &job)
     if (job != m_current)
         return;  // cancelled: a newer load or none is wanted
     m_current.reset();
-    emit loaded(job->media, job->wav, job->peaks);
+    emit loaded(job->media, job->wav, job->peaks, job->wav.isEmpty() ? job->control.failure : QString());
 }

@@ -31,8 +31,9 @@ public:
 signals:
     void started(const QString &media);
     void progress(int percent);
-    // wav is empty and peaks empty when nothing could be made or read.
-    void loaded(const QString &media, const QString &wav, const WavePeaks &peaks);
+    // wav is empty and peaks empty when nothing could be made or read;
+    // failure then says why (ffmpeg's last line when it failed).
+    void loaded(const QString &media, const QString &wav, const WavePeaks &peaks, const QString &failure);
     void cancelled();
 
 private:

@@ -2,6 +2,7 @@
 #include "audioscene.h"
 #include "audiowavewidget.h"
 #include "graphicwidget.h"
+#include "fakedialogs.h"
 #include "guitestsupport.h"
 #include "myitem.h"
 #include "platformpaths.h"
@@ -415,11 +416,17 @@ void TestWaveform::badWavGivesEmptyWave()
     g_mediaDuration = 5.5;
     AudioWaveWidget wave(nullptr);
     wave.show();
+    FakeDialogs dialogs;
     QSignalSpy finished(g_signalProxy, &SignalProxy::signal_loadwavefileFinished);
     emit g_signalProxy->signal_startLoadwavfile(path);
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.size(), 1);
     QVERIFY(wave.scene()->peaks().isEmpty());
+    // ffmpeg's own last line says why, not an empty waveform alone.
+    const QStringList texts = dialogs.questionTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(QStringLiteral("音频准备失败：")) && texts.first().size() > 10,
+             qPrintable(texts.first()));
     QCOMPARE(g_waveSampleCount, 77);
     QCOMPARE(g_mediaDuration, 5.5);
     QVERIFY(wave.cursorItem());

@@ -320,7 +320,7 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
     editor->contentWidget()->audioWaveWidget()->waveLoader()->progress(35);
     QApplication::processEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/screen-loading.png"));
-    editor->contentWidget()->audioWaveWidget()->waveLoader()->loaded(QString(), QString(), WavePeaks());
+    editor->contentWidget()->audioWaveWidget()->waveLoader()->loaded(QString(), QString(), WavePeaks(), QString());
     RemoveOverlayWidget overlay(nullptr);
     overlay.grab().save(folder + QStringLiteral("/overlay-dialog.png"));
     SrtSaveWidget exportDialog(nullptr);
