@@ -37,6 +37,16 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
+// A whole number of the data file, clamped to what a double holds exactly:
+// a huge or negative value must not overflow when it becomes an integer.
+qint64 wholeNumber(const QJsonValue &value)
+{
+    const double number = value.toDouble();
+    if (!(number > 0))
+        return 0;
+    return number >= 9007199254740992.0 ? Q_INT64_C(9007199254740992) : qint64(number);
+}
+
 QString now()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -57,13 +67,13 @@ QString costLine(const QJsonObject &r)
     return QStringList{field(r.value(QStringLiteral("time")).toString()),
                        field(r.value(QStringLiteral("sign")).toString()),
                        field(r.value(QStringLiteral("amount")).toString()),
-                       QString::number(qint64(r.value(QStringLiteral("seconds")).toDouble()))}
+                       QString::number(wholeNumber(r.value(QStringLiteral("seconds"))))}
         .join(QLatin1Char(','));
 }
 
 QString usageLine(const QJsonObject &r)
 {
-    auto n = [&](const char *key) { return QString::number(qint64(r.value(QLatin1String(key)).toDouble())); };
+    auto n = [&](const char *key) { return QString::number(wholeNumber(r.value(QLatin1String(key)))); };
     auto t = [&](const char *key) { return field(r.value(QLatin1String(key)).toString()); };
     return QStringList{t("time"), t("user"), t("kind"), t("text"), n("textSize"),
                        t("media"), n("mediaSize"), n("seconds")}
@@ -107,7 +117,7 @@ bool AccountStore::load(const QString &dataDir, QString *error)
         a.password.hash = pw.value(QStringLiteral("hash")).toString().toLatin1();
         a.password.iterations = pw.value(QStringLiteral("iterations")).toInt();
         a.email = u.value(QStringLiteral("email")).toString();
-        a.balance = qMax<qint64>(0, qint64(u.value(QStringLiteral("balance")).toDouble()));
+        a.balance = wholeNumber(u.value(QStringLiteral("balance")));
         a.created = u.value(QStringLiteral("created")).toString();
         a.costLog = u.value(QStringLiteral("costlog")).toArray();
         a.usage = u.value(QStringLiteral("usage")).toArray();
@@ -120,7 +130,7 @@ bool AccountStore::load(const QString &dataDir, QString *error)
     const QJsonObject codes = doc.object().value(QStringLiteral("codes")).toObject();
     for (auto it = codes.constBegin(); it != codes.constEnd(); ++it) {
         const QJsonObject c = it.value().toObject();
-        m_codes.insert(it.key(), Code{qint64(c.value(QStringLiteral("seconds")).toDouble()),
+        m_codes.insert(it.key(), Code{wholeNumber(c.value(QStringLiteral("seconds"))),
                                       c.value(QStringLiteral("usedBy")).toString(),
                                       c.value(QStringLiteral("usedAt")).toString()});
     }

@@ -115,8 +115,10 @@ int convertProgressPercent(const QString &output, int frameTotal)
     const int frame = text.mid(begin, fps < 0 ? -1 : fps - begin).trimmed().toInt();
     if (frameTotal <= 0)
         return 0;
-    const int percent = static_cast<int>(double(frame) / double(frameTotal) * 100.0);
-    return percent > 100 ? 99 : percent;
+    // In double until clamped: a frame counter far past the total must not
+    // overflow the int.
+    const double percent = double(frame) / double(frameTotal) * 100.0;
+    return percent > 100.0 ? 99 : static_cast<int>(qMax(0.0, percent));
 }
 
 QString uniqueJobName(const QString &stamp, const QStringList &usedNames)
