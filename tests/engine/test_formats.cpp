@@ -1,5 +1,6 @@
 #include "localcodec.h"
 #include "platformpaths.h"
+#include "srtfixtures.h"
 #include "subtitleformats.h"
 #include "testenv.h"
 #include "textencoding.h"
@@ -12,15 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-SrtEntry entry(int64_t startMs, int64_t endMs, const QString &text)
-{
-    SrtEntry e;
-    e.start = millisecondsToTime(startMs);
-    e.end = millisecondsToTime(endMs);
-    e.text = toLocalText(text);
-    return e;
-}
 
 // "index,second start-end text" per entry, line breaks shown as '|'.
 QString describe(const SrtEntryList &entries)
@@ -169,7 +161,7 @@ private slots:
         QFETCH(QByteArray, expected);
         SrtEntryList entries;
         if (!empty)
-            entries << entry(3723456, 3725000, QStringLiteral("中文"));
+            entries << entryMs(3723456, 3725000, QStringLiteral("中文"));
         const QString out = path(QStringLiteral("bytes.") + format);
         QFile old(out);  // an older, longer file is replaced
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -200,8 +192,8 @@ private slots:
     {
         QFETCH(QString, format);
         QFETCH(QByteArray, expected);
-        const SrtEntryList entries = {entry(360000007, 360001000, QStringLiteral("A\r\nB\n")),
-                                      entry(2000, 3000, QString())};
+        const SrtEntryList entries = {entryMs(360000007, 360001000, QStringLiteral("A\r\nB\n")),
+                                      entryMs(2000, 3000, QString())};
         const QString out = path(QStringLiteral("multi.") + format);
         QVERIFY(writeFormat(format, entries, out, "UTF-8"));
         QCOMPARE(readAll(out), expected);
@@ -209,7 +201,7 @@ private slots:
 
     void writerFailures()
     {
-        const SrtEntryList entries = {entry(0, 1000, QStringLiteral("A"))};
+        const SrtEntryList entries = {entryMs(0, 1000, QStringLiteral("A"))};
         const QString missing = path(QStringLiteral("no-such-folder/out"));
         for (const char *format : {"srt", "txt", "lrc", "ass", "vtt"})
             QVERIFY2(!writeFormat(QLatin1String(format), entries, missing, "UTF-8"), format);
@@ -329,13 +321,13 @@ private slots:
 
     void roundTrip()
     {
-        const SrtEntryList written = {entry(500, 1500, QStringLiteral("第一句")),
-                                      entry(1500, 2000, QString()),
-                                      entry(2000, 4250, QStringLiteral("第二句\n第二行")),
-                                      entry(3600000, 3601000, QStringLiteral("Three"))};
+        const SrtEntryList written = {entryMs(500, 1500, QStringLiteral("第一句")),
+                                      entryMs(1500, 2000, QString()),
+                                      entryMs(2000, 4250, QStringLiteral("第二句\n第二行")),
+                                      entryMs(3600000, 3601000, QStringLiteral("Three"))};
         const QString out = path(QStringLiteral("round.srt"));
         QVERIFY(exportSrtFile(written, out, "GBK"));
-        SrtEntryList read = {entry(0, 0, QStringLiteral("kept"))};
+        SrtEntryList read = {entryMs(0, 0, QStringLiteral("kept"))};
         QCOMPARE(loadResultFile(out, read), 1);
         QCOMPARE(describe(read), QStringLiteral("0,0 0-0 kept; 1,0 500-1500 第一句; "
                                                 "3,0 2000-4250 第二句|第二行; 4,0 3600000-3601000 Three"));
@@ -373,7 +365,7 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(content);
         out.close();
-        SrtEntryList entries = {entry(0, 1000, QStringLiteral("old"))};
+        SrtEntryList entries = {entryMs(0, 1000, QStringLiteral("old"))};
         QCOMPARE(loadTextLines(file, entries), tooLong);
         QStringList read;
         for (const SrtEntry &e : entries) {
@@ -385,7 +377,7 @@ private slots:
 
     void scriptReaderMissingFile()
     {
-        SrtEntryList entries = {entry(0, 1000, QStringLiteral("old"))};
+        SrtEntryList entries = {entryMs(0, 1000, QStringLiteral("old"))};
         QVERIFY(!loadTextLines(path(QStringLiteral("none.txt")), entries));
         QVERIFY(entries.isEmpty());
     }
@@ -405,11 +397,11 @@ private slots:
         const QString ffmpeg = ffmpegProgram();
         if (ffmpeg.isEmpty())
             QSKIP("ffmpeg is not installed");
-        const SrtEntryList entries = {entry(1000, 2500, QStringLiteral("你好，世界")),
-                                      entry(3000, 4000, QStringLiteral("Hello")),
-                                      entry(4500, 6120, QStringLiteral("第一行\n第二行")),
-                                      entry(7000, 8000, QStringLiteral("繁體中文")),
-                                      entry(3600000, 3602340, QStringLiteral("一小时"))};
+        const SrtEntryList entries = {entryMs(1000, 2500, QStringLiteral("你好，世界")),
+                                      entryMs(3000, 4000, QStringLiteral("Hello")),
+                                      entryMs(4500, 6120, QStringLiteral("第一行\n第二行")),
+                                      entryMs(7000, 8000, QStringLiteral("繁體中文")),
+                                      entryMs(3600000, 3602340, QStringLiteral("一小时"))};
         const QString out = path(QStringLiteral("peer.") + format);
         QVERIFY(writeFormat(format, entries, out, "UTF-8"));
 

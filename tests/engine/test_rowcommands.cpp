@@ -12,9 +12,9 @@ namespace {
 
 SrtEntryList threeLines()
 {
-    return {makeEntry(0, 1500, QStringLiteral("甲"), g_colorTagGray, 1),
-            makeEntry(2000, 3000, QStringLiteral("CD"), g_colorTagRed, 1),
-            makeEntry(3000, 4000, QStringLiteral("AB"), g_colorTagGray, 1)};
+    return {entryMs(0, 1500, QStringLiteral("甲"), g_colorTagGray, 1),
+            entryMs(2000, 3000, QStringLiteral("CD"), g_colorTagRed, 1),
+            entryMs(3000, 4000, QStringLiteral("AB"), g_colorTagGray, 1)};
 }
 
 } // namespace
@@ -40,7 +40,7 @@ private slots:
                                          << "00:00:00,000-00:00:03,000:甲CD|00:00:03,000-00:00:04,000:AB" << 2;
         QTest::addRow("last row has no next") << threeLines() << 2 << false << unchanged << 1;
         QTest::addRow("before the list") << threeLines() << -1 << false << unchanged << 1;
-        QTest::addRow("single line") << SrtEntryList{makeEntry(0, 1000, QStringLiteral("x"))} << 0 << false
+        QTest::addRow("single line") << SrtEntryList{entryMs(0, 1000, QStringLiteral("x"))} << 0 << false
                                      << "00:00:00,000-00:00:01,000:x" << 0;
     }
     void merge()
@@ -67,8 +67,8 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QString>("result");
-        const SrtEntryList two{makeEntry(0, 1500, QStringLiteral("a")), makeEntry(2000, 3000, QStringLiteral("b"))};
-        const SrtEntryList crossing{makeEntry(0, 1500, QStringLiteral("a")), makeEntry(1200, 3000, QStringLiteral("b"))};
+        const SrtEntryList two{entryMs(0, 1500, QStringLiteral("a")), entryMs(2000, 3000, QStringLiteral("b"))};
+        const SrtEntryList crossing{entryMs(0, 1500, QStringLiteral("a")), entryMs(1200, 3000, QStringLiteral("b"))};
         const QString a = QStringLiteral("00:00:00,000-00:00:01,500:a");
         const QString b = QStringLiteral("00:00:02,000-00:00:03,000:b");
         QTest::addRow("after first") << "after" << two << 0 << true
@@ -84,7 +84,7 @@ private slots:
                                       << "00:00:00,000-00:00:00,000:|" + a + "|" + b;
         QTest::addRow("insert past the end") << "after" << two << 2 << false << a + "|" + b;
         QTest::addRow("delete second") << "delete" << two << 1 << true << a;
-        QTest::addRow("delete only row") << "delete" << SrtEntryList{makeEntry(0, 1500, QStringLiteral("a"))} << 0
+        QTest::addRow("delete only row") << "delete" << SrtEntryList{entryMs(0, 1500, QStringLiteral("a"))} << 0
                                          << true << "";
         QTest::addRow("delete in empty list") << "delete" << SrtEntryList() << 0 << false << "";
         QTest::addRow("delete negative row") << "delete" << two << -1 << false << a + "|" + b;
@@ -198,8 +198,8 @@ private slots:
         QFETCH(int, endMs);
         QFETCH(int, percent);
         QFETCH(QString, at);
-        SrtEntryList entries{makeEntry(startMs, endMs, QStringLiteral("中文字幕"), g_colorTagBlue, 4),
-                             makeEntry(90000, 91000, QStringLiteral("z"))};
+        SrtEntryList entries{entryMs(startMs, endMs, QStringLiteral("中文字幕"), g_colorTagBlue, 4),
+                             entryMs(90000, 91000, QStringLiteral("z"))};
         entries[0].index = 7;
         const SrtTime time = splitTime(entries.at(0), percent);
         QCOMPARE(timeToString(time), at);
@@ -233,7 +233,7 @@ private slots:
     {
         QFETCH(int, row);
         QFETCH(int, atMs);
-        SrtEntryList entries{makeEntry(1000, 3000, QStringLiteral("ab"))};
+        SrtEntryList entries{entryMs(1000, 3000, QStringLiteral("ab"))};
         QVERIFY(!splitEntryAt(entries, row, secondsToTime(atMs / 1000.0), "a", "b"));
         QCOMPARE(describeEntries(entries), QStringLiteral("00:00:01,000-00:00:03,000:ab"));
     }

@@ -2,6 +2,7 @@
 #include "filesizelimit.h"
 #include "localcodec.h"
 #include "safefilewrite.h"
+#include "srtfixtures.h"
 #include "subtitleformats.h"
 #include "testenv.h"
 #include "textencoding.h"
@@ -37,13 +38,8 @@ QStringList entriesOf(const QString &folder)
 SrtEntryList manyEntries(int count)
 {
     SrtEntryList entries;
-    for (int i = 0; i < count; ++i) {
-        SrtEntry e;
-        e.start = millisecondsToTime(i * 1000);
-        e.end = millisecondsToTime(i * 1000 + 900);
-        e.text = toLocalText(QStringLiteral("第%1行的字幕文本").arg(i));
-        entries.append(e);
-    }
+    for (int i = 0; i < count; ++i)
+        entries.append(entryMs(i * 1000, i * 1000 + 900, QStringLiteral("第%1行的字幕文本").arg(i)));
     return entries;
 }
 

@@ -7,6 +7,7 @@
 #include "signalproxy.h"
 #include "signalrecorder.h"
 #include "srtentry.h"
+#include "srtfixtures.h"
 #include "srtlistwidget.h"
 #include "srtprogresswidget.h"
 #include "srtthread.h"
@@ -31,11 +32,7 @@ const QByteArray kOriginal = "original file\r\n";
 
 SrtEntryList oneLine(const QString &text)
 {
-    SrtEntry entry;
-    entry.start = secondsToTime(1.0);
-    entry.end = secondsToTime(2.5);
-    entry.text = toLocalText(text);
-    return {entry};
+    return {entrySeconds(1.0, 2.5, text)};
 }
 
 QByteArray srtBytes(const QString &text, const char *codec)

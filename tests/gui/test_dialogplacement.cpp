@@ -1,12 +1,12 @@
 #include "appstate.h"
 #include "cotentwidget.h"
-#include "localcodec.h"
 #include "guitestsupport.h"
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "mainwidget.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "srtfixtures.h"
 #include "srtlistwidget.h"
 #include "subtitleprojectpage.h"
 #include "testenv.h"
@@ -54,13 +54,8 @@ void setTimedLines()
     {
         QMutexLocker lock(&g_srtEntriesMutex);
         g_srtEntries.clear();
-        for (int i = 0; i < 3; ++i) {
-            SrtEntry entry;
-            entry.start = secondsToTime(i * 2.0);
-            entry.end = secondsToTime(i * 2.0 + 1.5);
-            entry.text = toLocalText(QStringLiteral("第%1行").arg(i + 1));
-            g_srtEntries.append(entry);
-        }
+        for (int i = 0; i < 3; ++i)
+            g_srtEntries.append(entrySeconds(i * 2.0, i * 2.0 + 1.5, QStringLiteral("第%1行").arg(i + 1)));
     }
     announceSrtListReplaced();
 }

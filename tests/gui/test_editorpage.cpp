@@ -7,6 +7,7 @@
 #include "maintitlewidget.h"
 #include "mainwidget.h"
 #include "qlightboxwidget.h"
+#include "srtfixtures.h"
 #include "videowidget.h"
 #include "signalproxy.h"
 #include "signalrecorder.h"
@@ -37,13 +38,8 @@ const char kJobQuestion[] =
 SrtEntryList entries(const QVector<int> &times)
 {
     SrtEntryList list;
-    for (int i = 0; i + 1 < times.size(); i += 2) {
-        SrtEntry e;
-        e.start = millisecondsToTime(times[i]);
-        e.end = millisecondsToTime(times[i + 1]);
-        e.text = "line";
-        list.append(e);
-    }
+    for (int i = 0; i + 1 < times.size(); i += 2)
+        list.append(entryMs(times[i], times[i + 1], QStringLiteral("line")));
     return list;
 }
 

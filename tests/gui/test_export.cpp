@@ -2,9 +2,9 @@
 #include "fakedialogs.h"
 #include "filesizelimit.h"
 #include "guitestsupport.h"
-#include "localcodec.h"
 #include "settings.h"
 #include "srtentry.h"
+#include "srtfixtures.h"
 #include "srtsavewidget.h"
 #include "testenv.h"
 
@@ -18,15 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-SrtEntry makeEntry(double start, double end, const QString &text)
-{
-    SrtEntry entry;
-    entry.start = secondsToTime(start);
-    entry.end = secondsToTime(end);
-    entry.text = toLocalText(text);
-    return entry;
-}
 
 QComboBox *combo(QWidget *w, const char *name)
 {
@@ -76,7 +67,7 @@ void TestExport::initTestCase()
 
 void TestExport::init()
 {
-    g_srtEntries = {makeEntry(1.0, 2.5, QStringLiteral("你好")), makeEntry(3.0, 4.0, QStringLiteral("世界"))};
+    g_srtEntries = {entrySeconds(1.0, 2.5, QStringLiteral("你好")), entrySeconds(3.0, 4.0, QStringLiteral("世界"))};
     g_exportSrtPath.clear();
     g_mediaPath = m_folder + QStringLiteral("/lecture.part1.mp4");
     g_textPath.clear();
@@ -296,7 +287,7 @@ void TestExport::lineBeyondChosenEncoding()
     QFETCH(QString, question);
     QFETCH(QByteArray, codec);
     const QString beyond = QStringLiteral("表情😀 𪚥 ß ñ 한국어");
-    g_srtEntries = {makeEntry(1.0, 2.5, QStringLiteral("你好")), makeEntry(3.0, 4.0, beyond)};
+    g_srtEntries = {entrySeconds(1.0, 2.5, QStringLiteral("你好")), entrySeconds(3.0, 4.0, beyond)};
     const QString target = m_folder + QStringLiteral("/beyond.out");
     QFile::remove(target);
 

@@ -3,7 +3,6 @@
 #include "fakedialogs.h"
 #include "fakemediaplayer.h"
 #include "guitestsupport.h"
-#include "localcodec.h"
 #include "myslider.h"
 #include "playerwindow.h"
 #include "qtmediaplayer.h"
@@ -12,6 +11,7 @@
 #include "speedlabel.h"
 #include "speedtipwidget.h"
 #include "srtentry.h"
+#include "srtfixtures.h"
 #include "testenv.h"
 #include "testmedia.h"
 #include "videowidget.h"
@@ -27,15 +27,6 @@
 #include <memory>
 
 namespace {
-
-SrtEntry entry(double start, double end, const QString &text)
-{
-    SrtEntry e;
-    e.start = secondsToTime(start);
-    e.end = secondsToTime(end);
-    e.text = toLocalText(text);
-    return e;
-}
 
 template <typename T>
 T *child(QWidget *w, const char *name)
@@ -257,8 +248,9 @@ void TestPlayer::positionNotices()
     QFETCH(double, start);
     QFETCH(double, end);
     QFETCH(QString, text);
-    g_srtEntries = {entry(1.0, 2.0, QStringLiteral("第一句")), entry(2.0, 3.5, QStringLiteral("second")),
-                    entry(5.0, 6.0, QStringLiteral("third"))};
+    g_srtEntries = {entrySeconds(1.0, 2.0, QStringLiteral("第一句")),
+                    entrySeconds(2.0, 3.5, QStringLiteral("second")),
+                    entrySeconds(5.0, 6.0, QStringLiteral("third"))};
     g_zoomFactor = zoom;
     fake()->setDuration(61234);
     openAndPlay();
@@ -281,7 +273,7 @@ void TestPlayer::positionNotices()
 void TestPlayer::pausedIgnoresUpdatesButNotSeeks()
 {
     const QString longText = QStringLiteral("开头") + QString(200, QLatin1Char('x')) + QStringLiteral("结尾");
-    g_srtEntries = {entry(0.0, 10.0, longText)};
+    g_srtEntries = {entrySeconds(0.0, 10.0, longText)};
     openAndPlay();
     fake()->advanceTo(2000);
     const QString shown = child<QLabel>(m_panel.get(), "label_Srt")->text();
@@ -316,7 +308,7 @@ void TestPlayer::seekRequests()
     QFETCH(int, mode);
     QFETCH(double, seconds);
     QFETCH(qint64, ms);
-    g_srtEntries = {entry(12.0, 13.0, QStringLiteral("a"))};
+    g_srtEntries = {entrySeconds(12.0, 13.0, QStringLiteral("a"))};
     openAndPlay();
     m_panel->slot_clickPlaySwitchButton();  // pause
     setPlayMode(mode);

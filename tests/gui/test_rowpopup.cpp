@@ -23,10 +23,10 @@ namespace {
 
 SrtEntryList fourLines()
 {
-    return {makeEntry(0, 1000, QStringLiteral("零"), g_colorTagGray, 1),
-            makeEntry(1000, 2000, QStringLiteral("CD"), g_colorTagGray, 1),
-            makeEntry(2000, 3000, QStringLiteral("AB"), g_colorTagRed, 1),
-            makeEntry(4000, 5000, QStringLiteral("末行"), g_colorTagGray, 1)};
+    return {entryMs(0, 1000, QStringLiteral("零"), g_colorTagGray, 1),
+            entryMs(1000, 2000, QStringLiteral("CD"), g_colorTagGray, 1),
+            entryMs(2000, 3000, QStringLiteral("AB"), g_colorTagRed, 1),
+            entryMs(4000, 5000, QStringLiteral("末行"), g_colorTagGray, 1)};
 }
 
 
@@ -261,7 +261,7 @@ void TestRowPopup::command()
 void TestRowPopup::deleteOnlyRow()
 {
     SrtListWidget w(nullptr);
-    showTable(w, {makeEntry(0, 1000, QStringLiteral("唯一"), g_colorTagGray, 1)});
+    showTable(w, {entryMs(0, 1000, QStringLiteral("唯一"), g_colorTagGray, 1)});
     QSignalSpy blocks(g_signalProxy, &SignalProxy::signal_updateTimeBlock);
     w.slot_noticeCommand(0, QStringLiteral("delete"));
     QVERIFY(g_srtEntries.isEmpty());
@@ -404,7 +404,7 @@ void TestRowPopup::splitApplies()
 
 void TestRowPopup::splitSlider()
 {
-    g_srtEntries = {makeEntry(0, 1000, QStringLiteral("一二三四五"), g_colorTagGray, 1)};
+    g_srtEntries = {entryMs(0, 1000, QStringLiteral("一二三四五"), g_colorTagGray, 1)};
     SplitTimeWidget dialog(nullptr);
     dialog.setEntry(0);
     QSlider *slider = childOf<QSlider>(&dialog, "horizontalSlider");

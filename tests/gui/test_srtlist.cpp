@@ -26,7 +26,7 @@ SrtEntryList numberedEntries(int count)
 {
     SrtEntryList list;
     for (int i = 0; i < count; ++i)
-        list << makeEntry(i * 2000, i * 2000 + 1500, QStringLiteral("第%1行").arg(i + 1));
+        list << entryMs(i * 2000, i * 2000 + 1500, QStringLiteral("第%1行").arg(i + 1));
     return list;
 }
 
@@ -111,18 +111,18 @@ void TestSrtList::rebuild_data()
 {
     QTest::addColumn<SrtEntryList>("entries");
     QTest::addRow("empty list changes nothing") << SrtEntryList();
-    QTest::addRow("three lines") << SrtEntryList{makeEntry(0, 1500, QStringLiteral("第一句")),
-                                                 makeEntry(62500, 63000, QStringLiteral("second"), g_colorTagBlue),
-                                                 makeEntry(3600000, 3601001, QString(), g_colorTagGreen)};
-    QTest::addRow("markup stays text") << SrtEntryList{makeEntry(0, 1000, QStringLiteral("<b>粗</b> & <i>x</i>"))};
-    SrtEntry cut = makeEntry(0, 1000, QString());
+    QTest::addRow("three lines") << SrtEntryList{entryMs(0, 1500, QStringLiteral("第一句")),
+                                                 entryMs(62500, 63000, QStringLiteral("second"), g_colorTagBlue),
+                                                 entryMs(3600000, 3601001, QString(), g_colorTagGreen)};
+    QTest::addRow("markup stays text") << SrtEntryList{entryMs(0, 1000, QStringLiteral("<b>粗</b> & <i>x</i>"))};
+    SrtEntry cut = entryMs(0, 1000, QString());
     cut.text = QByteArray("\xC4\xE3\x81");  // ends inside a character
-    SrtEntry bad = makeEntry(1000, 2000, QString());
+    SrtEntry bad = entryMs(1000, 2000, QString());
     bad.text = QByteArray("\x81\x0A\xFF ok");
-    QTest::addRow("broken local text") << SrtEntryList{cut, makeEntry(1000, 2000, QStringLiteral("abc")), bad,
-                                                       makeEntry(3000, 4000, QStringLiteral("后面"))};
-    QTest::addRow("multi-line text") << SrtEntryList{makeEntry(0, 1000, QStringLiteral("one")),
-                                                     makeEntry(1000, 2000, QStringLiteral("上一行\n下一行"))};
+    QTest::addRow("broken local text") << SrtEntryList{cut, entryMs(1000, 2000, QStringLiteral("abc")), bad,
+                                                       entryMs(3000, 4000, QStringLiteral("后面"))};
+    QTest::addRow("multi-line text") << SrtEntryList{entryMs(0, 1000, QStringLiteral("one")),
+                                                     entryMs(1000, 2000, QStringLiteral("上一行\n下一行"))};
 }
 
 void TestSrtList::rebuild()
@@ -198,7 +198,7 @@ void TestSrtList::edit()
     QFETCH(QString, text);
 
     SrtListWidget w(nullptr);
-    g_srtEntries = {makeEntry(0, 500, QStringLiteral("前")), makeEntry(1000, 3000, QStringLiteral("原文"))};
+    g_srtEntries = {entryMs(0, 500, QStringLiteral("前")), entryMs(1000, 3000, QStringLiteral("原文"))};
     g_srtEntries[1].index = 99;
     g_srtEntries[1].secondIndex = 7;
     g_srtEntries[1].tagColor = g_colorTagYellow;
@@ -254,7 +254,7 @@ void TestSrtList::textCell()
     QFETCH(int, edits);
     const QString longText = QString(300, QChar(0x5B57)) + QStringLiteral(" <b>完</b> &amp;");
     SrtListWidget w(nullptr);
-    g_srtEntries = {makeEntry(0, 500, QStringLiteral("前")), makeEntry(1000, 3000, longText, g_colorTagYellow)};
+    g_srtEntries = {entryMs(0, 500, QStringLiteral("前")), entryMs(1000, 3000, longText, g_colorTagYellow)};
     w.slot_loadSrtData();
     setMediaOpened(true);
     QTableWidgetItem *cell = tableOf(w)->item(1, 3);
@@ -434,17 +434,17 @@ void TestSrtList::overlap_data()
     QTest::addColumn<SrtEntryList>("entries");
     QTest::addColumn<QString>("pairs");
     QTest::addColumn<QString>("count");
-    QTest::addRow("touching lines") << SrtEntryList{makeEntry(1000, 2000, "a"), makeEntry(2000, 3000, "b")}
+    QTest::addRow("touching lines") << SrtEntryList{entryMs(1000, 2000, "a"), entryMs(2000, 3000, "b")}
                                     << QString() << QStringLiteral("0");
     QTest::addRow("one millisecond over")
-        << SrtEntryList{makeEntry(1000, 2001, "a"), makeEntry(2000, 3000, "b", g_colorTagBlue)}
+        << SrtEntryList{entryMs(1000, 2001, "a"), entryMs(2000, 3000, "b", g_colorTagBlue)}
         << QStringLiteral("0-1") << QStringLiteral("1");
     QTest::addRow("chain of three")
-        << SrtEntryList{makeEntry(0, 1500, "a"), makeEntry(1000, 2500, "b"), makeEntry(2000, 3000, "c"),
-                        makeEntry(4000, 5000, "d", g_colorTagGreen)}
+        << SrtEntryList{entryMs(0, 1500, "a"), entryMs(1000, 2500, "b"), entryMs(2000, 3000, "c"),
+                        entryMs(4000, 5000, "d", g_colorTagGreen)}
         << QStringLiteral("0-1 1-2") << QStringLiteral("2");
     // One line: the scan only empties the pairs; the count stays.
-    QTest::addRow("single line") << SrtEntryList{makeEntry(0, 5000, "a")} << QString() << QStringLiteral("7");
+    QTest::addRow("single line") << SrtEntryList{entryMs(0, 5000, "a")} << QString() << QStringLiteral("7");
 }
 
 void TestSrtList::overlap()
@@ -536,7 +536,7 @@ void TestSrtList::loadFile()
     QVERIFY(folder.isValid());
     const QString path = writeFile(folder.path(), name, bytes);
     QVERIFY(!path.isEmpty());
-    g_srtEntries = {makeEntry(0, 1000, QStringLiteral("旧的"))};
+    g_srtEntries = {entryMs(0, 1000, QStringLiteral("旧的"))};
     g_textPath = QStringLiteral("/old/path.srt");
     SrtListWidget w(nullptr);
     FakeDialogs dialogs;

@@ -4,6 +4,7 @@
 #include "signalproxy.h"
 #include "signalrecorder.h"
 #include "srtentry.h"
+#include "srtfixtures.h"
 #include "srtprogresswidget.h"
 #include "srtthread.h"
 #include "testenv.h"
@@ -15,15 +16,6 @@
 Q_DECLARE_METATYPE(QVector<int>)
 
 namespace {
-
-SrtEntry entry(int startMs, int endMs, const QByteArray &text)
-{
-    SrtEntry e;
-    e.start = secondsToTime(startMs / 1000.0);
-    e.end = secondsToTime(endMs / 1000.0);
-    e.text = text;
-    return e;
-}
 
 // Reports the given stages as (stage, pos, total) triples, then returns result
 // with two entries in its list and a WAV path.
@@ -40,7 +32,7 @@ SrtJobDriver scriptedDriver(QVector<int> reports, int result)
             callback(&info);
         }
         if (result == 0) {
-            entries = {entry(1000, 2000, "one"), entry(3000, 4500, "two")};
+            entries = {entryMs(1000, 2000, "one"), entryMs(3000, 4500, "two")};
             *wavPath = QStringLiteral("/job/audio.wav");
         }
         return result;
@@ -76,7 +68,7 @@ void TestSrtThread::initTestCase()
 
 void TestSrtThread::init()
 {
-    g_srtEntries = {entry(0, 500, "old")};
+    g_srtEntries = {entryMs(0, 500, "old")};
     g_wavPath = QStringLiteral("/before.wav");
     g_mediaPath = QStringLiteral("/media/a.mp4");
     g_textPath = QStringLiteral("/media/a.txt");

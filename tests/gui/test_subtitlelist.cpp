@@ -18,6 +18,7 @@
 #include "signalproxy.h"
 #include "spinitem.h"
 #include "srtentry.h"
+#include "srtfixtures.h"
 #include "srtlistwidget.h"
 #include "srtprogresswidget.h"
 #include "srtthread.h"
@@ -57,15 +58,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-SrtEntry line(double start, double end, const char *text)
-{
-    SrtEntry entry;
-    entry.start = secondsToTime(start);
-    entry.end = secondsToTime(end);
-    entry.text = text;
-    return entry;
 }
 
 // Hover onto the middle of a block, press, move by dx scene units, release.
@@ -261,7 +253,7 @@ void TestSubtitleList::staleBlockNeverWrites()
 {
     {
         QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries = {line(1, 2, "old")};
+        g_srtEntries = {entrySeconds(1, 2, "old")};
     }
     announceSrtListReplaced();
     auto *stale = new MyItem(g_srtEntries.at(0));
@@ -269,7 +261,7 @@ void TestSubtitleList::staleBlockNeverWrites()
     wave()->scene()->addItem(stale);
     {
         QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries = {line(10, 12, "new")};
+        g_srtEntries = {entrySeconds(10, 12, "new")};
     }
     announceSrtListReplaced();
     QVERIFY(!stale->isCurrent());
@@ -284,7 +276,7 @@ void TestSubtitleList::jobMediaIsShownWithBlocks()
     // A job started from the start page: the player never had the media.
     {
         QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries = {line(0.5, 1.0, "a"), line(2.0, 2.5, "b")};
+        g_srtEntries = {entrySeconds(0.5, 1.0, "a"), entrySeconds(2.0, 2.5, "b")};
     }
     g_mediaPath = m_media;
     announceSrtListReplaced();
@@ -710,7 +702,7 @@ void TestSubtitleList::markerFollowsPlayerAfterJob()
 
     m_window->mainWidget()->progressWidget()->srtThread()->setJobDriver(
         [](const SrtJobInput &, SrtEntryList &entries, SrtProgressCallback, void *, QString *) {
-            entries = {line(2.0, 3.0, "recognised")};
+            entries = {entrySeconds(2.0, 3.0, "recognised")};
             return 0;
         });
     QTest::mouseClick(m_window->mainWidget()->titleWidget()->button(QStringLiteral("voicerecog")), Qt::LeftButton);

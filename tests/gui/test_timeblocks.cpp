@@ -8,6 +8,7 @@
 #include "signalproxy.h"
 #include "spinitem.h"
 #include "srtentry.h"
+#include "srtfixtures.h"
 #include "testenv.h"
 #include "waveaxis.h"
 
@@ -23,15 +24,6 @@
 Q_DECLARE_METATYPE(BlockZone)
 
 namespace {
-
-SrtEntry makeEntry(double start, double end, const QString &text = QString())
-{
-    SrtEntry entry;
-    entry.start = secondsToTime(start);
-    entry.end = secondsToTime(end);
-    entry.text = toLocalText(text);
-    return entry;
-}
 
 void sendMouse(QGraphicsScene *scene, QEvent::Type type, const QPointF &p, const QPointF &down,
                Qt::MouseButtons buttons)
@@ -236,7 +228,7 @@ void TestTimeBlocks::zones()
 void TestTimeBlocks::blockFromEntry()
 {
     g_waveTrackHeight = 150;
-    MyItem item(makeEntry(1.0, 3.5, QStringLiteral("第一行")));
+    MyItem item(entrySeconds(1.0, 3.5, QStringLiteral("第一行")));
     QVERIFY(near(item.pos().x(), 100.0005, 1e-9));
     QCOMPARE(item.pos().y(), 30.0);
     QVERIFY(near(item.rect().width(), 250, 1e-9));
@@ -244,7 +236,7 @@ void TestTimeBlocks::blockFromEntry()
     QCOMPARE(item.boundingRect(), item.rect());
     QCOMPARE(item.text(), QStringLiteral("第一行"));
     QCOMPARE(item.index(), -1);
-    SrtEntry back = makeEntry(0, 0, QStringLiteral("x"));
+    SrtEntry back = entrySeconds(0, 0, QStringLiteral("x"));
     back.tagColor = Qt::red;
     item.toEntry(back);
     QCOMPARE(timeToString(back.start), QStringLiteral("00:00:01,000"));
@@ -299,7 +291,7 @@ void TestTimeBlocks::dragWritesEntryAndRefreshesRow()
     AudioWaveWidget wave(nullptr);
     wave.scene()->setSceneRect(0, 0, 2000, 150);
     for (int i = 0; i + 1 < spans.size(); i += 2)
-        g_srtEntries << makeEntry(spans.at(i), spans.at(i + 1), QStringLiteral("line"));
+        g_srtEntries << entrySeconds(spans.at(i), spans.at(i + 1), QStringLiteral("line"));
     emit g_signalProxy->signal_drawTimeblock();
     QCOMPARE(g_timeBlockItems.size(), spans.size() / 2);
     QSignalSpy rows(g_signalProxy, &SignalProxy::signal_noticeUpdateSrtlistWidgetItem);
@@ -328,7 +320,7 @@ void TestTimeBlocks::staleIndexMovesWithoutWriting()
 {
     AudioWaveWidget wave(nullptr);
     wave.scene()->setSceneRect(0, 0, 2000, 150);
-    g_srtEntries = {makeEntry(0, 1), makeEntry(3, 5)};
+    g_srtEntries = {entrySeconds(0, 1), entrySeconds(3, 5)};
     emit g_signalProxy->signal_updateTimeBlock();
     g_srtEntries.removeLast();  // the table dropped the line; the blocks are not rebuilt yet
     QSignalSpy rows(g_signalProxy, &SignalProxy::signal_noticeUpdateSrtlistWidgetItem);
@@ -348,7 +340,7 @@ void TestTimeBlocks::dragThroughTheView()
     wave.resize(800, 182);
     wave.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wave));
-    g_srtEntries = {makeEntry(1.0, 3.5)};
+    g_srtEntries = {entrySeconds(1.0, 3.5)};
     emit g_signalProxy->signal_drawTimeblock();
     QSignalSpy rows(g_signalProxy, &SignalProxy::signal_noticeUpdateSrtlistWidgetItem);
     QWidget *viewport = wave.view()->viewport();
@@ -380,7 +372,7 @@ void TestTimeBlocks::rebuildAndSingleUpdates()
     QFETCH(int, row);
     QFETCH(bool, moves);
     AudioWaveWidget wave(nullptr);
-    g_srtEntries = {makeEntry(1, 2), makeEntry(3, 4)};
+    g_srtEntries = {entrySeconds(1, 2), entrySeconds(3, 4)};
     emit g_signalProxy->signal_drawTimeblock();
     SpinItem *marker = wave.cursorItem();
     QVERIFY(marker && marker->scene() == wave.scene());
@@ -390,8 +382,8 @@ void TestTimeBlocks::rebuildAndSingleUpdates()
     for (int i = 0; i < 2; ++i)
         QCOMPARE(g_timeBlockItems.at(i)->index(), i);
 
-    g_srtEntries[0] = makeEntry(7, 8);
-    g_srtEntries.append(makeEntry(9, 10));
+    g_srtEntries[0] = entrySeconds(7, 8);
+    g_srtEntries.append(entrySeconds(9, 10));
     emit g_signalProxy->signal_noticeUpdateWaveItem(row);
     QCOMPARE(near(g_timeBlockItems.at(0)->pos().x(), 700), moves);
     QVERIFY(near(g_timeBlockItems.at(1)->pos().x(), 300));
@@ -412,7 +404,7 @@ void TestTimeBlocks::blocksFollowTheView()
     QVERIFY(QTest::qWaitForWindowExposed(&wave));
     // 1,000 lines of 2 s every 3 s: 300,000 px at zoom 1.
     for (int i = 0; i < 1000; ++i)
-        g_srtEntries << makeEntry(3.0 * i, 3.0 * i + 2, QStringLiteral("第%1行").arg(i));
+        g_srtEntries << entrySeconds(3.0 * i, 3.0 * i + 2, QStringLiteral("第%1行").arg(i));
     wave.scene()->setSceneRect(0, 0, 300000, 150);
     emit g_signalProxy->signal_drawTimeblock();
     QCOMPARE(g_timeBlockItems.size(), 1000);
@@ -440,7 +432,7 @@ void TestTimeBlocks::blocksFollowTheView()
     // A line edited into the view gets its block at once.
     bar->setValue(0);
     QVERIFY(!g_timeBlockItems.at(900));
-    g_srtEntries[900] = makeEntry(4.0, 4.5, QStringLiteral("moved"));
+    g_srtEntries[900] = entrySeconds(4.0, 4.5, QStringLiteral("moved"));
     emit g_signalProxy->signal_noticeUpdateWaveItem(900);
     QVERIFY(g_timeBlockItems.at(900));
     QVERIFY(near(g_timeBlockItems.at(900)->pos().x(), 400));
@@ -453,7 +445,7 @@ void TestTimeBlocks::zoomBringsLinesIntoBlocks()
     wave.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wave));
     g_zoomFactor = 2.5;
-    g_srtEntries = {makeEntry(1, 2), makeEntry(40, 41)};  // the second at 10,000 px
+    g_srtEntries = {entrySeconds(1, 2), entrySeconds(40, 41)};  // the second at 10,000 px
     emit g_signalProxy->signal_drawTimeblock();
     QVERIFY(g_timeBlockItems.at(0) && !g_timeBlockItems.at(1));
     for (int i = 0; i < 60; ++i)  // down to the smallest zoom, 0.25
@@ -487,7 +479,7 @@ void TestTimeBlocks::dragStopsAtLineWithoutBlock()
     wave.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wave));
     wave.scene()->setSceneRect(0, 0, 20000, 150);
-    g_srtEntries = {makeEntry(0, 1), makeEntry(60, 61), makeEntry(120, 121)};
+    g_srtEntries = {entrySeconds(0, 1), entrySeconds(60, 61), entrySeconds(120, 121)};
     emit g_signalProxy->signal_drawTimeblock();
     wave.view()->horizontalScrollBar()->setValue(5800);
     QVERIFY(!g_timeBlockItems.at(0) && g_timeBlockItems.at(1) && !g_timeBlockItems.at(2));

@@ -9,6 +9,7 @@
 #include "signalproxy.h"
 #include "spinitem.h"
 #include "srtentry.h"
+#include "srtfixtures.h"
 #include "testenv.h"
 #include "testmedia.h"
 #include "waveaxis.h"
@@ -565,10 +566,7 @@ void TestWaveform::zoomKeepsMarkerTime()
     QFETCH(double, zoom);
     QFETCH(double, markerX);
     AudioWaveWidget wave(nullptr);
-    SrtEntry entry;
-    entry.start = secondsToTime(1.0);
-    entry.end = secondsToTime(2.0);
-    g_srtEntries = {entry};
+    g_srtEntries = {entrySeconds(1.0, 2.0)};
     emit g_signalProxy->signal_updateTimeBlock();
     wave.cursorItem()->setPos(300, 108);
     if (zoomIn)
@@ -665,11 +663,7 @@ void TestWaveform::paintsAtEveryZoom()
     wave.resize(900, 182);
     wave.show();
     QVERIFY(loadAndWait(path));
-    SrtEntry entry;
-    entry.start = secondsToTime(0.5);
-    entry.end = secondsToTime(1.5);
-    entry.text = "line";
-    g_srtEntries = {entry};
+    g_srtEntries = {entrySeconds(0.5, 1.5, QStringLiteral("line"))};
     emit g_signalProxy->signal_drawTimeblock();
     emit g_signalProxy->signal_noticePlayState(0, 100 * zoom, 50 * zoom, 150 * zoom);
     const QImage image = wave.grab().toImage();

@@ -4,15 +4,30 @@
 
 #include <QStringList>
 
-SrtEntry makeEntry(int startMs, int endMs, const QString &text, const QColor &color, int durationSeconds)
+namespace {
+
+SrtEntry entryBetween(const SrtTime &start, const SrtTime &end, const QString &text, const QColor &color,
+                      int durationSeconds)
 {
     SrtEntry entry;
-    entry.start = secondsToTime(startMs / 1000.0);
-    entry.end = secondsToTime(endMs / 1000.0);
+    entry.start = start;
+    entry.end = end;
     entry.text = toLocalText(text);
     entry.tagColor = color;
     entry.durationSeconds = durationSeconds;
     return entry;
+}
+
+} // namespace
+
+SrtEntry entryMs(int64_t startMs, int64_t endMs, const QString &text, const QColor &color, int durationSeconds)
+{
+    return entryBetween(millisecondsToTime(startMs), millisecondsToTime(endMs), text, color, durationSeconds);
+}
+
+SrtEntry entrySeconds(double start, double end, const QString &text, const QColor &color, int durationSeconds)
+{
+    return entryBetween(secondsToTime(start), secondsToTime(end), text, color, durationSeconds);
 }
 
 SrtEntryList entriesFromSpans(const QString &spans, const QString &text)
@@ -22,8 +37,8 @@ SrtEntryList entriesFromSpans(const QString &spans, const QString &text)
     for (const QString &span : spans.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList ends = span.split(QLatin1Char('-'));
         ++n;
-        entries.append(makeEntry(ends.at(0).toInt(), ends.at(1).toInt(),
-                                 text.isEmpty() ? QStringLiteral("第%1句").arg(n) : text, g_colorTagBlue));
+        entries.append(entryMs(ends.at(0).toInt(), ends.at(1).toInt(),
+                               text.isEmpty() ? QStringLiteral("第%1句").arg(n) : text, g_colorTagBlue));
     }
     return entries;
 }

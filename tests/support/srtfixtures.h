@@ -6,11 +6,17 @@
 #include <QColor>
 #include <QString>
 
+#include <cstdint>
+
 // Subtitle lines for tests.
 
-// One line from milliseconds; the text goes to the local code page.
-SrtEntry makeEntry(int startMs, int endMs, const QString &text, const QColor &color = g_colorTagGray,
-                   int durationSeconds = 0);
+// One line; the text goes to the local code page. entryMs is exact to the
+// millisecond; entrySeconds rounds as the program does (x.995 s and more make
+// the next whole second).
+SrtEntry entryMs(int64_t startMs, int64_t endMs, const QString &text = QString(),
+                 const QColor &color = g_colorTagGray, int durationSeconds = 0);
+SrtEntry entrySeconds(double start, double end, const QString &text = QString(),
+                      const QColor &color = g_colorTagGray, int durationSeconds = 0);
 
 // Lines written as "start-end;start-end" in milliseconds, all tagged blue,
 // each with text, or numbered "第N句" when text is empty.
