@@ -65,12 +65,6 @@ QByteArray httpReply(const QByteArray &status, const QByteArray &body)
     return "HTTP/1.0 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-template <typename T>
-T *findChildOf(QWidget *w, const char *name)
-{
-    return w->findChild<T *>(QLatin1String(name));
-}
-
 QList<ExchangeTipWidget *> visibleTips()
 {
     QList<ExchangeTipWidget *> tips;
@@ -182,11 +176,11 @@ void TestAccountWindows::passwordChecks()
     QFETCH(QString, message);
     UpdatePwdWidget dialog(nullptr);
     dialog.show();
-    findChildOf<QLineEdit>(&dialog, "lineEdit_OriginPwd")->setText(current);
-    findChildOf<QLineEdit>(&dialog, "lineEdit_NewPwd")->setText(newPassword);
-    findChildOf<QLineEdit>(&dialog, "lineEdit_ConfirmPwd")->setText(confirm);
+    child<QLineEdit>(&dialog, "lineEdit_OriginPwd")->setText(current);
+    child<QLineEdit>(&dialog, "lineEdit_NewPwd")->setText(newPassword);
+    child<QLineEdit>(&dialog, "lineEdit_ConfirmPwd")->setText(confirm);
     FakeDialogs dialogs;
-    findChildOf<QPushButton>(&dialog, "pushButton_Confirm")->click();
+    child<QPushButton>(&dialog, "pushButton_Confirm")->click();
     QVERIFY(waitForAccountRequests());
     const QStringList texts = dialogs.questionTexts();
     QCOMPARE(texts.size(), 1);
@@ -194,7 +188,7 @@ void TestAccountWindows::passwordChecks()
     if (message == QStringLiteral("更新密码失败"))
         QVERIFY(texts.first().size() > message.size());  // the library's reason follows
     QVERIFY(dialog.isVisible());
-    QCOMPARE(findChildOf<QLineEdit>(&dialog, "lineEdit_OriginPwd")->text(), current);
+    QCOMPARE(child<QLineEdit>(&dialog, "lineEdit_OriginPwd")->text(), current);
     QString session;
     QCOMPARE(userLogin(QStringLiteral("alice"), QStringLiteral("secret"), session), 0);
 }
@@ -204,12 +198,12 @@ void TestAccountWindows::passwordFieldsTakeOnlyAllowedCharacters()
     UpdatePwdWidget dialog(nullptr);
     dialog.show();
     for (const char *name : {"lineEdit_OriginPwd", "lineEdit_NewPwd", "lineEdit_ConfirmPwd"}) {
-        auto *edit = findChildOf<QLineEdit>(&dialog, name);
+        auto *edit = child<QLineEdit>(&dialog, name);
         QCOMPARE(edit->echoMode(), QLineEdit::Password);
         QTest::keyClicks(edit, QStringLiteral("a b-c@d_E9!#"));
         QCOMPARE(edit->text(), QStringLiteral("abc@d_E9"));
     }
-    findChildOf<QPushButton>(&dialog, "pushButton_Cancel")->click();
+    child<QPushButton>(&dialog, "pushButton_Cancel")->click();
     QVERIFY(dialog.isHidden());
 }
 
@@ -230,13 +224,13 @@ void TestAccountWindows::passwordChangeTakesEffect()
 
     UpdatePwdWidget dialog(nullptr);
     dialog.show();
-    findChildOf<QLineEdit>(&dialog, "lineEdit_OriginPwd")->setText(QStringLiteral(" secret "));
-    findChildOf<QLineEdit>(&dialog, "lineEdit_NewPwd")->setText(QStringLiteral("n3w_Pass"));
-    findChildOf<QLineEdit>(&dialog, "lineEdit_ConfirmPwd")->setText(QStringLiteral("n3w_Pass"));
+    child<QLineEdit>(&dialog, "lineEdit_OriginPwd")->setText(QStringLiteral(" secret "));
+    child<QLineEdit>(&dialog, "lineEdit_NewPwd")->setText(QStringLiteral("n3w_Pass"));
+    child<QLineEdit>(&dialog, "lineEdit_ConfirmPwd")->setText(QStringLiteral("n3w_Pass"));
     bool hiddenBeforeMessage = false;
     FakeDialogs dialogs;
     dialogs.whenAsked = [&](const AskedDialog &) { hiddenBeforeMessage = dialog.isHidden(); };
-    findChildOf<QPushButton>(&dialog, "pushButton_Confirm")->click();
+    child<QPushButton>(&dialog, "pushButton_Confirm")->click();
     QVERIFY(waitForAccountRequests());
     QCOMPARE(dialogs.questionTexts(), QStringList{QStringLiteral("更新密码成功！")});
     QVERIFY(hiddenBeforeMessage);
@@ -275,8 +269,8 @@ void TestAccountWindows::redemptionAgainstService()
     QPointer<ExchangeIvCodeWidget> dialog = new ExchangeIvCodeWidget(nullptr);
     QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
     dialog->show();
-    findChildOf<QLineEdit>(dialog, "lineEdit_InvitationCode")->setText(code);
-    findChildOf<QPushButton>(dialog, "pushButton_Exchange")->click();
+    child<QLineEdit>(dialog, "lineEdit_InvitationCode")->setText(code);
+    child<QPushButton>(dialog, "pushButton_Exchange")->click();
     QTRY_COMPARE(visibleTips().size(), 1);
     QCOMPARE(visibleTips().first()->tipText(), tip);
     QTRY_VERIFY(dialog.isNull());
@@ -301,8 +295,8 @@ void TestAccountWindows::redemptionRequestIsEncoded()
     g_redeemPort = server.port();
     auto *dialog = new ExchangeIvCodeWidget(nullptr);
     dialog->show();
-    findChildOf<QLineEdit>(dialog, "lineEdit_InvitationCode")->setText(code);
-    findChildOf<QPushButton>(dialog, "pushButton_Exchange")->click();
+    child<QLineEdit>(dialog, "lineEdit_InvitationCode")->setText(code);
+    child<QPushButton>(dialog, "pushButton_Exchange")->click();
     QTRY_COMPARE(visibleTips().size(), 1);
     QTEST(server.target(), "target");
     QCOMPARE(visibleTips().first()->tipText(), QString());  // an empty answer, not the form's text
@@ -329,8 +323,8 @@ void TestAccountWindows::redemptionFailures()
     auto *dialog = new ExchangeIvCodeWidget(nullptr);
     dialog->setReplyLimits(300, 1024);
     dialog->show();
-    findChildOf<QLineEdit>(dialog, "lineEdit_InvitationCode")->setText(QStringLiteral("C"));
-    findChildOf<QPushButton>(dialog, "pushButton_Exchange")->click();
+    child<QLineEdit>(dialog, "lineEdit_InvitationCode")->setText(QStringLiteral("C"));
+    child<QPushButton>(dialog, "pushButton_Exchange")->click();
     QTRY_COMPARE(visibleTips().size(), 1);
     QCOMPARE(visibleTips().first()->tipText(), QStringLiteral("兑换失败!!!"));
     closeTips();
@@ -343,7 +337,7 @@ void TestAccountWindows::closedDialogShowsNoTip()
     g_redeemPort = server.port();
     QPointer<ExchangeIvCodeWidget> dialog = new ExchangeIvCodeWidget(nullptr);
     dialog->show();
-    findChildOf<QPushButton>(dialog, "pushButton_Exchange")->click();
+    child<QPushButton>(dialog, "pushButton_Exchange")->click();
     dialog->close();
     QTRY_VERIFY(dialog.isNull());
     QTest::qWait(200);
@@ -361,8 +355,8 @@ void TestAccountWindows::recordTableAfterJobAndRedemption()
 
     auto *dialog = new ExchangeIvCodeWidget(nullptr);
     dialog->show();
-    findChildOf<QLineEdit>(dialog, "lineEdit_InvitationCode")->setText(QStringLiteral("GIFT1"));
-    findChildOf<QPushButton>(dialog, "pushButton_Exchange")->click();
+    child<QLineEdit>(dialog, "lineEdit_InvitationCode")->setText(QStringLiteral("GIFT1"));
+    child<QPushButton>(dialog, "pushButton_Exchange")->click();
     QTRY_COMPARE(visibleTips().size(), 1);
     closeTips();
 
@@ -375,14 +369,14 @@ void TestAccountWindows::recordTableAfterJobAndRedemption()
     QString expected;
     formatDuration(seconds, expected);
     QVERIFY(!expected.isEmpty());
-    QCOMPARE(findChildOf<QLineEdit>(&window, "lineEdit_leftTime")->text(), expected);
+    QCOMPARE(child<QLineEdit>(&window, "lineEdit_leftTime")->text(), expected);
 
-    auto *table = findChildOf<QTableWidget>(&window, "tableWidget");
+    auto *table = child<QTableWidget>(&window, "tableWidget");
     QCOMPARE(table->columnCount(), 4);
     QCOMPARE(table->horizontalHeaderItem(3)->text(), QStringLiteral("时长"));
     QVERIFY(!table->verticalHeader()->isVisible());
     for (int round = 0; round < 2; ++round) {  // a second lookup replaces the rows
-        findChildOf<QPushButton>(&window, "pushButton_lookup")->click();
+        child<QPushButton>(&window, "pushButton_lookup")->click();
         QVERIFY(waitForAccountRequests());
         QVERIFY(table->rowCount() >= 2);
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("兑换"));
@@ -391,7 +385,7 @@ void TestAccountWindows::recordTableAfterJobAndRedemption()
         QCOMPARE(table->item(1, 1)->text(), QStringLiteral("消费"));
     }
     const int rows = table->rowCount();
-    findChildOf<QPushButton>(&window, "pushButton_lookup")->click();
+    child<QPushButton>(&window, "pushButton_lookup")->click();
     QVERIFY(waitForAccountRequests());
     QCOMPARE(table->rowCount(), rows);
 }
@@ -399,15 +393,15 @@ void TestAccountWindows::recordTableAfterJobAndRedemption()
 void TestAccountWindows::balanceAndLookupFailures()
 {
     ConsumeRecordWidget window(nullptr);
-    findChildOf<QPushButton>(&window, "pushButton_lookup")->click();
+    child<QPushButton>(&window, "pushButton_lookup")->click();
     QVERIFY(waitForAccountRequests());
-    auto *table = findChildOf<QTableWidget>(&window, "tableWidget");
+    auto *table = child<QTableWidget>(&window, "tableWidget");
     QVERIFY(table->rowCount() > 0);
 
     g_servicePort = closedPort();
     FakeDialogs dialogs;
     window.showBalance();
-    findChildOf<QPushButton>(&window, "pushButton_lookup")->click();
+    child<QPushButton>(&window, "pushButton_lookup")->click();
     QVERIFY(waitForAccountRequests());
     QCOMPARE(dialogs.questionTexts().size(), 2);
     for (const QString &text : dialogs.questionTexts()) {
@@ -415,7 +409,7 @@ void TestAccountWindows::balanceAndLookupFailures()
         QVERIFY(text.size() > 5);
     }
     QCOMPARE(dialogs.asked.first().caption, QStringLiteral("提示"));
-    QVERIFY(findChildOf<QLineEdit>(&window, "lineEdit_leftTime")->text().isEmpty());
+    QVERIFY(child<QLineEdit>(&window, "lineEdit_leftTime")->text().isEmpty());
     QCOMPARE(table->rowCount(), 0);
 }
 
@@ -426,13 +420,13 @@ void TestAccountWindows::loggedOutGates()
     ConsumeRecordWidget window(nullptr);
     window.showBalance();
     QCOMPARE(spy.count(), 1);
-    QVERIFY(findChildOf<QLineEdit>(&window, "lineEdit_leftTime")->text().isEmpty());
+    QVERIFY(child<QLineEdit>(&window, "lineEdit_leftTime")->text().isEmpty());
 }
 
 void TestAccountWindows::usageHistoryFromService()
 {
     HistoryWidget window(nullptr);
-    auto *table = findChildOf<QTableWidget>(&window, "tableWidget");
+    auto *table = child<QTableWidget>(&window, "tableWidget");
     QCOMPARE(table->columnCount(), 6);
     window.loadHistory();
     QVERIFY(waitForAccountRequests());

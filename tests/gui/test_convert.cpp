@@ -92,12 +92,6 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-template <typename T>
-T *child(QWidget *page, const char *name)
-{
-    return page->findChild<T *>(QLatin1String(name));
-}
-
 } // namespace
 
 class TestConvert final : public QObject

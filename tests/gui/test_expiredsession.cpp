@@ -25,16 +25,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    return w->findChild<T *>(QLatin1String(name));
-}
-
-} // namespace
-
 // What a failed request leaves behind: the session check's verdict acted on.
 class TestExpiredSession final : public QObject
 {

@@ -36,15 +36,6 @@ QString conflictCount(QWidget &w)
     return w.findChild<QLabel *>(QStringLiteral("label_ConflitNum"))->text();
 }
 
-template <typename T>
-T *child(QWidget *w, const char *name)
-{
-    T *found = w->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("missing child %s", name);
-    return found;
-}
-
 // Shows the lines in a fresh table and scans them, as an edit would.
 void loadAndScan(SrtListWidget &w, const QString &lines)
 {

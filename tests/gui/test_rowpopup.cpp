@@ -52,18 +52,9 @@ QTableWidget *tableOf(SrtListWidget &w)
     return w.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
 }
 
-template<typename T>
-T *childOf(QWidget *w, const char *name)
-{
-    T *child = w->findChild<T *>(QLatin1String(name));
-    if (!child)
-        qFatal("no child %s", name);
-    return child;
-}
-
 QString labelText(QWidget *w, const char *name)
 {
-    return childOf<QLabel>(w, name)->text();
+    return child<QLabel>(w, name)->text();
 }
 
 void rightClickCell(QTableWidget *table, int row, int column)
@@ -160,7 +151,7 @@ void TestRowPopup::rightClick()
     if (!popup)
         return;
     QCOMPARE(pop->row(), row);
-    QVERIFY(childOf<QRadioButton>(pop, checked.toLatin1().constData())->isChecked());
+    QVERIFY(child<QRadioButton>(pop, checked.toLatin1().constData())->isChecked());
     pop->hide();
 }
 
@@ -191,7 +182,7 @@ void TestRowPopup::colorTag()
     SrtPopWidget *pop = w.popWidget();
     QVERIFY(pop->isVisible());
     QSignalSpy tags(pop, &SrtPopWidget::signal_noticeColorTag);
-    childOf<QRadioButton>(pop, button.toLatin1().constData())->click();
+    child<QRadioButton>(pop, button.toLatin1().constData())->click();
     QCOMPARE(tags.count(), 1);
     QCOMPARE(tags.at(0).at(0).toInt(), 1);
     QVERIFY(!pop->isVisible());
@@ -245,7 +236,7 @@ void TestRowPopup::command()
     QVERIFY(pop->isVisible());
     QSignalSpy words(pop, &SrtPopWidget::signal_noticeCommand);
     QSignalSpy blocks(g_signalProxy, &SignalProxy::signal_updateTimeBlock);
-    QTest::mouseClick(childOf<QLabel>(pop, label.toLatin1().constData()), Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(pop, label.toLatin1().constData()), Qt::LeftButton);
     QCOMPARE(words.count(), 1);
     QCOMPARE(words.at(0).at(0).toInt(), row);
     QCOMPARE(words.at(0).at(1).toString(), word);
@@ -335,20 +326,20 @@ void TestRowPopup::splitDialogOpens()
     SrtListWidget w(nullptr);
     showTable(w, entries);
     SplitTimeWidget *dialog = w.splitWidget();
-    QSlider *slider = childOf<QSlider>(dialog, "horizontalSlider");
+    QSlider *slider = child<QSlider>(dialog, "horizontalSlider");
     slider->setValue(80);  // a previous split elsewhere
     QCOMPARE(labelText(dialog, "label_Orgin"), QString());
     rightClickCell(tableOf(w), 1, 3);
-    QTest::mouseClick(childOf<QLabel>(w.popWidget(), "label_SPlit"), Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(w.popWidget(), "label_SPlit"), Qt::LeftButton);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("切分时间轴"));
     QCOMPARE(slider->value(), 50);
     QCOMPARE(labelText(dialog, "label_Orgin"), text);
     QCOMPARE(labelText(dialog, "label_Prewhalf"), first);
     QCOMPARE(labelText(dialog, "label_Nexthalf"), second);
-    QCOMPARE(childOf<QLabel>(dialog, "label_Orgin")->textFormat(), Qt::PlainText);
+    QCOMPARE(child<QLabel>(dialog, "label_Orgin")->textFormat(), Qt::PlainText);
     QCOMPARE(describeEntries(g_srtEntries), describeEntries(entries));
-    childOf<QToolButton>(dialog, "pushButton_Cancel")->click();
+    child<QToolButton>(dialog, "pushButton_Cancel")->click();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(describeEntries(g_srtEntries), describeEntries(entries));
 }
@@ -387,8 +378,8 @@ void TestRowPopup::splitApplies()
     SplitTimeWidget *dialog = w.splitWidget();
     QVERIFY(dialog->isVisible());
     QSignalSpy updates(dialog, &SplitTimeWidget::signal_noticeUpdate);
-    childOf<QSlider>(dialog, "horizontalSlider")->setValue(value);
-    childOf<QToolButton>(dialog, "pushButton_Split")->click();
+    child<QSlider>(dialog, "horizontalSlider")->setValue(value);
+    child<QToolButton>(dialog, "pushButton_Split")->click();
     QVERIFY(!dialog->isVisible());
     QCOMPARE(describeEntries(g_srtEntries), result);
     QCOMPARE(describeTable(tableOf(w)), result);
@@ -407,7 +398,7 @@ void TestRowPopup::splitSlider()
     g_srtEntries = {entryMs(0, 1000, QStringLiteral("一二三四五"), g_colorTagGray, 1)};
     SplitTimeWidget dialog(nullptr);
     dialog.setEntry(0);
-    QSlider *slider = childOf<QSlider>(&dialog, "horizontalSlider");
+    QSlider *slider = child<QSlider>(&dialog, "horizontalSlider");
     const struct {
         int value;
         const char *first;
@@ -421,7 +412,7 @@ void TestRowPopup::splitSlider()
     // A row that vanished meanwhile is not split.
     g_srtEntries.clear();
     QSignalSpy updates(&dialog, &SplitTimeWidget::signal_noticeUpdate);
-    childOf<QToolButton>(&dialog, "pushButton_Split")->click();
+    child<QToolButton>(&dialog, "pushButton_Split")->click();
     QCOMPARE(updates.count(), 0);
     QVERIFY(g_srtEntries.isEmpty());
 }

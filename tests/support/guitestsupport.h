@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QObject>
+#include <QtGlobal>
+
 // Makes the running test abort on any "QObject::connect" warning (a signal or
 // slot that does not exist, or mismatched arguments). Call once at the start of
 // every GUI test, e.g. from initTestCase().
@@ -12,3 +15,13 @@ int countWarnings(const char *prefix);
 // runAccountRequest has handed its outcome over (and any request that
 // outcome started in turn). False when that takes longer than timeoutMs.
 bool waitForAccountRequests(int timeoutMs = 30000);
+
+// The child of the given name; aborts the test when there is none.
+template <typename T>
+T *child(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
