@@ -12,35 +12,17 @@
 
 #include "quvexasvc.h"
 #include "scriptedserver.h"
+#include "svctestfiles.h"
 
 using namespace svctest;
 
 namespace {
-
-std::string tempPath(const std::string &name)
-{
-    const char *dir = getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/" + std::to_string(getpid()) + "-" + name;
-}
 
 std::string writeFile(const std::string &name, const std::string &content)
 {
     std::string path = tempPath(name);
     std::ofstream(path, std::ios::binary) << content;
     return path;
-}
-
-std::string md5sumOf(const std::string &path)
-{
-    std::string command = "md5sum '" + path + "'";
-    FILE *pipe = popen(command.c_str(), "r");
-    char hex[33] = {};
-    if (pipe) {
-        if (fread(hex, 1, 32, pipe) != 32)
-            hex[0] = '\0';
-        pclose(pipe);
-    }
-    return hex;
 }
 
 std::string pattern(size_t size)

@@ -10,26 +10,9 @@
 #include <string>
 
 #include "quvexasvc.h"
+#include "svctestfiles.h"
 
 namespace {
-
-std::string tempPath(const std::string &name)
-{
-    const char *dir = getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string md5sumOf(const std::string &path)
-{
-    FILE *pipe = popen(("md5sum '" + path + "'").c_str(), "r");
-    char hex[33] = {};
-    if (pipe) {
-        if (fread(hex, 1, 32, pipe) != 32)
-            hex[0] = '\0';
-        pclose(pipe);
-    }
-    return hex;
-}
 
 std::string gbkToUtf8(const char *gbk)
 {
