@@ -1,4 +1,3 @@
-#include "accountrequests.h"
 #include "appstate.h"
 #include "batchautoalignwidget.h"
 #include "batchqueue.h"
@@ -17,6 +16,7 @@
 #include "signalrecorder.h"
 #include "srtthread.h"
 #include "signalproxy.h"
+#include "standinlogin.h"
 #include "standinprocess.h"
 #include "tablemodel.h"
 #include "taskmanagewidget.h"
@@ -917,13 +917,7 @@ void TestBatch::contextMenuOnEmptySpace()
 void TestBatch::endToEnd()
 {
     QVERIFY2(m_standin.start({"--add-user", "alice:secret:36000"}), qPrintable(m_standin.errorString()));
-    g_serviceHost = m_standin.host();
-    g_servicePort = m_standin.servicePort();
-    QString session;
-    QCOMPARE(userLogin("alice", "secret", session), 0);
-    UserSession::instance().setSession(session);
-    UserSession::instance().setLogin(true);
-    g_userName = QStringLiteral("alice");
+    QCOMPARE(logInToStandin(m_standin, QStringLiteral("alice"), QStringLiteral("secret")), 0);
 
     QTemporaryDir dir;
     const QString media = dir.filePath("talk.mp4");

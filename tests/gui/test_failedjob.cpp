@@ -1,4 +1,3 @@
-#include "accountrequests.h"
 #include "appstate.h"
 #include "cotentwidget.h"
 #include "customprogressindicator.h"
@@ -15,6 +14,7 @@
 #include "srtentry.h"
 #include "srtlistwidget.h"
 #include "srtprogresswidget.h"
+#include "standinlogin.h"
 #include "standinprocess.h"
 #include "testenv.h"
 #include "testmedia.h"
@@ -62,13 +62,7 @@ void TestFailedJob::initTestCase()
     initTestFolders();
     FakeMediaPlayer::install();
     QVERIFY2(m_standin.start({"--add-user", "alice:secret:36000"}), qPrintable(m_standin.errorString()));
-    g_serviceHost = m_standin.host();
-    g_servicePort = m_standin.servicePort();
-    QString session;
-    QCOMPARE(userLogin("alice", "secret", session), 0);
-    UserSession::instance().setSession(session);
-    UserSession::instance().setLogin(true);
-    g_userName = "alice";
+    QCOMPARE(logInToStandin(m_standin, QStringLiteral("alice"), QStringLiteral("secret")), 0);
 
     QVERIFY(makeToneBurstMedia(path("earlier.wav"), 3));
     QFile srt(path("earlier.srt"));
