@@ -53,12 +53,7 @@ void ConsumeRecordWidget::showBalance()
     const QString session = UserSession::instance().session();
     runAccountRequest<AccountOutcome>(
         this,
-        [session] {
-            AccountOutcome outcome;
-            outcome.result = queryBalance(session, outcome.seconds, outcome.text);
-            outcome.code = lastStatusCode();
-            return outcome;
-        },
+        [session] { return balanceOutcome(session); },
         [this](const AccountOutcome &outcome) {
             m_balanceWait.end();
             if (outcome.result < 0) {
@@ -78,14 +73,7 @@ void ConsumeRecordWidget::slot_clickLookupButton()
     const QString session = UserSession::instance().session();
     runAccountRequest<AccountOutcome>(
         this,
-        [session] {
-            AccountOutcome outcome;
-            QString body, error;
-            outcome.result = queryCostLog(session, 0, 200, body, error);
-            outcome.code = lastStatusCode();
-            outcome.text = outcome.result < 0 ? error : body;
-            return outcome;
-        },
+        [session] { return costLogOutcome(session, 0, 200); },
         [this](const AccountOutcome &outcome) {
             m_lookupWait.end();
             if (outcome.result < 0)

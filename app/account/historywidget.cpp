@@ -37,14 +37,7 @@ void HistoryWidget::loadHistory()
     const QString session = UserSession::instance().session();
     runAccountRequest<AccountOutcome>(
         this,
-        [session] {
-            AccountOutcome outcome;
-            QString body, error;
-            outcome.result = queryUsageHistory(session, 0, 100, body, error);
-            outcome.code = lastStatusCode();
-            outcome.text = body;
-            return outcome;
-        },
+        [session] { return usageHistoryOutcome(session, 0, 100); },
         [this](const AccountOutcome &outcome) {
             m_wait.end();
             if (outcome.result < 0)

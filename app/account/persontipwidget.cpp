@@ -64,12 +64,7 @@ void PersonTipWidget::refreshBalance()
     const QString session = UserSession::instance().session();
     runAccountRequest<AccountOutcome>(
         this,
-        [session] {
-            AccountOutcome outcome;
-            outcome.result = queryBalance(session, outcome.seconds, outcome.text);
-            outcome.code = lastStatusCode();
-            return outcome;
-        },
+        [session] { return balanceOutcome(session); },
         [this](const AccountOutcome &outcome) {
             m_wait.end();
             if (outcome.result < 0) {

@@ -154,6 +154,34 @@ int changePassword(const QString &user, const QString &current, const QString &n
     return result < 0 ? -1 : 0;
 }
 
+AccountOutcome balanceOutcome(const QString &session)
+{
+    AccountOutcome outcome;
+    outcome.result = queryBalance(session, outcome.seconds, outcome.text);
+    outcome.code = lastStatusCode();
+    return outcome;
+}
+
+AccountOutcome costLogOutcome(const QString &session, int start, int end)
+{
+    AccountOutcome outcome;
+    QString body, error;
+    outcome.result = queryCostLog(session, start, end, body, error);
+    outcome.code = lastStatusCode();
+    outcome.text = outcome.result < 0 ? error : body;
+    return outcome;
+}
+
+AccountOutcome usageHistoryOutcome(const QString &session, int start, int end)
+{
+    AccountOutcome outcome;
+    QString body, error;
+    outcome.result = queryUsageHistory(session, start, end, body, error);
+    outcome.code = lastStatusCode();
+    outcome.text = outcome.result < 0 ? error : body;
+    return outcome;
+}
+
 QUrl paymentAddress(const QString &session, const QString &user)
 {
     const QByteArray sessionBytes = toServiceText(session);

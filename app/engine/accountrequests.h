@@ -66,6 +66,12 @@ struct AccountOutcome
     int seconds = 0;  // a balance
 };
 
+// The queries as outcomes with their status code: seconds (the balance) or
+// text (the body) on success, text = the error on failure.
+AccountOutcome balanceOutcome(const QString &session);
+AccountOutcome costLogOutcome(const QString &session, int start, int end);
+AccountOutcome usageHistoryOutcome(const QString &session, int start, int end);
+
 // Requests running through runAccountRequest whose outcome has not been
 // handed over yet.
 int accountRequestsPending();
