@@ -1,6 +1,7 @@
 #include "regwidget.h"
 #include "ui_regwidget.h"
 
+#include "accountinput.h"
 #include "accountrequests.h"
 #include "userdialogs.h"
 
@@ -54,20 +55,12 @@ void RegWidget::slot_clickRegButton()
     const QString confirm = ui->lineEdit_ConfirmPwd->text().trimmed();
     const QString email = ui->lineEdit_Email->text().trimmed();
 
-    if (user.isEmpty()) {
-        userDialogs().notice(QStringLiteral("用户名不能为空！"), this);
-        return;
-    }
-    if (password.isEmpty()) {
-        userDialogs().notice(QStringLiteral("密码不能为空！"), this);
-        return;
-    }
-    if (email.isEmpty()) {
-        userDialogs().notice(QStringLiteral("邮箱不能为空！"), this);
-        return;
-    }
-    if (password != confirm) {
-        userDialogs().notice(QStringLiteral("两次输入密码不一致！"), this);
+    const QString problem = accountInputProblem({{user, QStringLiteral("用户名不能为空！")},
+                                                 {password, QStringLiteral("密码不能为空！")},
+                                                 {email, QStringLiteral("邮箱不能为空！")}},
+                                                password, confirm);
+    if (!problem.isEmpty()) {
+        userDialogs().notice(problem, this);
         return;
     }
     if (!isValidEmail(email)) {

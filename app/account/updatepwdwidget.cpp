@@ -1,6 +1,7 @@
 #include "updatepwdwidget.h"
 #include "ui_updatepwdwidget.h"
 
+#include "accountinput.h"
 #include "accountrequests.h"
 #include "appstate.h"
 #include "dialogplacement.h"
@@ -40,20 +41,12 @@ void UpdatePwdWidget::slot_clickConfirmButton()
     const QString current = ui->lineEdit_OriginPwd->text().trimmed();
     const QString newPassword = ui->lineEdit_NewPwd->text().trimmed();
     const QString confirm = ui->lineEdit_ConfirmPwd->text().trimmed();
-    if (current.isEmpty()) {
-        userDialogs().notice(QStringLiteral("原密码不能为空！"), this);
-        return;
-    }
-    if (newPassword.isEmpty()) {
-        userDialogs().notice(QStringLiteral("新密码不能为空！"), this);
-        return;
-    }
-    if (confirm.isEmpty()) {
-        userDialogs().notice(QStringLiteral("确认密码不能为空！"), this);
-        return;
-    }
-    if (newPassword != confirm) {
-        userDialogs().notice(QStringLiteral("两次输入密码不一致！"), this);
+    const QString problem = accountInputProblem({{current, QStringLiteral("原密码不能为空！")},
+                                                 {newPassword, QStringLiteral("新密码不能为空！")},
+                                                 {confirm, QStringLiteral("确认密码不能为空！")}},
+                                                newPassword, confirm);
+    if (!problem.isEmpty()) {
+        userDialogs().notice(problem, this);
         return;
     }
 
