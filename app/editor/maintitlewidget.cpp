@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "dialogplacement.h"
 #include "filefilters.h"
+#include "filenamecheck.h"
 #include "infotipwidget.h"
 #include "projectsave.h"
 #include "settings.h"
@@ -10,7 +11,6 @@
 #include "srtentry.h"
 #include "srtsavewidget.h"
 #include "titlebarbutton.h"
-#include "textencoding.h"
 #include "userdialogs.h"
 #include "workerthreads.h"
 

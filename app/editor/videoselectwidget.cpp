@@ -3,10 +3,10 @@
 
 #include "appstate.h"
 #include "filefilters.h"
+#include "filenamecheck.h"
 #include "msgbox.h"
 #include "settings.h"
 #include "signalproxy.h"
-#include "textencoding.h"
 #include "userdialogs.h"
 
 #include <QDragEnterEvent>

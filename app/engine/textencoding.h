@@ -22,9 +22,3 @@ int convertTextFileToLocal(const QString &sourcePath, const QString &destination
 // Writes a local-code-page copy of a UTF-8 file into the work folder and
 // points path at it (code 1); leaves path alone otherwise (codes 2 and 0).
 int copyToTempFolder(QString &path);
-
-bool isValidFileName(const QString &name);
-
-// A picked file's base name (its name up to the first dot) survives a round trip through the service's
-// code page (GBK; the name goes to the service) and is a valid file name.
-bool isLocallyValidBaseName(const QString &filePath);

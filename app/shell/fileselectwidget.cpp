@@ -3,8 +3,8 @@
 
 #include "appstate.h"
 #include "filefilters.h"
+#include "filenamecheck.h"
 #include "settings.h"
-#include "textencoding.h"
 #include "userdialogs.h"
 
 #include <QFileInfo>
