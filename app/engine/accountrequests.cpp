@@ -2,7 +2,7 @@
 
 #include "localcodec.h"
 #include "quvexasvc.h"
-#include "recognitionjob.h"
+#include "servicecontext.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include "localcodec.h"
 #include "platformpaths.h"
 #include "safefilewrite.h"
+#include "servicecontext.h"
 #include "subtitleformats.h"
 #include "textencoding.h"
 
@@ -117,12 +118,6 @@ SrtProgressInfo parseProgressText(const char *text)
     return info;
 }
 
-ServiceContext *openServiceSession()
-{
-    const QByteArray host = g_serviceHost.toUtf8();
-    return subtitle_start(host.constData(), g_servicePort);
-}
-
 int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const QString &session,
                       const QString &userName, bool recognition, SrtEntryList &entries,
                       SrtProgressCallback callback, void *owner, QString *wavPath)
@@ -197,11 +192,6 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
     finished.pos = 1;
     forwarder.forward(finished);
     return 0;
-}
-
-QString serviceErrorText(int code)
-{
-    return fromServiceText(QByteArray(subtitle_strerror(unsigned(code))));
 }
 
 int runSrtJob(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback callback, void *owner,

@@ -6,8 +6,6 @@
 
 #include <functional>
 
-struct ServiceContext;
-
 // What a job returns when its thread was asked to stop before the audio went
 // out: nothing was sent, so it can start again from the beginning.
 constexpr int kSrtJobStopped = -3;
@@ -63,9 +61,3 @@ QString jobErrorText(int code);
 
 // Reads the library's "total,pos,stage" progress text.
 SrtProgressInfo parseProgressText(const char *text);
-
-// subtitle_start with the service host and port settings.
-ServiceContext *openServiceSession();
-
-// The library's text of a status code, as Unicode.
-QString serviceErrorText(int code);

@@ -4,6 +4,7 @@
 #include "appstate.h"
 #include "localcodec.h"
 #include "recognitionjob.h"
+#include "servicecontext.h"
 #include "testenv.h"
 
 #include "quvexasvc.h"

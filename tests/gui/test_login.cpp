@@ -6,6 +6,7 @@
 #include "loginwidget.h"
 #include "recognitionjob.h"
 #include "regwidget.h"
+#include "servicecontext.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "standinprocess.h"

@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "guitestsupport.h"
 #include "recognitionjob.h"
+#include "servicecontext.h"
 #include "signalproxy.h"
 #include "signalrecorder.h"
 #include "srtentry.h"

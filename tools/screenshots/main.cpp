@@ -20,6 +20,7 @@
 #include "loginwidget.h"
 #include "persontipwidget.h"
 #include "regwidget.h"
+#include "servicecontext.h"
 #include "subtitleprojectpage.h"
 #include "maincontentwidget.h"
 #include "videowidget.h"
