@@ -2,8 +2,8 @@
 #include "ui_batchautoalignwidget.h"
 
 #include "appstate.h"
+#include "batchpaths.h"
 #include "batchqueue.h"
-#include "batchresult.h"
 #include "batchthread.h"
 #include "buttondelegate.h"
 #include "cvtvideowrapper.h"

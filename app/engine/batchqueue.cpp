@@ -3,6 +3,7 @@
 #include "appstate.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -359,4 +360,12 @@ void BatchQueue::publish()
 {
     g_batchTasks = tasks();
     emit changed();
+}
+
+int batchPercent(qint64 pos, qint64 total)
+{
+    if (total == 0)
+        return 0;
+    const qint64 percent = pos * 100 / total;
+    return percent < 0 ? 0 : int(qMin<qint64>(percent, INT_MAX));
 }

@@ -93,3 +93,6 @@ private:
 
 // The program's one queue.
 BatchQueue &batchQueue();
+
+// pos * 100 / total in 64 bits; 0 for a negative result or a total of 0.
+int batchPercent(qint64 pos, qint64 total);

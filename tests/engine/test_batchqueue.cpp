@@ -99,6 +99,8 @@ private slots:
     void restartWhileAConversionRuns();
     void stoppedConversion_data();
     void stoppedConversion();
+    void percent_data();
+    void percent();
 };
 
 void TestBatchQueue::transitions_data()
@@ -363,6 +365,27 @@ void TestBatchQueue::stoppedConversion()
         queue.start({key}, false);
         QCOMPARE(queue.state(key), State::Waiting);
     }
+}
+
+void TestBatchQueue::percent_data()
+{
+    QTest::addColumn<qint64>("pos");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("percent");
+    QTest::addRow("half") << qint64(5) << qint64(10) << 50;
+    QTest::addRow("truncated") << qint64(2) << qint64(3) << 66;
+    QTest::addRow("large sizes") << qint64(2000000000) << qint64(2100000000) << 95;
+    QTest::addRow("negative") << qint64(-5) << qint64(10) << 0;
+    QTest::addRow("no total") << qint64(3) << qint64(0) << 0;
+    QTest::addRow("done") << qint64(1) << qint64(1) << 100;
+}
+
+void TestBatchQueue::percent()
+{
+    QFETCH(qint64, pos);
+    QFETCH(qint64, total);
+    QFETCH(int, percent);
+    QCOMPARE(batchPercent(pos, total), percent);
 }
 
 QTEST_GUILESS_MAIN(TestBatchQueue)
