@@ -11,7 +11,6 @@
 // The media (a tone with pink noise, AAC) is made once and kept in
 // <temp>/quvexa-bench-media, since encoding two hours takes minutes.
 #include "appstate.h"
-#include "audioprepare.h"
 #include "audiowavewidget.h"
 #include "graphicwidget.h"
 #include "localcodec.h"
@@ -19,6 +18,7 @@
 #include "mainwidget.h"
 #include "pairedruns.h"
 #include "platformpaths.h"
+#include "preparedwav.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtlistwidget.h"

@@ -1,8 +1,8 @@
 // ffmpeg's progress output as the program reads it: the preparation's
 // "Duration:"/"time=" lines fed in pieces, and the conversion's "frame="
 // lines. The first byte sets the piece length, the next four the frame total.
-#include "audioprepare.h"
 #include "convertarguments.h"
+#include "ffmpegrun.h"
 #include "fuzzinput.h"
 
 #include <cstring>

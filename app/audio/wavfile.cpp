@@ -250,3 +250,11 @@ bool WavFile::readSampleRange16(const QString &path, qint64 first, qint64 count,
     }
     return true;
 }
+
+int wavDurationSeconds(const QString &path)
+{
+    WavFile wav;
+    if (!wav.loadHeader(path))
+        return 0;
+    return int(wav.dataSize() / 2 / 16000);
+}

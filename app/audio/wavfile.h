@@ -90,3 +90,7 @@ private:
 
 // Largest magnitude of count 16-bit little-endian samples (-32768 counts as 32768).
 int peakOf16(const unsigned char *bytes, qint64 count);
+
+// Whole seconds of a 16 kHz 16-bit WAV: (dataSize / 2) / 16000; 0 when it
+// does not load.
+int wavDurationSeconds(const QString &path);

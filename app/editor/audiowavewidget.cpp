@@ -3,11 +3,11 @@
 #include "ui_audiowavewidget.h"
 
 #include "appstate.h"
-#include "audioprepare.h"
 #include "audioscene.h"
 #include "graphicwidget.h"
 #include "myitem.h"
 #include "platformpaths.h"
+#include "preparedwav.h"
 #include "signalproxy.h"
 #include "spinitem.h"
 #include "srtentry.h"

@@ -1,6 +1,7 @@
 #include "waveloader.h"
 
-#include "audioprepare.h"
+#include "ffmpegrun.h"
+#include "preparedwav.h"
 
 #include <QThread>
 

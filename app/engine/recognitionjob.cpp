@@ -1,13 +1,15 @@
 #include "recognitionjob.h"
 
 #include "appstate.h"
-#include "audioprepare.h"
+#include "ffmpegrun.h"
 #include "localcodec.h"
 #include "platformpaths.h"
+#include "preparedwav.h"
 #include "safefilewrite.h"
 #include "servicecontext.h"
 #include "subtitleformats.h"
 #include "textencoding.h"
+#include "wavfile.h"
 
 #include "quvexasvc.h"
 
@@ -199,6 +201,12 @@ int runSrtJob(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallba
 {
     return runRecognitionJob(input.mediaPath, input.scriptPath, input.session, input.userName,
                              input.recognition, entries, callback, owner, wavPath);
+}
+
+qint64 mediaFileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
 }
 
 QString jobErrorText(int code)

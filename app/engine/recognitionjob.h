@@ -53,6 +53,9 @@ using SrtJobDriver = std::function<int(const SrtJobInput &input, SrtEntryList &e
 int runSrtJob(const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback callback, void *owner,
               QString *wavPath);
 
+// Size of a file in bytes as the job reports it, 0 when it cannot be examined.
+qint64 mediaFileSize(const QString &path);
+
 // The progress text of a job stage.
 QString jobStageText(int stage);
 

@@ -2,8 +2,8 @@
 #include "ui_projectcontentwidget.h"
 
 #include "appstate.h"
-#include "audioprepare.h"
 #include "filefilters.h"
+#include "preparedwav.h"
 #include "projectlistitem.h"
 #include "projectliststore.h"
 #include "projectsave.h"

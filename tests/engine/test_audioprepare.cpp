@@ -1,6 +1,9 @@
 #include "appstate.h"
 #include "audioprepare.h"
+#include "ffmpegrun.h"
 #include "platformpaths.h"
+#include "preparedwav.h"
+#include "recognitionjob.h"
 #include "testenv.h"
 #include "wavfile.h"
 

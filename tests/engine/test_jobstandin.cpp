@@ -1,7 +1,7 @@
 #include "accountrequests.h"
 #include "appstate.h"
-#include "audioprepare.h"
 #include "localcodec.h"
+#include "preparedwav.h"
 #include "recognitionjob.h"
 #include "standinprocess.h"
 #include "testenv.h"

@@ -1,0 +1,110 @@
+#include "preparedwav.h"
+
+#include "audioprepare.h"
+#include "wavfile.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+// A file as it was when it was prepared or made.
+struct FileStamp
+{
+    qint64 size = -1;
+    QDateTime modified;
+
+    static FileStamp of(const QString &path)
+    {
+        const QFileInfo info(path);
+        return info.isFile() ? FileStamp{info.size(), info.lastModified()} : FileStamp();
+    }
+    bool operator==(const FileStamp &other) const
+    {
+        return size >= 0 && size == other.size && modified == other.modified;
+    }
+};
+
+struct PreparedWav
+{
+    FileStamp media;
+    QString wav;
+    FileStamp made;
+};
+
+QMutex s_sessionMutex;
+QHash<QString, PreparedWav> s_sessionWavs;  // by the media's full path
+
+} // namespace
+
+bool isWav16kMono(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo(path).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) != 0)
+        return false;
+    WavFile wav;
+    if (!wav.loadHeader(path) || WavFile::IsSwap(&wav.head()))
+        return false;
+    return wav.channels() == 1 && wav.sampleRate() == 16000 && wav.bitsPerSample() == 16;
+}
+
+QString preparedWavPath(const QString &folder, const QString &mediaPath)
+{
+    const QFileInfo media(mediaPath);
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(media.absoluteFilePath()),
+                                                     QCryptographicHash::Sha256);
+    return QStringLiteral("%1/%2-%3.wav")
+        .arg(folder, media.fileName(), QString::fromLatin1(hash.left(4).toHex()));
+}
+
+QString wavForMedia(const QString &mediaPath, const QString &folder, bool reuseExisting,
+                    PrepareControl *control)
+{
+    if (isWav16kMono(mediaPath))
+        return mediaPath;
+    if (reuseExisting) {
+        const QString prepared = sessionPreparedWav(mediaPath);
+        if (!prepared.isEmpty())
+            return prepared;
+    }
+    const QString wav = preparedWavPath(folder, mediaPath);
+    if (reuseExisting && isWav16kMono(wav)
+        && QFileInfo(wav).lastModified() >= QFileInfo(mediaPath).lastModified()) {
+        rememberPreparedWav(mediaPath, wav);
+        return wav;
+    }
+    if (prepareAudio(mediaPath, wav, control) != 0)
+        return QString();
+    rememberPreparedWav(mediaPath, wav);
+    return wav;
+}
+
+QString sessionPreparedWav(const QString &mediaPath)
+{
+    const QString key = QFileInfo(mediaPath).absoluteFilePath();
+    PreparedWav prepared;
+    {
+        QMutexLocker lock(&s_sessionMutex);
+        prepared = s_sessionWavs.value(key);
+    }
+    if (prepared.wav.isEmpty() || !(FileStamp::of(mediaPath) == prepared.media)
+        || !(FileStamp::of(prepared.wav) == prepared.made))
+        return QString();
+    return prepared.wav;
+}
+
+void rememberPreparedWav(const QString &mediaPath, const QString &wavPath)
+{
+    const PreparedWav prepared{FileStamp::of(mediaPath), wavPath, FileStamp::of(wavPath)};
+    QMutexLocker lock(&s_sessionMutex);
+    s_sessionWavs.insert(QFileInfo(mediaPath).absoluteFilePath(), prepared);
+}
+
+void forgetPreparedWavs()
+{
+    QMutexLocker lock(&s_sessionMutex);
+    s_sessionWavs.clear();
+}
