@@ -49,6 +49,17 @@ int callRange(ServiceContext *context, const char *session, char **reply, void *
     return range->request(context, session, range->start, range->end, reply);
 }
 
+AccountOutcome listOutcome(ListRequest request, const QString &session, int start, int end)
+{
+    AccountOutcome outcome;
+    QString body, error;
+    Range range{request, start, end};
+    outcome.result = bodyRequest(session, body, error, callRange, &range);
+    outcome.code = lastStatusCode();
+    outcome.text = outcome.result < 0 ? error : body;
+    return outcome;
+}
+
 int callBalance(ServiceContext *context, const char *session, char **reply, void *)
 {
     return subtitle_balance(context, session, reply);
@@ -164,22 +175,12 @@ AccountOutcome balanceOutcome(const QString &session)
 
 AccountOutcome costLogOutcome(const QString &session, int start, int end)
 {
-    AccountOutcome outcome;
-    QString body, error;
-    outcome.result = queryCostLog(session, start, end, body, error);
-    outcome.code = lastStatusCode();
-    outcome.text = outcome.result < 0 ? error : body;
-    return outcome;
+    return listOutcome(subtitle_costlog, session, start, end);
 }
 
 AccountOutcome usageHistoryOutcome(const QString &session, int start, int end)
 {
-    AccountOutcome outcome;
-    QString body, error;
-    outcome.result = queryUsageHistory(session, start, end, body, error);
-    outcome.code = lastStatusCode();
-    outcome.text = outcome.result < 0 ? error : body;
-    return outcome;
+    return listOutcome(subtitle_query, session, start, end);
 }
 
 QUrl paymentAddress(const QString &session, const QString &user)
