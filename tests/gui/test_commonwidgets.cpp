@@ -5,6 +5,7 @@
 #include "dragsrtwidget.h"
 #include "guitestsupport.h"
 #include "infotipwidget.h"
+#include "mouseevents.h"
 #include "nofocusdelegate.h"
 #include "qlightboxwidget.h"
 #include "signalproxy.h"
@@ -19,12 +20,6 @@
 #include <QtTest>
 
 namespace {
-
-void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
 
 QImage paintItem(bool focused)
 {

@@ -1,4 +1,5 @@
 #include "guitestsupport.h"
+#include "mouseevents.h"
 #include "msgbox.h"
 
 #include <QLabel>
@@ -20,12 +21,6 @@ void clickChild(MsgBox *box, const char *name)
     QVERIFY(button);
     button->setVisible(true);
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
 }
 
 QLabel *captionOf(QPushButton *button)

@@ -3,6 +3,7 @@
 #include "fakedialogs.h"
 #include "fakemediaplayer.h"
 #include "guitestsupport.h"
+#include "mouseevents.h"
 #include "myslider.h"
 #include "playerwindow.h"
 #include "qtmediaplayer.h"
@@ -30,20 +31,17 @@ namespace {
 
 void press(QWidget *w, Qt::MouseButton button, QPoint at)
 {
-    QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), button, button, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+    sendMouse(w, QEvent::MouseButtonPress, at, button, button);
 }
 
 void release(QWidget *w, QPoint at)
 {
-    QMouseEvent e(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+    sendMouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
 
 void move(QWidget *w, QPoint at)
 {
-    QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+    sendMouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "mainwidget.h"
+#include "mouseevents.h"
 #include "myitem.h"
 #include "playerwindow.h"
 #include "projectcontentwidget.h"
@@ -63,21 +64,7 @@ QByteArray readAll(const QString &path)
 // Hover onto the middle of a block, press, move by dx scene units, release.
 void dragBlock(QGraphicsScene *scene, MyItem *block, double dx)
 {
-    const QPointF from = block->mapToScene(block->rect().center());
-    auto send = [scene, from](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
-        QGraphicsSceneMouseEvent event(type);
-        event.setScenePos(p);
-        event.setLastScenePos(p);
-        event.setButtonDownScenePos(Qt::LeftButton, from);
-        event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
-        event.setButtons(buttons);
-        QApplication::sendEvent(scene, &event);
-    };
-    send(QEvent::GraphicsSceneMouseMove, from - QPointF(0.5, 0), Qt::NoButton);
-    send(QEvent::GraphicsSceneMouseMove, from, Qt::NoButton);
-    send(QEvent::GraphicsSceneMousePress, from, Qt::LeftButton);
-    send(QEvent::GraphicsSceneMouseMove, from + QPointF(dx, 0), Qt::LeftButton);
-    send(QEvent::GraphicsSceneMouseRelease, from + QPointF(dx, 0), Qt::NoButton);
+    dragInScene(scene, block->mapToScene(block->rect().center()), {dx});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "graphicwidget.h"
 #include "guitestsupport.h"
 #include "localcodec.h"
+#include "mouseevents.h"
 #include "myitem.h"
 #include "signalproxy.h"
 #include "spinitem.h"
@@ -24,32 +25,6 @@
 Q_DECLARE_METATYPE(BlockZone)
 
 namespace {
-
-void sendMouse(QGraphicsScene *scene, QEvent::Type type, const QPointF &p, const QPointF &down,
-               Qt::MouseButtons buttons)
-{
-    QGraphicsSceneMouseEvent event(type);
-    event.setScenePos(p);
-    event.setLastScenePos(p);
-    event.setButtonDownScenePos(Qt::LeftButton, down);
-    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
-    event.setButtons(buttons);
-    QApplication::sendEvent(scene, &event);
-}
-
-// Hover to from, press, move by each step in turn, release.
-void drag(QGraphicsScene *scene, QPointF from, const QVector<double> &steps)
-{
-    sendMouse(scene, QEvent::GraphicsSceneMouseMove, from - QPointF(0.5, 0), from, Qt::NoButton);
-    sendMouse(scene, QEvent::GraphicsSceneMouseMove, from, from, Qt::NoButton);
-    sendMouse(scene, QEvent::GraphicsSceneMousePress, from, from, Qt::LeftButton);
-    QPointF p = from;
-    for (double step : steps) {
-        p.rx() += step;
-        sendMouse(scene, QEvent::GraphicsSceneMouseMove, p, from, Qt::LeftButton);
-    }
-    sendMouse(scene, QEvent::GraphicsSceneMouseRelease, p, from, Qt::NoButton);
-}
 
 bool near(double a, double b, double tolerance = 0.01)
 {
@@ -299,7 +274,7 @@ void TestTimeBlocks::dragWritesEntryAndRefreshesRow()
 
     MyItem *item = g_timeBlockItems.at(block);
     const QPointF from(item->pos().x() + grab, 30 + item->rect().height() / 2);
-    drag(wave.scene(), from, steps);
+    dragInScene(wave.scene(), from, steps);
 
     const SrtEntry &entry = g_srtEntries.at(block);
     QCOMPARE(timeToString(entry.start), start);
@@ -327,7 +302,7 @@ void TestTimeBlocks::staleIndexMovesWithoutWriting()
     const quint64 revision = srtListRevision();
     MyItem *item = g_timeBlockItems.at(1);
     const double x = item->pos().x();
-    drag(wave.scene(), QPointF(x + 100, 30 + item->rect().height() / 2), {40});
+    dragInScene(wave.scene(), QPointF(x + 100, 30 + item->rect().height() / 2), {40});
     QVERIFY(near(item->pos().x(), x + 40));
     QCOMPARE(rows.size(), 0);
     QCOMPARE(srtListRevision(), revision);
@@ -484,7 +459,7 @@ void TestTimeBlocks::dragStopsAtLineWithoutBlock()
     wave.view()->horizontalScrollBar()->setValue(5800);
     QVERIFY(!g_timeBlockItems.at(0) && g_timeBlockItems.at(1) && !g_timeBlockItems.at(2));
     MyItem *item = g_timeBlockItems.at(1);
-    drag(wave.scene(), QPointF(item->pos().x() + grab, 30 + item->rect().height() / 2), {step});
+    dragInScene(wave.scene(), QPointF(item->pos().x() + grab, 30 + item->rect().height() / 2), {step});
     QCOMPARE(timeToString(g_srtEntries.at(1).start), start);
     QCOMPARE(timeToString(g_srtEntries.at(1).end), end);
 }

@@ -2,6 +2,7 @@
 #include "guitestsupport.h"
 #include "maintitlewidget.h"
 #include "moreoperate.h"
+#include "mouseevents.h"
 #include "projecttitlewidget.h"
 #include "signalproxy.h"
 #include "testenv.h"
@@ -37,12 +38,6 @@ struct TitleBarHost
     }
     QLabel *userLabel() const { return bar->findChild<QLabel *>(QStringLiteral("label_UserName")); }
 };
-
-void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &event);
-}
 
 } // namespace
 
