@@ -19,9 +19,15 @@
 
 namespace {
 
-QComboBox *combo(QWidget *w, const char *name)
+// A shown save window with the format and, unless -1, the encoding picked.
+QPointer<SrtSaveWidget> showSaveWidget(int format, int encoding = -1)
 {
-    return w->findChild<QComboBox *>(QLatin1String(name));
+    QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
+    w->show();
+    child<QComboBox>(w, "comboBox_fileformat")->setCurrentIndex(format);
+    if (encoding >= 0)
+        child<QComboBox>(w, "comboBox_codeformat")->setCurrentIndex(encoding);
+    return w;
 }
 
 QByteArray readAll(const QString &path)
@@ -78,8 +84,8 @@ void TestExport::init()
 void TestExport::encodingFollowsFormat()
 {
     QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
-    QComboBox *format = combo(w, "comboBox_fileformat");
-    QComboBox *encoding = combo(w, "comboBox_codeformat");
+    QComboBox *format = child<QComboBox>(w, "comboBox_fileformat");
+    QComboBox *encoding = child<QComboBox>(w, "comboBox_codeformat");
     QCOMPARE(format->count(), 5);
     QCOMPARE(encoding->count(), 4);
     QCOMPARE(format->currentIndex(), 0);
@@ -139,11 +145,7 @@ void TestExport::exportFile()
 
     const QString target = m_folder + QLatin1Char('/') + written;
     QFile::remove(target);
-    QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
-    w->show();
-    combo(w, "comboBox_fileformat")->setCurrentIndex(format);
-    if (encoding >= 0)
-        combo(w, "comboBox_codeformat")->setCurrentIndex(encoding);
+    QPointer<SrtSaveWidget> w = showSaveWidget(format, encoding);
     FakeDialogs dialogs({m_folder + QLatin1Char('/') + answer});
 
     w->slot_clickSaveButton();
@@ -192,9 +194,7 @@ void TestExport::suggestedName()
     g_mediaPath = inRoot(mediaPath);
     g_textPath = inRoot(textPath);
 
-    QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
-    w->show();
-    combo(w, "comboBox_fileformat")->setCurrentIndex(format);
+    QPointer<SrtSaveWidget> w = showSaveWidget(format);
     FakeDialogs dialogs;
     w->slot_clickSaveButton();
 
@@ -203,7 +203,7 @@ void TestExport::suggestedName()
     QCOMPARE(dialogs.asked[0].start, m_root.filePath(suggested));
     QVERIFY(!w.isNull());
     QVERIFY(w->isVisible());
-    QCOMPARE(combo(w, "comboBox_fileformat")->currentIndex(), format);
+    QCOMPARE(child<QComboBox>(w, "comboBox_fileformat")->currentIndex(), format);
     QCOMPARE(g_exportSrtPath, inRoot(exportPath));
     QCOMPARE(g_folderPath, QStringLiteral("/initial"));
     delete w.data();
@@ -232,9 +232,7 @@ void TestExport::failedExport()
         QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/taken") + QLatin1String(ext)));
     g_exportSrtPath = m_folder + QStringLiteral("/before.srt");
 
-    QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
-    w->show();
-    combo(w, "comboBox_fileformat")->setCurrentIndex(format);
+    QPointer<SrtSaveWidget> w = showSaveWidget(format);
     FakeDialogs dialogs({answer});
     const bool fullDisk = answer.contains(QLatin1String("/full."));
     const QByteArray old = "old\r\n";
@@ -291,11 +289,7 @@ void TestExport::lineBeyondChosenEncoding()
     const QString target = m_folder + QStringLiteral("/beyond.out");
     QFile::remove(target);
 
-    QPointer<SrtSaveWidget> w = new SrtSaveWidget(nullptr);
-    w->show();
-    combo(w, "comboBox_fileformat")->setCurrentIndex(format);
-    if (encoding >= 0)
-        combo(w, "comboBox_codeformat")->setCurrentIndex(encoding);
+    QPointer<SrtSaveWidget> w = showSaveWidget(format, encoding);
     FakeDialogs dialogs({target});
     dialogs.replies = {reply};
     w->slot_clickSaveButton();
