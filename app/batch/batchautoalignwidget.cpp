@@ -377,8 +377,7 @@ void BatchAutoalignWidget::slot_ClickaddTxtButton(QModelIndex index, QString tex
 {
     if (batchQueue().size() == 0)
         return;
-    g_folderPath = QFileInfo(text).absolutePath();
-    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
+    rememberFolderOf(text);
     batchQueue().setScript(batchQueue().keyAt(index.row()), text);
 }
 

@@ -105,11 +105,6 @@ QToolButton *MainTitleWidget::button(const QString &name) const
     return nullptr;
 }
 
-void MainTitleWidget::rememberFolder(const QString &filePath)
-{
-    g_folderPath = QFileInfo(filePath).absolutePath();
-    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
-}
 
 void MainTitleWidget::paintEvent(QPaintEvent *)
 {
@@ -155,7 +150,7 @@ void MainTitleWidget::slot_clickOpenMediafileButton()
 
 void MainTitleWidget::openMediaFile(const QString &path)
 {
-    rememberFolder(path);
+    rememberFolderOf(path);
     if (!isLocallyValidBaseName(path)) {
         userDialogs().notice(QStringLiteral("非法的文件名!"), this);
         return;
@@ -175,7 +170,7 @@ void MainTitleWidget::slot_clickOpenSrtfileButton()
 
 void MainTitleWidget::openTextFile(const QString &path)
 {
-    rememberFolder(path);
+    rememberFolderOf(path);
     emit g_signalProxy->signal_SelectTxtfile(path);
 }
 

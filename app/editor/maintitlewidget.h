@@ -69,7 +69,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void rememberFolder(const QString &filePath);
 
     // Created in this order, left to right, before the account and window sides.
     QLabel *m_logo;

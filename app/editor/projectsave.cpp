@@ -12,12 +12,6 @@
 
 namespace {
 
-void rememberFolderOf(const QString &filePath)
-{
-    g_folderPath = QFileInfo(filePath).absolutePath();
-    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
-}
-
 // Lists a project written for the first time; the start page shows it at once.
 void listProject(const QString &path)
 {

@@ -131,10 +131,8 @@ void SrtSaveWidget::slot_clickSaveButton()
 
     if (format == Srt || format == Ass || format == Vtt)
         g_exportSrtPath = path;
-    if (format == Srt) {
-        g_folderPath = QFileInfo(path).absolutePath();
-        setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
-    }
+    if (format == Srt)
+        rememberFolderOf(path);
     close();
 }
 

@@ -11,7 +11,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -64,8 +63,7 @@ void VideoSelectWidget::slot_dragLabelclick()
                                                 g_folderPath, mediaFileFilter());
     if (file.isEmpty())
         return;
-    g_folderPath = QFileInfo(file).absolutePath();
-    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
+    rememberFolderOf(file);
     if (acceptName(file))
         emit g_signalProxy->signal_SelectMediafile(file);
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 QString configFilePath()
@@ -103,6 +104,12 @@ static void loadPassword()
     }
     if (stored)
         setConfigValue(key, QString());
+}
+
+void rememberFolderOf(const QString &filePath)
+{
+    g_folderPath = QFileInfo(filePath).absolutePath();
+    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
 }
 
 void loadBaseSettings()

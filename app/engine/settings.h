@@ -11,6 +11,10 @@ void setConfigValue(const QString &key, const QString &value);
 // The stored text; empty when the key (or the file) is missing.
 QString getConfigValue(const QString &key);
 
+// Makes the folder of filePath the one file dialogs open in, now and at the
+// next start (g_folderPath, "/BaseSet/FolderPath").
+void rememberFolderOf(const QString &filePath);
+
 // Start-up load of the "/BaseSet/" keys into the program-wide variables;
 // missing keys are written with their defaults. A clear-text password left
 // in the file is moved to the password store and blanked.

@@ -75,8 +75,7 @@ void FileSelectWidget::slot_OpenFileDialog()
         return;
 
     const QFileInfo info(chosen);
-    g_folderPath = info.absolutePath();
-    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
+    rememberFolderOf(chosen);
 
     if (!isLocallyValidBaseName(chosen)) {
         userDialogs().notice(QStringLiteral("非法的文件名!"));

@@ -84,11 +84,6 @@ void ProjectContentWidget::slot_clickNewButton()
     emit g_signalProxy->signal_NoticeNewProject();
 }
 
-void ProjectContentWidget::rememberFolderOf(const QString &filePath)
-{
-    g_folderPath = QFileInfo(filePath).absolutePath();
-    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
-}
 
 // A running job owns the editor's list and project: another project must not
 // be read into them meanwhile.

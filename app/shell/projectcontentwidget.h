@@ -40,7 +40,6 @@ private:
     void askForMissingMedia(const QString &projectPath);
     void prepareProjectWav();
     void removeEntryAfterMessage(int i, const QString &projectPath);
-    void rememberFolderOf(const QString &filePath);
 
     Ui::ProjectContentWidget *ui;
     QSpacerItem *m_endSpacer = nullptr;

@@ -9,7 +9,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -47,7 +46,6 @@ void DragSrtWidget::slot_Labelclick()
                                                 g_folderPath, textFileFilter());
     if (file.isEmpty())
         return;
-    g_folderPath = QFileInfo(file).absolutePath();
-    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
+    rememberFolderOf(file);
     emit g_signalProxy->signal_SelectTxtfile(file);
 }
