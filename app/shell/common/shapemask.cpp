@@ -7,6 +7,14 @@
 
 void applyRoundedMask(QWidget *window, int radius)
 {
+    applyPaintedMask(window, [window, radius](QPainter &painter) {
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(window->rect(), radius, radius);
+    });
+}
+
+void applyPaintedMask(QWidget *window, const std::function<void(QPainter &)> &paint)
+{
     // Wayland always composites; elsewhere there is no portable compositor test.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
@@ -15,9 +23,8 @@ void applyRoundedMask(QWidget *window, int radius)
     QBitmap shape(window->size());
     shape.fill(Qt::color0);
     QPainter painter(&shape);
-    painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::color1);
-    painter.drawRoundedRect(window->rect(), radius, radius);
+    paint(painter);
     painter.end();
     window->setMask(shape);
 }
