@@ -4,10 +4,10 @@
 #include "accountrecords.h"
 #include "accountrequests.h"
 #include "dialogplacement.h"
+#include "logingate.h"
 #include "msgbox.h"
 #include "recordtable.h"
 #include "sessionexpiry.h"
-#include "signalproxy.h"
 #include "srtentry.h"
 #include "userdialogs.h"
 #include "usersession.h"
@@ -42,10 +42,8 @@ void ConsumeRecordWidget::showFailure(int code, const QString &error)
 
 void ConsumeRecordWidget::showBalance()
 {
-    if (!UserSession::instance().isLogin()) {
-        emit g_signalProxy->signal_noticeShowLoginWidget();
+    if (!passesLoginGate())
         return;
-    }
     if (m_balanceWait.isActive())
         return;
     ui->lineEdit_leftTime->clear();

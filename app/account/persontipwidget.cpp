@@ -5,6 +5,7 @@
 #include "accountrequests.h"
 #include "appstate.h"
 #include "browser.h"
+#include "logingate.h"
 #include "pathmask.h"
 #include "popuphider.h"
 #include "sessionexpiry.h"
@@ -52,10 +53,8 @@ void PersonTipWidget::refresh()
 
 void PersonTipWidget::refreshBalance()
 {
-    if (!UserSession::instance().isLogin()) {
-        emit g_signalProxy->signal_noticeShowLoginWidget();
+    if (!passesLoginGate())
         return;
-    }
     if (m_wait.isActive())
         return;
     // A balance not read (yet) is never shown as a number.
@@ -85,10 +84,8 @@ void PersonTipWidget::slot_timeout()
 
 void PersonTipWidget::slot_clickChargeButton()
 {
-    if (!UserSession::instance().isLogin()) {
-        emit g_signalProxy->signal_noticeShowLoginWidget();
+    if (!passesLoginGate())
         return;
-    }
     hide();
     openPaymentPage(parentWidget());
 }
@@ -96,20 +93,16 @@ void PersonTipWidget::slot_clickChargeButton()
 void PersonTipWidget::slot_clickLookupConsumeLabel()
 {
     qDebug() << "click lookup";
-    if (!UserSession::instance().isLogin()) {
-        emit g_signalProxy->signal_noticeShowLoginWidget();
+    if (!passesLoginGate())
         return;
-    }
     emit g_signalProxy->signal_NoticeShowConsumeRecordWidget();
     hide();
 }
 
 void PersonTipWidget::slot_clickAlterPwdLabel()
 {
-    if (!UserSession::instance().isLogin()) {
-        emit g_signalProxy->signal_noticeShowLoginWidget();
+    if (!passesLoginGate())
         return;
-    }
     qDebug() << "click alter pwd label";
     emit g_signalProxy->signal_NoticeShowUpdatePwdWidget();
     hide();

@@ -9,6 +9,7 @@
 #include "cvtvideowrapper.h"
 #include "filefilters.h"
 #include "infotipwidget.h"
+#include "logingate.h"
 #include "progressbardelegate.h"
 #include "scriptcheck.h"
 #include "projectliststore.h"
@@ -18,7 +19,6 @@
 #include "signalproxy.h"
 #include "tablemodel.h"
 #include "userdialogs.h"
-#include "usersession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -234,10 +234,8 @@ void BatchAutoalignWidget::slot_clickAllStartButton()
 
 void BatchAutoalignWidget::startRows(bool all)
 {
-    if (!UserSession::instance().isLogin()) {
-        emit g_signalProxy->signal_noticeShowLoginWidget();
+    if (!passesLoginGate())
         return;
-    }
     if (batchQueue().size() == 0) {
         userDialogs().ask(this, Question::information(all ? QStringLiteral("请先添加任务") : QStringLiteral("请先添加文件")));
         return;

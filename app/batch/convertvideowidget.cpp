@@ -3,12 +3,12 @@
 
 #include "appstate.h"
 #include "cvtvideowrapper.h"
+#include "logingate.h"
 #include "nofocusdelegate.h"
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "userdialogs.h"
-#include "usersession.h"
 #include "videoprobe.h"
 #include "windowgeometry.h"
 #include "xmloperate.h"
@@ -250,10 +250,8 @@ void ConvertVideoWidget::loadCurrentProject()
 
 void ConvertVideoWidget::slot_clickStartButton()
 {
-    if (!UserSession::instance().isLogin()) {
-        emit g_signalProxy->signal_noticeShowLoginWidget();
+    if (!passesLoginGate())
         return;
-    }
     const QString source = ui->lineEdit_Source->text();
     if (source.isEmpty()) {
         userDialogs().notice(QStringLiteral("未添加视频文件，请添加！"), this);

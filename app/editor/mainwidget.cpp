@@ -5,6 +5,7 @@
 #include "audiowavewidget.h"
 #include "bottomtoolwidget.h"
 #include "dialogplacement.h"
+#include "logingate.h"
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "margintimeadjustwidget.h"
@@ -225,14 +226,6 @@ bool MainWidget::hasTimedStart()
     for (const SrtEntry &entry : qAsConst(g_srtEntries))
         if (int(timeToSeconds(entry.start)) > 0)
             return true;
-    return false;
-}
-
-bool MainWidget::passesLoginGate() const
-{
-    if (UserSession::instance().isLogin())
-        return true;
-    emit g_signalProxy->signal_noticeShowLoginWidget();
     return false;
 }
 

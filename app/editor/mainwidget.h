@@ -58,7 +58,6 @@ public slots:
     void updateWidget();
 
 private:
-    bool passesLoginGate() const;
     void startJob(bool recognition);
     void followWaveLoader();
     void updateLoadingLayer();

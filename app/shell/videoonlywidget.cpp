@@ -2,9 +2,9 @@
 #include "ui_videoonlywidget.h"
 
 #include "appstate.h"
+#include "logingate.h"
 #include "signalproxy.h"
 #include "userdialogs.h"
-#include "usersession.h"
 
 VideoOnlyWidget::VideoOnlyWidget(QWidget *parent)
     : QWidget(parent)
@@ -35,10 +35,8 @@ void VideoOnlyWidget::resetPage()
 
 void VideoOnlyWidget::slot_clickStartButton()
 {
-    if (!UserSession::instance().isLogin()) {
-        emit g_signalProxy->signal_noticeShowLoginWidget();
+    if (!passesLoginGate())
         return;
-    }
     const QString media = ui->widget_VideoSelect->filePath();
     if (media.isEmpty()) {
         userDialogs().notice(QStringLiteral("请先选择媒体文件！"));

@@ -1,10 +1,10 @@
 #include "videosrtwidget.h"
 #include "ui_videosrtwidget.h"
 
+#include "logingate.h"
 #include "scriptcheck.h"
 #include "signalproxy.h"
 #include "userdialogs.h"
-#include "usersession.h"
 
 #include <QDebug>
 
@@ -41,10 +41,8 @@ void VideoSrtWidget::resetPage()
 
 void VideoSrtWidget::slot_clickStartButton()
 {
-    if (!UserSession::instance().isLogin()) {
-        emit g_signalProxy->signal_noticeShowLoginWidget();
+    if (!passesLoginGate())
         return;
-    }
     const QString media = ui->widget_VideoSelect->filePath();
     const QString script = ui->widget_TxtSelect->filePath();
     if (media.isEmpty()) {
