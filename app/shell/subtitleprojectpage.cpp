@@ -109,8 +109,7 @@ void SubtitleProjectPage::connectHub()
             &SubtitleProjectPage::slot_RequestAutoalignment);
     connect(g_signalProxy, &SignalProxy::signal_noticeGenerateSrtError, this,
             &SubtitleProjectPage::restoreDocumentBeforeJob);
-    // The job's media and lines are shown: the earlier document is gone.
-    connect(g_signalProxy, &SignalProxy::signal_showJobMedia, this, [this] { m_documentBeforeJob.reset(); });
+    connect(g_signalProxy, &SignalProxy::signal_showJobMedia, this, &SubtitleProjectPage::jobDocumentShown);
     connect(g_signalProxy, &SignalProxy::signal_noticeShowLoginWidget, this,
             &SubtitleProjectPage::slot_noticeShowLoginWidget);
     connect(g_signalProxy, &SignalProxy::signal_noticeShowRegWidget, this,
@@ -342,9 +341,25 @@ void SubtitleProjectPage::restoreDocumentBeforeJob()
         markSrtListSaved();
 }
 
+// The job's media and lines are shown: the earlier document is gone. Lines of
+// other media are no longer the opened project's: saving asks for a new file
+// instead of writing them over that project.
+void SubtitleProjectPage::jobDocumentShown()
+{
+    if (m_documentBeforeJob && m_documentBeforeJob->mediaPath != g_mediaPath) {
+        g_currentProjectPath.clear();
+        m_openedProjectPath.clear();
+    }
+    m_documentBeforeJob.reset();
+}
+
 void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QString strTxtfile)
 {
     if (refuseWhileJobRuns())
+        return;
+    // A finished job replaces the open lines: unsaved edits are asked about
+    // before anything is loaded or sent.
+    if (hasUnsavedList() && !askToSaveOpenProject(this))
         return;
     keepDocumentForJob();
     updateScreenRect();

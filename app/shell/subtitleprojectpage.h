@@ -86,6 +86,7 @@ private:
     void connectHub();
     void keepDocumentForJob();
     void restoreDocumentBeforeJob();
+    void jobDocumentShown();
     void nudgeParentSize();
     void updateScreenRect();
     bool refuseWhileJobRuns();

@@ -6,6 +6,7 @@
 #include "fileselectwidget.h"
 #include "guitestsupport.h"
 #include "maincontentwidget.h"
+#include "maintitlewidget.h"
 #include "mainwidget.h"
 #include "projectcontentwidget.h"
 #include "qlightboxwidget.h"
@@ -21,6 +22,7 @@
 #include "videoonlywidget.h"
 #include "videosrtwidget.h"
 #include "videowidget.h"
+#include "xmloperate.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -29,9 +31,10 @@
 #include <QToolButton>
 #include <QtTest>
 
-// A job started from the start page on media the program cannot read, run
-// against the stand-in service with real ffmpeg: the overlay says why and
-// stops where it stopped, and the editor keeps the document it showed before.
+// A job started from the start page over an edited document, run against
+// the stand-in service with real ffmpeg. On media the program cannot read the
+// overlay says why and stops where it stopped, and the editor keeps the
+// document it showed before; unsaved edits are asked about before it starts.
 class TestFailedJob final : public QObject
 {
     Q_OBJECT
@@ -40,6 +43,8 @@ private slots:
     void cleanup();
     void failedJobKeepsEarlierDocument_data();
     void failedJobKeepsEarlierDocument();
+    void startAsksBeforeReplacingEdits_data();
+    void startAsksBeforeReplacingEdits();
 
 private:
     MainWidget *editor() const { return m_window->mainWidget(); }
@@ -70,6 +75,7 @@ void TestFailedJob::initTestCase()
     srt.write("1\r\n00:00:00,000 --> 00:00:01,000\r\nearlier one\r\n\r\n"
               "2\r\n00:00:01,500 --> 00:00:02,500\r\nearlier two\r\n\r\n");
     srt.close();
+    QVERIFY(makeToneBurstMedia(path("new.wav"), 3));
     QFile script(path("new.txt"));
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("new line one\r\nnew line two\r\nnew line three\r\n");
@@ -89,6 +95,14 @@ void TestFailedJob::cleanup()
     m_window = nullptr;
     g_taskRunning = false;
     setMediaOpened(false);
+    g_mediaPath.clear();
+    g_currentProjectPath.clear();
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries.clear();
+        markSrtListChanged();
+    }
+    markSrtListSaved();
 }
 
 // Media playing, a subtitle file opened and its first line edited by typing.
@@ -156,8 +170,9 @@ void TestFailedJob::failedJobKeepsEarlierDocument()
     connect(g_signalProxy, &SignalProxy::signal_noticeGenerateSrtError, progress,
             [&] { lastReported = bar->value(); });
     QSignalSpy failed(g_signalProxy, &SignalProxy::signal_noticeGenerateSrtError);
-    // Questions (the lines there are replaced) are answered "确认".
+    // The edits are not saved ("不保存"); the lines there are replaced ("确认").
     FakeDialogs dialogs({path(media), path("new.txt")});
+    dialogs.replies = {Reply::Cancel};
     startJobFromStartPage(path(media), withScript ? path("new.txt") : QString());
     QVERIFY(g_taskRunning);
     QVERIFY(indicator->isAnimated());
@@ -184,6 +199,81 @@ void TestFailedJob::failedJobKeepsEarlierDocument()
     QCOMPARE(table()->rowCount(), earlier.size());
     QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("edited one"));
     QVERIFY(isSrtListChangedSinceSaved());
+}
+
+void TestFailedJob::startAsksBeforeReplacingEdits_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<Reply>("answer");
+    QTest::addColumn<QString>("savedAs");
+    QTest::addRow("no edit, no question") << false << Reply::Ok << QString();
+    QTest::addRow("取消 sends nothing") << true << Reply::Dismissed << QString();
+    QTest::addRow("不保存 goes on") << true << Reply::Cancel << QString();
+    QTest::addRow("保存 saves first") << true << Reply::Ok << QStringLiteral("earlier.qvpro");
+    QTest::addRow("save dialog cancelled") << true << Reply::Ok << QString();
+}
+
+// The start page's road replaces the open lines once its job succeeds: the
+// question of the other roads that leave a document comes when the user
+// presses 开始, before anything is sent.
+void TestFailedJob::startAsksBeforeReplacingEdits()
+{
+    QFETCH(bool, edited);
+    QFETCH(Reply, answer);
+    QFETCH(QString, savedAs);
+    QFile::remove(path("earlier.qvpro"));
+    QFile::remove(path("new.qvpro"));
+    m_window = new CotentWidget(nullptr);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    if (edited) {
+        openEarlierDocument();
+    } else {
+        emit g_signalProxy->signal_SelectMediafile(path("earlier.wav"));
+        editor()->contentWidget()->videoWidget()->slot_clickPlaySwitchButton();
+        QVERIFY(isMediaOpened());
+    }
+
+    FakeDialogs dialogs({path("new.wav"), path("new.txt")});
+    if (answer == Reply::Ok)
+        dialogs.fileAnswers << (savedAs.isEmpty() ? QString() : path(savedAs));
+    dialogs.replies = {answer};
+    startJobFromStartPage(path("new.wav"), path("new.txt"));
+
+    const QString save = QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？");
+    QCOMPARE(dialogs.questionTexts(), edited ? QStringList{save} : QStringList());
+    const bool goesOn = !edited || answer == Reply::Cancel || !savedAs.isEmpty();
+    QCOMPARE(g_taskRunning, goesOn);
+    QCOMPARE(QFile::exists(path("earlier.qvpro")), !savedAs.isEmpty());
+    if (!goesOn) {
+        // Nothing loaded, nothing sent: the edited document as it was.
+        QCOMPARE(g_mediaPath, path("earlier.wav"));
+        QCOMPARE(g_srtEntries.at(0).text, QByteArray("edited one"));
+        QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("edited one"));
+        QVERIFY(isSrtListChangedSinceSaved());
+        QVERIFY(!editor()->lightBox()->isVisible());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!g_taskRunning, 60000);
+    QVERIFY2(editor()->lightBoxCloseButton()->isHidden(), qPrintable(editor()->progressWidget()->tipText()));
+    QCOMPARE(g_mediaPath, path("new.wav"));
+    QCOMPARE(table()->rowCount(), 3);
+    QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("new line one"));
+
+    // Saving the new lines asks for a file: the project saved before keeps
+    // the earlier media and its edit.
+    dialogs.fileAnswers = QStringList{path("new.qvpro")};
+    QTest::mouseClick(editor()->titleWidget()->button(QStringLiteral("saveproject")), Qt::LeftButton);
+    QCOMPARE(dialogs.count(QStringLiteral("saveFile")), savedAs.isEmpty() ? 1 : 2);
+    _ProjectSetting written;
+    QVERIFY(XmlOperate().ReadProjectSetting(path("new.qvpro"), written));
+    QCOMPARE(written.MultimediaFile, path("new.wav"));
+    QCOMPARE(written.SrtListData.at(0).text, QStringLiteral("new line one"));
+    if (!savedAs.isEmpty()) {
+        QVERIFY(XmlOperate().ReadProjectSetting(path(savedAs), written));
+        QCOMPARE(written.MultimediaFile, path("earlier.wav"));
+        QCOMPARE(written.SrtListData.at(0).text, QStringLiteral("edited one"));
+    }
 }
 
 QTEST_MAIN(TestFailedJob)

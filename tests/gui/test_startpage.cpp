@@ -167,6 +167,7 @@ void TestStartPage::alignmentRequest()
     g_mediaPath = QStringLiteral("/earlier.mp4");
     g_textPath.clear();
     g_srtEntries.clear();
+    markSrtListSaved();  // nothing unsaved to ask about
 
     SubtitleProjectPage page(nullptr);
     QSignalSpy tab(g_signalProxy, &SignalProxy::signal_clickTab);
