@@ -6,6 +6,7 @@
 #include "platformpaths.h"
 #include "preparedwav.h"
 #include "safefilewrite.h"
+#include "scripttexts.h"
 #include "servicecontext.h"
 #include "subtitleformats.h"
 #include "textencoding.h"
@@ -81,15 +82,12 @@ bool writeEntryTexts(const QString &subRipPath, const QString &destinationPath)
     return writeFileSafely(destinationPath, lines);
 }
 
-// Where the script is sent from: a copy in the job folder in the service's
-// code page (GBK) when it is UTF-8, the script itself otherwise. A SubRip file is sent as
-// its entries' texts (a copy in the job folder), never with its index and time lines.
-QString scriptToSend(const QString &scriptPath, const QString &jobFolder)
+// The script's text as a file: copy in codec when the script is UTF-8, the
+// script itself otherwise. A SubRip file becomes its entries' texts (in
+// copy), never with its index and time lines.
+QString scriptCopy(const QString &scriptPath, const QString &copy, QTextCodec *codec)
 {
-    if (jobFolder.isEmpty())
-        return scriptPath;
-    const QString copy = jobFolder + QLatin1Char('/') + QFileInfo(scriptPath).fileName() + QStringLiteral(".txt");
-    const QString local = convertTextFile(scriptPath, copy, serviceCodec()) == ConvertedFromUtf8 ? copy : scriptPath;
+    const QString local = convertTextFile(scriptPath, copy, codec) == ConvertedFromUtf8 ? copy : scriptPath;
     if (!isSubRipFile(scriptPath) || !QFileInfo::exists(local))
         return local;
     // Without text the copy is missing and the library reports the script as
@@ -97,6 +95,31 @@ QString scriptToSend(const QString &scriptPath, const QString &jobFolder)
     if (!writeEntryTexts(local, copy))
         QFile::remove(copy);
     return copy;
+}
+
+QString jobFolderCopyPath(const QString &jobFolder, const QString &scriptPath, const QString &suffix)
+{
+    return jobFolder + QLatin1Char('/') + QFileInfo(scriptPath).fileName() + suffix;
+}
+
+// Where the script is sent from: a copy in the job folder in the service's
+// code page (GBK) when it is UTF-8 or SubRip, the script itself otherwise.
+QString scriptToSend(const QString &scriptPath, const QString &jobFolder)
+{
+    if (jobFolder.isEmpty())
+        return scriptPath;
+    return scriptCopy(scriptPath, jobFolderCopyPath(jobFolder, scriptPath, QStringLiteral(".txt")), serviceCodec());
+}
+
+// The sent script's lines beside the user's own; empty when the script went
+// out as the user's file.
+ScriptTexts scriptTexts(const QString &scriptPath, const QString &sentPath, const QString &jobFolder)
+{
+    if (jobFolder.isEmpty() || sentPath == scriptPath)
+        return {};
+    const QString written =
+        scriptCopy(scriptPath, jobFolderCopyPath(jobFolder, scriptPath, QStringLiteral(".user.txt")), localCodec());
+    return {textFileLines(sentPath), textFileLines(written)};
 }
 
 QString afterLastSeparator(const QString &path)
@@ -130,6 +153,7 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
 
     const QString jobFolder = withScript ? createJobFolder(g_tempWavFolder) : QString();
     const QString script = withScript ? scriptToSend(scriptPath, jobFolder) : QString();
+    const ScriptTexts texts = withScript ? scriptTexts(scriptPath, script, jobFolder) : ScriptTexts();
 
     // A WAV prepared earlier in the session (by any page) is sent as it is.
     PrepareControl control;  // follows the thread's interruption
@@ -186,6 +210,8 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
 
     SrtEntryList parsed;
     parseResultText(resultText, parsed, true);
+    // The service answers in GBK: lines of the script keep what it cannot hold.
+    restoreScriptTexts(parsed, texts);
     entries.swap(parsed);
 
     SrtProgressInfo finished;

@@ -65,6 +65,19 @@ private slots:
                               "2\n00:00:03,000 --> 00:00:04,000\n中句 二句\n\n3\n00:00:05,000 --> 00:00:06,000\n末句 三句\n")
                    .toUtf8()
             << QStringList{QStringLiteral("上句 下句"), QStringLiteral("中句 二句"), QStringLiteral("末句 三句")};
+        // Characters the service's code page cannot hold go out as "?" and
+        // are the user's own again in the timed lines.
+        const QStringList rare{QStringLiteral("第一句😀"), QStringLiteral("𪚥第二句"), QStringLiteral("第三句 ❤️")};
+        const QString rareText = rare.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        QTest::addRow("UTF-8 text with emoji") << QStringLiteral("表情.txt") << rareText.toUtf8() << rare;
+        QTest::addRow("UTF-8 SubRip with emoji")
+            << QStringLiteral("表情.srt")
+            << QString(subRip)
+                   .replace(QStringLiteral("第一句"), rare[0])
+                   .replace(QStringLiteral("第二句"), rare[1])
+                   .replace(QStringLiteral("第三句"), rare[2])
+                   .toUtf8()
+            << rare;
     }
     void alignmentGivesOneLinePerScriptLine()
     {
