@@ -245,7 +245,13 @@ private slots:
                            " > \"$FAKE_LOG.$step\"\n"
                            "[ \"$step\" = \"$FAKE_FAIL\" ] && exit 1\n"
                            "[ -p \"$3\" ] && [ \"$FAKE_FAIL\" != unread ] && cat \"$3\" > /dev/null\n"
-                           "cat \"$FAKE_WAV\" > \"$last\"\n"));
+                           // The extraction writes more than a pipe holds, as
+                           // real audio does: it ends only once it was read.
+                           "if [ $step = extract ]; then\n"
+                           "  { cat \"$FAKE_WAV\"; head -c 1048576 /dev/zero; } > \"$last\"\n"
+                           "else\n"
+                           "  cat \"$FAKE_WAV\" > \"$last\"\n"
+                           "fi\n"));
         QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                      | QFileDevice::ExeOwner);
         QVERIFY(writeBytes(fixture, pcmWav(1, 16000, 16, samples)));
@@ -417,10 +423,12 @@ private slots:
 
     void cancelKillsFfmpeg()
     {
-        // A stand-in ffmpeg that only waits, leaving its process id behind.
+        // A stand-in ffmpeg that only waits, adding its process id to a list
+        // (appended whole, so the list is never seen half written).
         const QString script = path("slow-ffmpeg.sh");
         const QString pidFile = path("slow.pid");
-        QVERIFY(writeBytes(script, "#!/bin/sh\necho $$ > \"$SLOW_PID\"\nexec sleep 60\n"));
+        QFile::remove(pidFile);
+        QVERIFY(writeBytes(script, "#!/bin/sh\necho $$ >> \"$SLOW_PID\"\nexec sleep 60\n"));
         QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
         qputenv("SLOW_PID", QFile::encodeName(pidFile));
@@ -428,16 +436,20 @@ private slots:
         int result = 0;
         QThread *worker = QThread::create([&] { result = prepareAudio(path("in.mp4"), path("out.wav"), &control); });
         worker->start();
-        QTRY_VERIFY(readBytes(pidFile).trimmed().toInt() > 0);
-        const pid_t pid = pid_t(readBytes(pidFile).trimmed().toInt());
+        // Extraction and resampling run side by side: both are waiting.
+        QList<QByteArray> pids;
+        QTRY_VERIFY_WITH_TIMEOUT((pids = readBytes(pidFile).split('\n')).size() == 3, 60000);
         control.cancel = true;
-        QVERIFY(worker->wait(10000));
+        QVERIFY(worker->wait(60000));
         delete worker;
         qunsetenv("QUVEXA_FFMPEG");
         QCOMPARE(result, -1);
         QVERIFY(!QFile::exists(path("out.wav")));
         QVERIFY(jobFolders().isEmpty());
-        QCOMPARE(::kill(pid, 0), -1);  // gone, not left running
+        for (const QByteArray &pid : pids.mid(0, 2)) {
+            QVERIFY(pid.toInt() > 0);
+            QCOMPARE(::kill(pid_t(pid.toInt()), 0), -1);  // gone, not left running
+        }
     }
 
     void progressFromLog_data()
