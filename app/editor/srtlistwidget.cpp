@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QMutexLocker>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextCodec>
 #include <QTextDocument>
@@ -186,6 +187,15 @@ SrtListWidget::SrtListWidget(QWidget *parent)
     m_splitWidget = new SplitTimeWidget(nullptr);
     connect(m_splitWidget, &SplitTimeWidget::signal_noticeUpdate, this, &SrtListWidget::slot_noticeUpdate);
     initTable();
+    // The table takes no keyboard focus: the edit key reaches it as a shortcut.
+    auto *editKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    editKey->setContext(Qt::WindowShortcut);
+    connect(editKey, &QShortcut::activated, this, [this] {
+        QTableWidget *table = ui->tableWidget;
+        const bool editing = table->isAncestorOf(QApplication::focusWidget());
+        if (table->isVisible() && table->currentItem() && !editing)
+            table->editItem(table->currentItem());
+    });
     ui->tableWidget->setShowGrid(false);
     ui->tableWidget->hide();
     connect(ui->toolButton_Prev, &QToolButton::clicked, this, &SrtListWidget::slot_clickPrevButton);

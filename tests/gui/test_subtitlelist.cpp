@@ -15,6 +15,7 @@
 #include "playerwindow.h"
 #include "projectcontentwidget.h"
 #include "projectlistitem.h"
+#include "settings.h"
 #include "sharedcolors.h"
 #include "signalproxy.h"
 #include "spinitem.h"
@@ -88,6 +89,7 @@ private slots:
     void typedTextIsKeptWhenPlaybackMoves_data();
     void typedTextIsKeptWhenPlaybackMoves();
     void cellsNotEditableBeforeMedia();
+    void editKeyOpensClickedCell();
     void windowCloseAsksAndQuits_data();
     void windowCloseAsksAndQuits();
     void leavingEditedListAsks_data();
@@ -141,6 +143,8 @@ void TestSubtitleList::init()
         g_srtEntries.clear();
         g_textPath.clear();
     }
+    // The start-up tip is a pop-up: shown in the middle of a test it takes the keys.
+    setConfigValue(QStringLiteral("/BaseSet/ShowSystemTip"), QStringLiteral("0"));
     m_window = new CotentWidget(nullptr);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -447,6 +451,41 @@ void TestSubtitleList::cellsNotEditableBeforeMedia()
     QTableWidget *cells = table();
     cells->setCurrentCell(0, 3);
     cells->editItem(cells->item(0, 3));
+    QVERIFY(!cells->findChild<QLineEdit *>());
+}
+
+// The table takes no keyboard focus: F2 goes to the window, as a user's key
+// does, and opens the cell clicked last; elsewhere it opens nothing.
+void TestSubtitleList::editKeyOpensClickedCell()
+{
+    const QString srt = file(QStringLiteral("key.srt"));
+    QVERIFY(writeFile(srt, srtFile("one", "two", false)));
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
+    openMediaAndPlay();
+    emit g_signalProxy->signal_SelectTxtfile(srt);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(table()->isVisible());
+    QTest::mouseClick(video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
+    QVERIFY(isPlayPaused());
+
+    QTableWidget *cells = table();
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->visualItemRect(cells->item(1, 3)).center());
+    QVERIFY(!cells->hasFocus());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("two"));
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, QStringLiteral(" more"));
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_F2);  // the open editor stays as it is
+    QCOMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), editor);
+    QCOMPARE(editor->text(), QStringLiteral("two more"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(fromLocalText(g_srtEntries.at(1).text), QStringLiteral("two more"));
+
+    emit g_signalProxy->signal_clickTab(PageStart, 0);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_F2);
     QVERIFY(!cells->findChild<QLineEdit *>());
 }
 
