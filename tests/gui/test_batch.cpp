@@ -119,7 +119,9 @@ struct CellText : ProgressBarDelegate
 
 void finishWorker(BatchAutoalignWidget &page)
 {
-    QTRY_VERIFY(!page.batchThread()->isRunning());
+    // isRunning() turns false just before the thread sends finished(); once
+    // the thread has ended the page's handler is waiting in the event queue.
+    QTRY_VERIFY(page.batchThread()->wait(10));
     QCoreApplication::processEvents();
 }
 
