@@ -3,6 +3,8 @@
 // (target: at most 1.5 times the bare fill); a second rebuild of the loaded
 // table, and the load of the same file in UTF-8 (which writes the converted
 // copy, flushed to disk, first), each against a bare fill of its own pair.
+// The table makes cells only for the rows near its view; the bare fill makes
+// all of them, as a table that shows every row at once has to.
 // Every ratio is the median of paired runs (pairedruns.h).
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_srtlist
 

@@ -24,6 +24,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMutexLocker>
 #include <QScrollBar>
@@ -39,6 +40,9 @@ namespace {
 
 const int kColumnCount = 4;
 const int kTextColumn = 3;
+// Rows given cells on either side of the shown ones, so that scrolling by a
+// page or a key finds its cells made.
+const int kRowMargin = 100;
 
 // Texts come from files: the tooltip must not interpret them as rich text.
 QString plainToolTip(const QString &text)
@@ -252,6 +256,66 @@ void SrtListWidget::initTable()
     connect(g_signalProxy, &SignalProxy::signal_noticePlayState, this, &SrtListWidget::slot_noticePlayState);
     connect(g_signalProxy, &SignalProxy::signal_srtListReplaced, this, &SrtListWidget::showReplacedList);
     connect(g_signalProxy, &SignalProxy::signal_mediaClosed, this, &SrtListWidget::showDropZone);
+    // Cells are made only for the rows near the view (see showRowsInView).
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &SrtListWidget::showRowsInView);
+    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SrtListWidget::showRowsInView);
+    connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { makeRowCells(current.row(), current.row()); });
+    table->viewport()->installEventFilter(this);
+    connectEdits();
+}
+
+bool SrtListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->tableWidget->viewport()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Paint))
+        showRowsInView();
+    return QWidget::eventFilter(watched, event);
+}
+
+// A long list would take seconds to get all its cells; rows get theirs when
+// they come near the view, are made current or are changed, and keep them.
+void SrtListWidget::showRowsInView()
+{
+    QTableWidget *table = ui->tableWidget;
+    const int rows = qMin(table->rowCount(), g_srtEntries.size());
+    if (rows == 0)
+        return;
+    const int height = table->viewport()->height();
+    const int first = qMax(0, table->rowAt(0));
+    int last = height > 0 ? table->rowAt(height - 1) : first;
+    // Past the end of the rows: all from the first shown one fit.
+    if (last < 0)
+        last = rows - 1;
+    makeRowCells(qMax(0, first - kRowMargin), qMin(rows - 1, last + kRowMargin));
+}
+
+void SrtListWidget::makeRowCells(int first, int last)
+{
+    QTableWidget *table = ui->tableWidget;
+    last = qMin(last, qMin(table->rowCount(), g_srtEntries.size()) - 1);
+    first = qMax(first, 0);
+    while (first <= last && table->item(first, 0))
+        ++first;
+    while (last >= first && table->item(last, 0))
+        --last;
+    if (first > last)
+        return;
+    disconnectEdits();
+    {
+        // One change report for all the new cells instead of one per cell.
+        const QSignalBlocker quiet(table->model());
+        for (int row = first; row <= last; ++row) {
+            if (table->item(row, 0))
+                continue;
+            const SrtEntry &entry = g_srtEntries.at(row);
+            setRowCells(row, rowTexts(entry), true);
+            if (m_overlapMarked && entry.overlap)
+                table->item(row, kTextColumn)->setForeground(QBrush(g_colorTagRed));
+        }
+    }
+    emit table->model()->dataChanged(table->model()->index(first, 0),
+                                     table->model()->index(last, kColumnCount - 1));
     connectEdits();
 }
 
@@ -308,6 +372,8 @@ void SrtListWidget::setRowCells(int row, const SubtitleLine &text, bool withTool
 
 void SrtListWidget::tintCell(int row, int column, bool on)
 {
+    if (on)
+        makeRowCells(row, row);
     QTableWidgetItem *item = ui->tableWidget->item(row, column);
     if (!item)
         return;
@@ -331,18 +397,11 @@ void SrtListWidget::slot_loadSrtData()
     table->clearContents();
     const int count = g_srtEntries.size();
     lines.reserve(count);
+    for (const SrtEntry &entry : qAsConst(g_srtEntries))
+        lines.append(rowTexts(entry));
+    m_overlapMarked = false;
     table->setRowCount(count);
-    {
-        // One change report for the whole fill instead of one per cell.
-        const QSignalBlocker quiet(table->model());
-        for (int i = 0; i < count; ++i) {
-            lines.append(rowTexts(g_srtEntries.at(i)));
-            setRowCells(i, lines.last(), true);
-        }
-    }
-    if (count > 0)
-        emit table->model()->dataChanged(table->model()->index(0, 0),
-                                         table->model()->index(count - 1, kColumnCount - 1));
+    showRowsInView();
     table->setUpdatesEnabled(true);
     connectEdits();
 }
@@ -397,10 +456,13 @@ void SrtListWidget::slot_itemChanged(QTableWidgetItem *item)
     if (!hasEntryRow(row))
         return;
     QTableWidget *table = ui->tableWidget;
+    // A cell without an item still shows its entry's value.
+    const SubtitleLine shown = rowTexts(g_srtEntries.at(row));
+    const QString entryCells[kColumnCount] = {rowNumberText(row + 1), shown.begintime, shown.endtime, shown.text};
     QString cells[kColumnCount];
     for (int column = 0; column < kColumnCount; ++column) {
         const QTableWidgetItem *cell = table->item(row, column);
-        cells[column] = cell ? cell->text().trimmed() : QString();
+        cells[column] = cell ? cell->text().trimmed() : entryCells[column];
     }
     {
         QMutexLocker locker(&g_srtEntriesMutex);
@@ -432,6 +494,7 @@ void SrtListWidget::checkOverlap(QVector<QPair<int, int>> &pairs)
     if (!scanned)
         return;
     ui->label_ConflitNum->setText(QString::number(pairs.size()));
+    m_overlapMarked = true;
     QTableWidget *table = ui->tableWidget;
     const int rows = qMin(table->rowCount(), g_srtEntries.size());
     // A colour mark is no edit: it must not run the edit path.

@@ -65,6 +65,9 @@ public slots:
     // The drop area in the table's place (no subtitle file).
     void showDropZone();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void initTable();
     void clearRowHighlight();
@@ -72,6 +75,8 @@ private:
     void connectEdits();
     void disconnectEdits();
     void showTable();
+    void showRowsInView();
+    void makeRowCells(int first, int last);
     static SubtitleLine rowTexts(const SrtEntry &entry);
     void setRowCells(int row, const SubtitleLine &text, bool withToolTip);
     void tintCell(int row, int column, bool on);
@@ -83,6 +88,8 @@ private:
     int m_highlightRow = -1;
     int m_clickedRow = -1;
     int m_menuRow = -1;
+    // Set once the overlap scan has marked the rows' text since the fill.
+    bool m_overlapMarked = false;
     SrtPopWidget *m_popWidget = nullptr;
     SplitTimeWidget *m_splitWidget = nullptr;
     AutoSaveThread *m_autoSaveThread = nullptr;

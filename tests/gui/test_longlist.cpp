@@ -1,0 +1,232 @@
+#include "appstate.h"
+#include "cotentwidget.h"
+#include "fakemediaplayer.h"
+#include "guitestsupport.h"
+#include "localcodec.h"
+#include "maincontentwidget.h"
+#include "mainwidget.h"
+#include "sharedcolors.h"
+#include "signalproxy.h"
+#include "srtentry.h"
+#include "srtlistwidget.h"
+#include "testenv.h"
+#include "testmedia.h"
+#include "videowidget.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const int kLines = 3000;
+// Lines 20 ms apart; the two at kOverlapRow overlap, the last has two lines.
+const int kOverlapRow = 2950;
+
+QString lineText(int row)
+{
+    return row == kLines - 1 ? QStringLiteral("末行\n第二行") : QStringLiteral("第%1句").arg(row + 1);
+}
+
+QByteArray longSubRip()
+{
+    QByteArray out;
+    for (int row = 0; row < kLines; ++row) {
+        const int start = row * 20;
+        const int end = row == kOverlapRow ? start + 25 : start + 15;
+        out += QByteArray::number(row + 1) + "\r\n";
+        out += timeToString(millisecondsToTime(start)).toLatin1() + " --> "
+               + timeToString(millisecondsToTime(end)).toLatin1() + "\r\n";
+        out += lineText(row).toUtf8().replace("\n", "\r\n") + "\r\n\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// A list far longer than the table's view: a row gets its cells when the
+// user or playback brings it near, and what is typed into such a row reaches
+// the list like any other edit.
+class TestLongList final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void farRowGetsItsCells_data();
+    void farRowGetsItsCells();
+    void editOnLateRowIsKept_data();
+    void editOnLateRowIsKept();
+
+private:
+    SrtListWidget *list() const { return m_window->mainWidget()->contentWidget()->srtListWidget(); }
+    VideoWidget *video() const { return m_window->mainWidget()->contentWidget()->videoWidget(); }
+    QTableWidget *table() const { return list()->findChild<QTableWidget *>(QStringLiteral("tableWidget")); }
+    // Opens the media and the long file, with the player paused.
+    void openPaused();
+    bool rowIsShown(int row) const;
+
+    QTemporaryDir m_dir;
+    QString m_media;
+    QString m_srt;
+    CotentWidget *m_window = nullptr;
+};
+
+void TestLongList::initTestCase()
+{
+    failOnConnectWarnings();
+    initTestFolders();
+    FakeMediaPlayer::install();
+    m_media = m_dir.filePath(QStringLiteral("talk.wav"));
+    QVERIFY(makeToneBurstMedia(m_media, 2));
+    m_srt = m_dir.filePath(QStringLiteral("long.srt"));
+    QFile file(m_srt);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes = longSubRip();
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+void TestLongList::init()
+{
+    g_mediaPath.clear();
+    g_projectSetting = _ProjectSetting();
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries.clear();
+    }
+    m_window = new CotentWidget(nullptr);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestLongList::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    setMediaOpened(false);
+}
+
+void TestLongList::openPaused()
+{
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
+    emit g_signalProxy->signal_SelectMediafile(m_media);
+    video()->slot_clickPlaySwitchButton();
+    emit g_signalProxy->signal_SelectTxtfile(m_srt);
+    QCOMPARE(g_srtEntries.size(), kLines);
+    QCOMPARE(table()->rowCount(), kLines);
+    auto *playButton = video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch"));
+    QTest::mouseClick(playButton, Qt::LeftButton);
+    QVERIFY(isPlayPaused());
+}
+
+bool TestLongList::rowIsShown(int row) const
+{
+    const QTableWidget *cells = table();
+    const QRect rect = cells->visualRect(cells->model()->index(row, 3));
+    return cells->viewport()->rect().intersects(rect);
+}
+
+void TestLongList::farRowGetsItsCells_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("row");
+    QTest::addRow("scroll bar to the end") << QStringLiteral("scroll") << kLines - 1;
+    QTest::addRow("Ctrl+End") << QStringLiteral("ctrlEnd") << kLines - 1;
+    QTest::addRow("playback reaches it") << QStringLiteral("play") << 2900;
+    QTest::addRow("next overlap arrow") << QStringLiteral("nextOverlap") << kOverlapRow;
+}
+
+void TestLongList::farRowGetsItsCells()
+{
+    QFETCH(QString, way);
+    QFETCH(int, row);
+    openPaused();
+    QTableWidget *cells = table();
+    QVERIFY(!rowIsShown(row));
+    QVERIFY(!cells->item(row, 0));
+
+    if (way == QLatin1String("scroll")) {
+        cells->verticalScrollBar()->setValue(cells->verticalScrollBar()->maximum());
+    } else if (way == QLatin1String("ctrlEnd")) {
+        QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->visualItemRect(cells->item(0, 3)).center());
+        QTest::keyClick(cells, Qt::Key_End, Qt::ControlModifier);
+    } else if (way == QLatin1String("play")) {
+        QTest::mouseClick(video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
+        FakeMediaPlayer::last()->advanceTo(row * 20 + 5);
+    } else {
+        QTest::mouseClick(list()->findChild<QToolButton *>(QStringLiteral("toolButton_Next")), Qt::LeftButton);
+    }
+
+    QVERIFY(rowIsShown(row));
+    QVERIFY(cells->item(row, 0));
+    QCOMPARE(cells->item(row, 0)->text(), QString::number(row + 1));
+    QCOMPARE(cells->item(row, 1)->text(), timeToString(g_srtEntries.at(row).start));
+    QCOMPARE(cells->item(row, 2)->text(), timeToString(g_srtEntries.at(row).end));
+    QCOMPARE(cells->item(row, 3)->text(), lineText(row));
+    const bool overlapping = row == kOverlapRow || row == kOverlapRow + 1;
+    QCOMPARE(cells->item(row, 3)->foreground().color(), overlapping ? g_colorTagRed : g_srtEntries.at(row).tagColor);
+    if (way == QLatin1String("play") || way == QLatin1String("nextOverlap"))
+        QCOMPARE(cells->item(row, 3)->background().color(), g_colorRowSelected);
+    if (row == kLines - 1)
+        QVERIFY(cells->rowHeight(row) > cells->rowHeight(0));
+    // The rows around it are ready for the next scroll step.
+    QVERIFY(cells->item(row - 30, 3));
+}
+
+void TestLongList::editOnLateRowIsKept_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("downKeys");
+    QTest::addColumn<QString>("typed");
+    QTest::addRow("text") << 3 << 0 << QStringLiteral("far row edited");
+    QTest::addRow("start time") << 1 << 0 << QStringLiteral("00:00:50,001");
+    QTest::addRow("text after 300 times Down") << 3 << 300 << QStringLiteral("walked down and typed");
+}
+
+// The user's sequence: scroll far down, click a cell of a row shown there,
+// walk on with Down when asked, F2, type, Return.
+void TestLongList::editOnLateRowIsKept()
+{
+    QFETCH(int, column);
+    QFETCH(int, downKeys);
+    QFETCH(QString, typed);
+    openPaused();
+    QTableWidget *cells = table();
+    const int clicked = 2500;
+    QVERIFY(!cells->item(clicked, 0));
+    cells->verticalScrollBar()->setValue(clicked);
+    QVERIFY(rowIsShown(clicked));
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->visualItemRect(cells->item(clicked, column)).center());
+    for (int i = 0; i < downKeys; ++i)
+        QTest::keyClick(cells, Qt::Key_Down);
+    const int row = clicked + downKeys;
+    QCOMPARE(cells->currentRow(), row);
+    QVERIFY(rowIsShown(row));
+    QTest::keyClick(cells, Qt::Key_F2);
+    // Found in the table: the editor page's tool window may hold the focus.
+    auto *editor = cells->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), column == 3 ? lineText(row) : timeToString(g_srtEntries.at(row).start));
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(cells->item(row, column)->text(), typed);
+
+    const SrtEntry &entry = g_srtEntries.at(row);
+    if (column == 3) {
+        QCOMPARE(fromLocalText(entry.text), typed);
+        QCOMPARE(g_projectSetting.SrtListData.at(row).text, typed);
+    } else {
+        QCOMPARE(timeToString(entry.start), typed);
+        QCOMPARE(g_projectSetting.SrtListData.at(row).begintime, typed);
+    }
+    // The rest of the row is the entry's as before.
+    QCOMPARE(entry.index, row + 1);
+    QCOMPARE(timeToString(entry.end), timeToString(millisecondsToTime(row * 20 + 15)));
+}
+
+QTEST_MAIN(TestLongList)
+#include "test_longlist.moc"
