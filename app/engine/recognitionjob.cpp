@@ -102,13 +102,29 @@ QString jobFolderCopyPath(const QString &jobFolder, const QString &scriptPath, c
     return jobFolder + QLatin1Char('/') + QFileInfo(scriptPath).fileName() + suffix;
 }
 
+// A script in the local code page (GB18030) with characters GBK cannot hold:
+// its copy in GBK, those characters "?" as from a UTF-8 script, instead of
+// bytes the service would misread.
+QString inServiceCodePage(const QString &path, const QString &copy)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return path;
+    const QString text = fromLocalText(file.readAll());
+    if (codecHolds(serviceCodec(), text))
+        return path;
+    return writeFileSafely(copy, toServiceText(text)) ? copy : path;
+}
+
 // Where the script is sent from: a copy in the job folder in the service's
-// code page (GBK) when it is UTF-8 or SubRip, the script itself otherwise.
+// code page (GBK) when it is UTF-8, SubRip or holds what GBK cannot, the
+// script itself otherwise.
 QString scriptToSend(const QString &scriptPath, const QString &jobFolder)
 {
     if (jobFolder.isEmpty())
         return scriptPath;
-    return scriptCopy(scriptPath, jobFolderCopyPath(jobFolder, scriptPath, QStringLiteral(".txt")), serviceCodec());
+    const QString copy = jobFolderCopyPath(jobFolder, scriptPath, QStringLiteral(".txt"));
+    return inServiceCodePage(scriptCopy(scriptPath, copy, serviceCodec()), copy);
 }
 
 // The sent script's lines beside the user's own; empty when the script went

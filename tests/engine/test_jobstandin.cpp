@@ -70,6 +70,7 @@ private slots:
         const QStringList rare{QStringLiteral("第一句😀"), QStringLiteral("𪚥第二句"), QStringLiteral("第三句 ❤️")};
         const QString rareText = rare.join(QLatin1Char('\n')) + QLatin1Char('\n');
         QTest::addRow("UTF-8 text with emoji") << QStringLiteral("表情.txt") << rareText.toUtf8() << rare;
+        QTest::addRow("GB18030 text with emoji") << QStringLiteral("国标.txt") << toLocalText(rareText) << rare;
         QTest::addRow("UTF-8 SubRip with emoji")
             << QStringLiteral("表情.srt")
             << QString(subRip)
