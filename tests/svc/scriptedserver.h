@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -218,6 +219,19 @@ inline int closedPort()
     getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
     close(fd);
     return ntohs(addr.sin_port);
+}
+
+// A server running handler, with port set to its port; without a handler no
+// server and a port on which nothing listens.
+inline std::unique_ptr<ScriptedServer> serverOrNone(const ScriptedServer::Handler &handler, int &port)
+{
+    if (!handler) {
+        port = closedPort();
+        return nullptr;
+    }
+    auto server = std::make_unique<ScriptedServer>(handler);
+    port = server->port();
+    return server;
 }
 
 } // namespace svctest

@@ -242,12 +242,8 @@ TEST(Audio, Failures)
     testing::internal::CaptureStderr();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        std::unique_ptr<ScriptedServer> server;
-        int port = closedPort();
-        if (row.handler) {
-            server.reset(new ScriptedServer(row.handler));
-            port = server->port();
-        }
+        int port = 0;
+        const std::unique_ptr<ScriptedServer> server = serverOrNone(row.handler, port);
         errnum = 58;
         AudioJobInfo info{ 1, "t", 1, "f", nullptr, nullptr };
         Job job = runJob(port, row.audio, row.script, info);

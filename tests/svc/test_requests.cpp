@@ -388,12 +388,8 @@ TEST(Requests, ConnectionFailures)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        std::unique_ptr<ScriptedServer> server;
-        int port = closedPort();
-        if (row.handler) {
-            server.reset(new ScriptedServer(row.handler));
-            port = server->port();
-        }
+        int port = 0;
+        const std::unique_ptr<ScriptedServer> server = serverOrNone(row.handler, port);
         Outcome o = run(port, [](ServiceContext *c, std::string *out) {
             char *s = reinterpret_cast<char *>(1);
             int rc = subtitle_login(c, "u", "p", &s);
