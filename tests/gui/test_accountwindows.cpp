@@ -8,6 +8,7 @@
 #include "fakepasswordstore.h"
 #include "guitestsupport.h"
 #include "historywidget.h"
+#include "loopback.h"
 #include "recognitionjob.h"
 #include "settings.h"
 #include "signalproxy.h"
@@ -80,13 +81,6 @@ void closeTips()
     for (ExchangeTipWidget *tip : visibleTips())
         tip->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-int closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace

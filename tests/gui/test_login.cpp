@@ -4,6 +4,7 @@
 #include "fakepasswordstore.h"
 #include "guitestsupport.h"
 #include "loginwidget.h"
+#include "loopback.h"
 #include "recognitionjob.h"
 #include "regwidget.h"
 #include "servicecontext.h"
@@ -87,13 +88,6 @@ private:
     QByteArray m_body;
     QHash<QTcpSocket *, QByteArray> m_requests;
 };
-
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "fakedialogs.h"
 #include "fakepasswordstore.h"
 #include "guitestsupport.h"
+#include "loopback.h"
 #include "persontipwidget.h"
 #include "recognitionjob.h"
 #include "settings.h"
@@ -17,7 +18,6 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -36,13 +36,6 @@ QString leftTime(QWidget *w)
 void click(ClickLabel *label)
 {
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(3, 3));
-}
-
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
 }
 
 } // namespace
