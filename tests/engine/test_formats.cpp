@@ -2,6 +2,7 @@
 #include "platformpaths.h"
 #include "srtfixtures.h"
 #include "subtitleformats.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "textencoding.h"
 
@@ -29,8 +30,7 @@ QString describe(const SrtEntryList &entries)
 
 QByteArray readAll(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return readFileBytes(path, "<missing>");
 }
 
 const QByteArray AssHeader =

@@ -4,6 +4,7 @@
 #include "safefilewrite.h"
 #include "srtfixtures.h"
 #include "subtitleformats.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "textencoding.h"
 #include "xmloperate.h"
@@ -20,14 +21,7 @@ namespace {
 
 QByteArray readBytes(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    return readFileBytes(path, "<missing>");
 }
 
 QStringList entriesOf(const QString &folder)
@@ -92,7 +86,7 @@ bool writeScriptSource(const QString &path, int lines)
     QByteArray script;
     for (int i = 0; i < lines; ++i)
         script += QStringLiteral("第%1行的脚本文本，写得长一些\n").arg(i).toUtf8();
-    return writeBytes(path + QStringLiteral(".source"), script);
+    return writeFileBytes(path + QStringLiteral(".source"), script);
 }
 
 // A folder that takes no new file while the file in it stays writable. Root
@@ -164,7 +158,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.out"));
         const QByteArray old = "old content\r\n";
-        QVERIFY(writeBytes(path, old));
+        QVERIFY(writeFileBytes(path, old));
         QVERIFY(writeScriptSource(path, lines));
         const QStringList before = entriesOf(dir.path());
         bool written = true;
@@ -185,7 +179,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.srt"));
-        QVERIFY(writeBytes(path, QByteArray(100000, 'x')));
+        QVERIFY(writeFileBytes(path, QByteArray(100000, 'x')));
         const QStringList workFiles = entriesOf(g_tempWavFolder);
         {
             ClosedFolder closed(dir.path());
@@ -236,7 +230,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.srt"));
         const QByteArray old = "1\r\n00:00:00,000 --> 00:00:01,000\r\nA\r\n\r\n";
-        QVERIFY(writeBytes(path, old));
+        QVERIFY(writeFileBytes(path, old));
         const QString workFolder = g_tempWavFolder;
         g_tempWavFolder = dir.filePath(QStringLiteral("missing"));
         QString error;

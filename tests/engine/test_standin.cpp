@@ -1,5 +1,6 @@
 #include "standinclient.h"
 #include "standinprocess.h"
+#include "testbytes.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCodec>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -15,11 +15,6 @@ namespace {
 
 const QByteArray kUser = "alice";
 const QByteArray kPassword = "s3cret pass";
-
-QByteArray gbk(const QString &text)
-{
-    return QTextCodec::codecForName("GBK")->fromUnicode(text);
-}
 
 QString ffmpeg()
 {

@@ -2,6 +2,7 @@
 // lines, over-long fields; and its registration and payment pages.
 #include "standinclient.h"
 #include "standinprocess.h"
+#include "testbytes.h"
 #include "testenv.h"
 
 #include "quvexasvc.h"
@@ -12,7 +13,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCodec>
 
 #include <algorithm>
 #include <atomic>
@@ -26,11 +26,6 @@ namespace {
 const int kIdleConnections = 300;
 const int kPerAddressCap = 64;
 const int kCrowd = 200;
-
-QByteArray gbk(const QString &text)
-{
-    return QTextCodec::codecForName("GBK")->fromUnicode(text);
-}
 
 struct HttpReply
 {

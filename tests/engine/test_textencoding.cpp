@@ -1,23 +1,10 @@
 #include "appstate.h"
 #include "localcodec.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "textencoding.h"
 
 #include <QtTest>
-
-static QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-static void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 class TestTextEncoding final : public QObject
 {
@@ -97,7 +84,7 @@ private slots:
         QTemporaryDir userFolder(QDir::tempPath() + QStringLiteral("/用户 \"目录\"-XXXXXX"));
         QVERIFY(userFolder.isValid());
         const QString source = userFolder.filePath(QStringLiteral("剧本 一.txt"));
-        writeAll(source, content);
+        QVERIFY(writeFileBytes(source, content));
 
         QString path = source;
         QCOMPARE(::copyToTempFolder(path), code);
@@ -105,8 +92,8 @@ private slots:
             QCOMPARE(path, source);
         } else {
             QCOMPARE(path, g_tempWavFolder + QStringLiteral("/剧本 一.txt"));
-            QCOMPARE(readAll(path), copy);
-            QCOMPARE(readAll(source), content);  // the user's file is never touched
+            QCOMPARE(readFileBytes(path), copy);
+            QCOMPARE(readFileBytes(source), content);  // the user's file is never touched
         }
         QCOMPARE(QDir(userFolder.path()).entryList(QDir::Files).size(), 1);
     }

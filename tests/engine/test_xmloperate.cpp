@@ -1,5 +1,6 @@
 #include "appstate.h"
 #include "sharedcolors.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "xmloperate.h"
 
@@ -19,12 +20,6 @@ bool writeText(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray projectXml(const QByteArray &baseSetting, const QByteArray &lines,
@@ -152,7 +147,7 @@ void TestXmlOperate::projectRoundTrip()
     const QString path = m_dir.filePath(QStringLiteral("工程 %1.qvpro").arg(QTest::currentDataTag()));
     XmlOperate xml;
     QVERIFY(xml.WriteProjectSetting(path, setting));
-    QVERIFY(readBytes(path).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    QVERIFY(readFileBytes(path).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 
     _ProjectSetting read;
     read.SrtListData.append(SubtitleLine());  // replaced, not appended to
@@ -226,7 +221,7 @@ void TestXmlOperate::numbers()
     const QString path = m_dir.filePath(QStringLiteral("numbers.qvpro"));
     XmlOperate xml;
     QVERIFY(xml.WriteProjectSetting(path, setting));
-    QVERIFY(QString::fromUtf8(readBytes(path))
+    QVERIFY(QString::fromUtf8(readFileBytes(path))
                 .contains(QStringLiteral("<CurrentPlayPos>%1</CurrentPlayPos>").arg(text)));
     _ProjectSetting read;
     QVERIFY(xml.ReadProjectSetting(path, read));
@@ -301,7 +296,7 @@ void TestXmlOperate::listRoundTrip()
     const QString path = projectListFilePath();
     XmlOperate xml;
     QVERIFY(xml.WriteProjectList(path, list));
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = readFileBytes(path);
     QVERIFY(bytes.contains("<state>1</state>") && bytes.contains("<state>0</state>"));
     QVector<ProjectItem> read{ProjectItem()};
     QVERIFY(xml.ReadProjectList(path, read));
@@ -459,7 +454,7 @@ void TestXmlOperate::failedWriteKeepsOldFile()
 
     QVERIFY(!written);
     QVERIFY2(message.startsWith("Error: Cannot write file " + path.toUtf8() + ": "), message.constData());
-    QCOMPARE(readBytes(dir.filePath(QStringLiteral("old.qvpro"))), oldContent);
+    QCOMPARE(readFileBytes(dir.filePath(QStringLiteral("old.qvpro"))), oldContent);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
     if (how == QLatin1String("folder"))
         QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());

@@ -12,6 +12,7 @@
 #include "srtprogresswidget.h"
 #include "srtthread.h"
 #include "subtitleprojectpage.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "workerthreads.h"
 #include "writebacktarget.h"
@@ -39,23 +40,6 @@ QByteArray srtBytes(const QString &text, const char *codec)
 {
     return "1\r\n00:00:01,000 --> 00:00:02,500\r\n" + QTextCodec::codecForName(codec)->fromUnicode(text)
         + "\r\n\r\n";
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray gbk(const QString &text)
-{
-    return QTextCodec::codecForName("GBK")->fromUnicode(text);
 }
 
 void setList(const SrtEntryList &entries)
@@ -140,13 +124,13 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.srt"));
-        QVERIFY(writeFile(path, kOriginal));
+        QVERIFY(writeFileBytes(path, kOriginal));
         openedFile(oneLine(QStringLiteral("旧")), path, codec);
         edited(oneLine(QStringLiteral("你好，世界")));
         setMediaOpened(true);
         AutoSaveThread thread;
         startFast(thread, 50);
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(path), expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(readFileBytes(path), expected, 5000);
         thread.stop();
         QVERIFY(thread.isFinished());
     }
@@ -157,22 +141,22 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("w.srt"));
-        QVERIFY(writeFile(path, kOriginal));
+        QVERIFY(writeFileBytes(path, kOriginal));
         openedFile({}, path, "UTF-8");
         setMediaOpened(true);
         AutoSaveThread thread;
         startFast(thread, 100);
         QTest::qWait(300);
-        QCOMPARE(readAll(path), kOriginal);
+        QCOMPARE(readFileBytes(path), kOriginal);
 
         setMediaOpened(false);
         edited(oneLine(QStringLiteral("first")));
         QTest::qWait(300);
-        QCOMPARE(readAll(path), kOriginal);
+        QCOMPARE(readFileBytes(path), kOriginal);
 
         setMediaOpened(true);
         edited(oneLine(QStringLiteral("second")));
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(path), srtBytes(QStringLiteral("second"), "UTF-8"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(readFileBytes(path), srtBytes(QStringLiteral("second"), "UTF-8"), 5000);
         thread.stop();
     }
 
@@ -181,7 +165,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("x.srt"));
-        QVERIFY(writeFile(path, kOriginal));
+        QVERIFY(writeFileBytes(path, kOriginal));
         openedFile(oneLine(QStringLiteral("line")), path, "GBK");
         edited(oneLine(QStringLiteral("edited")));
         setMediaOpened(true);
@@ -190,7 +174,7 @@ private slots:
         QTest::qWait(100);
         edited({});
         QTest::qWait(600);
-        QCOMPARE(readAll(path), kOriginal);
+        QCOMPARE(readFileBytes(path), kOriginal);
         thread.stop();
     }
 
@@ -214,7 +198,7 @@ private slots:
         QCOMPARE(problems.first().at(0).toString(),
                  QStringLiteral("字幕文件“y.srt”自动保存失败，文件保持原样，请检查保存位置是否可写！"));
         QVERIFY(QDir().mkpath(folder));
-        QTRY_COMPARE_WITH_TIMEOUT(readAll(path), srtBytes(QStringLiteral("edited"), "GBK"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(readFileBytes(path), srtBytes(QStringLiteral("edited"), "GBK"), 5000);
         thread.stop();
     }
 
@@ -249,7 +233,7 @@ private slots:
         const QByteArray original = gbk(QStringLiteral("1\n00:00:01,000 --> 00:00:02,500\n第一行\n\n"
                                                        "2\n00:00:03,000 --> 00:00:04,000\n第二行\n\n"
                                                        "3\n00:00:05,000 --> 00:00:06,000\n\n"));
-        QVERIFY(writeFile(path, original));
+        QVERIFY(writeFileBytes(path, original));
         FakeDialogs dialogs;
         SrtListWidget table(nullptr);
         setMediaOpened(true);
@@ -287,7 +271,7 @@ private slots:
                                                                                : QStringLiteral("改过的第二行"));
         if (road == QLatin1String("other program")) {
             QTest::qWait(20);  // a later time of change
-            QVERIFY(writeFile(path, "other\r\n"));
+            QVERIFY(writeFileBytes(path, "other\r\n"));
         }
 
         AutoSaveThread *thread = table.autoSaveThread();
@@ -298,19 +282,19 @@ private slots:
         }
         QCoreApplication::processEvents();
         if (expected == QLatin1String("edited"))
-            QCOMPARE(readAll(path), gbk(QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行\r\n\r\n"
+            QCOMPARE(readFileBytes(path), gbk(QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行\r\n\r\n"
                                                        "2\r\n00:00:03,000 --> 00:00:04,000\r\n改过的第二行\r\n\r\n")));
         else if (expected == QLatin1String("other"))
-            QCOMPARE(readAll(path), QByteArray("other\r\n"));
+            QCOMPARE(readFileBytes(path), QByteArray("other\r\n"));
         else
-            QCOMPARE(readAll(path), original);
+            QCOMPARE(readFileBytes(path), original);
         QCOMPARE(dialogs.questionTexts(), notice.isEmpty() ? QStringList() : QStringList{notice});
 
         // Written once, the file is not written again until the list changes.
         if (expected == QLatin1String("edited")) {
-            QVERIFY(writeFile(path, "untouched\r\n"));
+            QVERIFY(writeFileBytes(path, "untouched\r\n"));
             thread->saveOnce();
-            QCOMPARE(readAll(path), QByteArray("untouched\r\n"));
+            QCOMPARE(readFileBytes(path), QByteArray("untouched\r\n"));
         }
     }
 
@@ -323,7 +307,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("表情.srt"));
         const QByteArray original = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行😀\r\n\r\n"
                                                    "2\r\n00:00:03,000 --> 00:00:04,000\r\n笑𪚥\r\n\r\n").toUtf8();
-        QVERIFY(writeFile(path, original));
+        QVERIFY(writeFileBytes(path, original));
         FakeDialogs dialogs;
         SrtListWidget table(nullptr);
         setMediaOpened(true);
@@ -334,9 +318,9 @@ private slots:
 
         table.autoSaveThread()->saveOnce();
 
-        QCOMPARE(readAll(path), original);
+        QCOMPARE(readFileBytes(path), original);
         const QString copy = QDir(g_tempWavFolder).filePath(QStringLiteral("表情.srt"));
-        QCOMPARE(readAll(copy), QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行😀\r\n\r\n"
+        QCOMPARE(readFileBytes(copy), QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行😀\r\n\r\n"
                                                "2\r\n00:00:03,000 --> 00:00:04,000\r\n笑𪚥 ß ñ 한국어\r\n\r\n").toUtf8());
         QVERIFY(dialogs.questionTexts().isEmpty());
     }

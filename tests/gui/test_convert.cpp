@@ -10,6 +10,7 @@
 #include "presetwidget.h"
 #include "settings.h"
 #include "signalproxy.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "usersession.h"
 #include "videoprobe.h"
@@ -49,12 +50,6 @@ bool makeClip(const QString &path)
 {
     return runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
                       "sine=f=440:d=1", "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 // A conversion row as the task page adds it: waiting for the runner.
@@ -140,7 +135,7 @@ void TestConvert::initTestCase()
     m_clip = QDir::temp().filePath(QStringLiteral("clip 1.mp4"));
     m_srt = QDir::temp().filePath(QStringLiteral("sub, 'a'.srt"));
     QVERIFY(makeClip(m_clip));
-    QVERIFY(writeFile(m_srt, "1\n00:00:00,000 --> 00:00:00,800\nhello\n\n"));
+    QVERIFY(writeFileBytes(m_srt, "1\n00:00:00,000 --> 00:00:00,800\nhello\n\n"));
 }
 
 void TestConvert::init()
@@ -188,7 +183,7 @@ void TestConvert::probe()
         path = QDir::temp().filePath(QStringLiteral("none.mp4"));
     } else if (kind == QLatin1String("text")) {
         path = QDir::temp().filePath(QStringLiteral("text.mp4"));
-        QVERIFY(writeFile(path, QByteArray(4000, 'x')));
+        QVERIFY(writeFileBytes(path, QByteArray(4000, 'x')));
     }
     const VideoProbe probe = probeVideo(path);
     QCOMPARE(probe.readable, readable);
@@ -452,7 +447,7 @@ void TestConvert::presets()
     QCOMPARE(g_presets.size(), 3);
     QCOMPARE(g_presets[2].presetName(), QStringLiteral("我的"));
     QCOMPARE(g_presets[2].presetType(), 1);
-    QVERIFY(writeFile(presetListFilePath(), "<PresetList><broken"));
+    QVERIFY(writeFileBytes(presetListFilePath(), "<PresetList><broken"));
     ConvertVideoWidget second;
     QCOMPARE(g_presets.size(), 2);
 }

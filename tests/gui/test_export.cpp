@@ -6,6 +6,7 @@
 #include "srtentry.h"
 #include "srtfixtures.h"
 #include "srtsavewidget.h"
+#include "testbytes.h"
 #include "testenv.h"
 
 #include <QComboBox>
@@ -28,12 +29,6 @@ QPointer<SrtSaveWidget> showSaveWidget(int format, int encoding = -1)
     if (encoding >= 0)
         child<QComboBox>(w, "comboBox_codeformat")->setCurrentIndex(encoding);
     return w;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const QString kFolderKey = QStringLiteral("/BaseSet/FolderPath");
@@ -154,7 +149,7 @@ void TestExport::exportFile()
     QCOMPARE(dialogs.asked.size(), 1);
     QCOMPARE(dialogs.asked[0].kind, QStringLiteral("saveFile"));
     QCOMPARE(dialogs.asked[0].caption, QStringLiteral("保存字幕"));
-    const QByteArray bytes = readAll(target);
+    const QByteArray bytes = readFileBytes(target);
     QTextCodec *textCodec = QTextCodec::codecForName(codec);
     QVERIFY(bytes.contains(textCodec->fromUnicode(QStringLiteral("你好"))));
     QVERIFY(bytes.contains(textCodec->fromUnicode(QStringLiteral("世界"))));
@@ -245,7 +240,7 @@ void TestExport::failedExport()
         w->slot_clickSaveButton();
     }
     if (fullDisk)
-        QCOMPARE(readAll(answer), old);
+        QCOMPARE(readFileBytes(answer), old);
 
     QCOMPARE(dialogs.count(QStringLiteral("saveFile")), 1);
     QCOMPARE(dialogs.questionsSeen(), QStringList{QStringLiteral("提示|字幕导出失败！")});
@@ -304,7 +299,7 @@ void TestExport::lineBeyondChosenEncoding()
     }
     QTRY_VERIFY(w.isNull());
     const QString written = target + (format == 2 ? QStringLiteral(".vtt") : QStringLiteral(".srt"));
-    const QByteArray bytes = readAll(written);
+    const QByteArray bytes = readFileBytes(written);
     QTextCodec *textCodec = QTextCodec::codecForName(codec);
     QVERIFY2(bytes.contains(textCodec->fromUnicode(beyond)), bytes.constData());
     QVERIFY(textCodec->toUnicode(bytes).contains(beyond));

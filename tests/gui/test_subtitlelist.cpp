@@ -24,6 +24,7 @@
 #include "srtlistwidget.h"
 #include "srtprogresswidget.h"
 #include "srtthread.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "testmedia.h"
 #include "videowidget.h"
@@ -48,18 +49,6 @@ QByteArray srtFile(const QByteArray &first, const QByteArray &second, bool overl
 {
     return "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + first + "\r\n\r\n2\r\n"
            + (overlap ? "00:00:01,500" : "00:00:03,000") + " --> 00:00:04,000\r\n" + second + "\r\n\r\n";
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Hover onto the middle of a block, press, move by dx scene units, release.
@@ -219,8 +208,8 @@ void TestSubtitleList::openingAnotherFileRebuildsViews()
 {
     const QString first = file(QStringLiteral("first.srt"));
     const QString second = file(QStringLiteral("second.srt"));
-    QVERIFY(writeFile(first, srtFile("one", "two", false)));
-    QVERIFY(writeFile(second, srtFile("uno", "dos", false) + "3\r\n00:00:03,500 --> 00:00:05,000\r\ntres\r\n"));
+    QVERIFY(writeFileBytes(first, srtFile("one", "two", false)));
+    QVERIFY(writeFileBytes(second, srtFile("uno", "dos", false) + "3\r\n00:00:03,500 --> 00:00:05,000\r\ntres\r\n"));
     openMediaAndPlay();
     emit g_signalProxy->signal_SelectTxtfile(first);
     QCOMPARE(blockSpans(), QStringList({"1.0-2.0", "3.0-4.0"}));
@@ -306,7 +295,7 @@ void TestSubtitleList::projectOpenedDuringJobIsRefused()
 void TestSubtitleList::newProjectClearsEditor()
 {
     const QString srt = file(QStringLiteral("lines.srt"));
-    QVERIFY(writeFile(srt, srtFile("one", "two", true)));
+    QVERIFY(writeFileBytes(srt, srtFile("one", "two", true)));
     openMediaAndPlay();
     emit g_signalProxy->signal_SelectTxtfile(srt);
     QCOMPARE(table()->rowCount(), 2);
@@ -334,7 +323,7 @@ void TestSubtitleList::openedProjectIsNotWrittenIntoEarlierFile()
 {
     const QByteArray earlierBytes = toLocalText(QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n早先的字幕\r\n\r\n"));
     const QString earlier = file(QStringLiteral("earlier.srt"));
-    QVERIFY(writeFile(earlier, earlierBytes));
+    QVERIFY(writeFileBytes(earlier, earlierBytes));
     openMediaAndPlay();
     emit g_signalProxy->signal_SelectTxtfile(earlier);
     QCOMPARE(g_textPath, earlier);
@@ -362,7 +351,7 @@ void TestSubtitleList::openedProjectIsNotWrittenIntoEarlierFile()
     writeBack.start();
     QTest::qWait(200);
     writeBack.stop();
-    QCOMPARE(readAll(earlier), earlierBytes);
+    QCOMPARE(readFileBytes(earlier), earlierBytes);
 }
 
 void TestSubtitleList::typedTextIsKeptWhenPlaybackMoves_data()
@@ -388,7 +377,7 @@ void TestSubtitleList::typedTextIsKeptWhenPlaybackMoves()
     QFETCH(int, column);
     QFETCH(QString, typed);
     const QString srt = file(QStringLiteral("typed.srt"));
-    QVERIFY(writeFile(srt, srtFile("one", "two", false)));
+    QVERIFY(writeFileBytes(srt, srtFile("one", "two", false)));
     openMediaAndPlay();
     emit g_signalProxy->signal_SelectTxtfile(srt);
     m_window->activateWindow();
@@ -445,7 +434,7 @@ void TestSubtitleList::typedTextIsKeptWhenPlaybackMoves()
 void TestSubtitleList::cellsNotEditableBeforeMedia()
 {
     const QString srt = file(QStringLiteral("early.srt"));
-    QVERIFY(writeFile(srt, srtFile("one", "two", false)));
+    QVERIFY(writeFileBytes(srt, srtFile("one", "two", false)));
     emit g_signalProxy->signal_SelectTxtfile(srt);
     QVERIFY(!isMediaOpened());
     QTableWidget *cells = table();
@@ -459,7 +448,7 @@ void TestSubtitleList::cellsNotEditableBeforeMedia()
 void TestSubtitleList::editKeyOpensClickedCell()
 {
     const QString srt = file(QStringLiteral("key.srt"));
-    QVERIFY(writeFile(srt, srtFile("one", "two", false)));
+    QVERIFY(writeFileBytes(srt, srtFile("one", "two", false)));
     emit g_signalProxy->signal_clickTab(PageEditor, 0);
     openMediaAndPlay();
     emit g_signalProxy->signal_SelectTxtfile(srt);
@@ -703,7 +692,7 @@ void TestSubtitleList::playerLineFollowsEdits()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     const QString srt = file(QStringLiteral("shown.srt"));
-    QVERIFY(writeFile(srt, srtFile("one", "two", false)));
+    QVERIFY(writeFileBytes(srt, srtFile("one", "two", false)));
     openMediaAndPlay();
     emit g_signalProxy->signal_SelectTxtfile(srt);
     QTest::mouseClick(video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
