@@ -22,16 +22,19 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextCodec>
 #include <QTextDocument>
+#include <QThread>
 #include <QToolButton>
 
 #include <limits>
@@ -175,6 +178,38 @@ QString entryText(const QByteArray &local)
         return QString::fromLatin1(local);
     static QTextCodec::ConverterState state;
     return localCodec()->toUnicode(local.constData(), local.size(), &state);
+}
+
+struct OpenedText
+{
+    QString path;  // the file read: the user's, or its copy in the local code page
+    int encoding = ConversionFailed;
+    SrtEntryList entries;
+    bool tooLong = false;
+};
+
+// A long file takes longer to convert and read than a frame lasts: it is
+// read on a thread of its own while the window keeps painting and its timers
+// run. Input waits until the file is in, so nothing the user does meets a
+// half-opened file.
+OpenedText readTextFile(const QString &file, bool subRip)
+{
+    OpenedText opened;
+    opened.path = file;
+    QThread *reader = QThread::create([&opened, subRip] {
+        opened.encoding = copyToTempFolder(opened.path);
+        if (subRip)
+            loadSubtitleResultFile(opened.path, opened.entries);
+        else
+            opened.tooLong = loadTextLines(opened.path, opened.entries);
+    });
+    QEventLoop loop;
+    QObject::connect(reader, &QThread::finished, &loop, &QEventLoop::quit);
+    reader->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    reader->wait();
+    delete reader;
+    return opened;
 }
 
 } // namespace
@@ -687,14 +722,16 @@ void SrtListWidget::slot_SelectTxtfile(QString strFile)
         userDialogs().notice(QStringLiteral("文本格式不支持！"));
         return;
     }
-    QString path = strFile;
-    const int encoding = copyToTempFolder(path);
-    SrtEntryList loaded;
-    bool tooLong = false;
-    if (suffix == QLatin1String("srt"))
-        loadSubtitleResultFile(path, loaded);
-    else
-        tooLong = loadTextLines(path, loaded);
+    const int serial = ++m_openSerial;
+    const QPointer<SrtListWidget> alive(this);
+    OpenedText opened = readTextFile(strFile, suffix == QLatin1String("srt"));
+    // Gone, or another file was opened while this one was read.
+    if (!alive || serial != m_openSerial)
+        return;
+    const QString &path = opened.path;
+    const int encoding = opened.encoding;
+    SrtEntryList &loaded = opened.entries;
+    const bool tooLong = opened.tooLong;
     if (tooLong)
         loaded.clear();
     {

@@ -88,6 +88,7 @@ private:
     int m_highlightRow = -1;
     int m_clickedRow = -1;
     int m_menuRow = -1;
+    int m_openSerial = 0;
     // Set once the overlap scan has marked the rows' text since the fill.
     bool m_overlapMarked = false;
     SrtPopWidget *m_popWidget = nullptr;

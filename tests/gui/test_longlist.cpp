@@ -30,10 +30,10 @@ QString lineText(int row)
     return row == kLines - 1 ? QStringLiteral("末行\n第二行") : QStringLiteral("第%1句").arg(row + 1);
 }
 
-QByteArray longSubRip()
+QByteArray longSubRip(int lines = kLines)
 {
     QByteArray out;
-    for (int row = 0; row < kLines; ++row) {
+    for (int row = 0; row < lines; ++row) {
         const int start = row * 20;
         const int end = row == kOverlapRow ? start + 25 : start + 15;
         out += QByteArray::number(row + 1) + "\r\n";
@@ -42,6 +42,12 @@ QByteArray longSubRip()
         out += lineText(row).toUtf8().replace("\n", "\r\n") + "\r\n\r\n";
     }
     return out;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -60,6 +66,8 @@ private slots:
     void farRowGetsItsCells();
     void editOnLateRowIsKept_data();
     void editOnLateRowIsKept();
+    void windowTicksWhileLongFileIsRead();
+    void fileOpenedMeanwhileWins();
 
 private:
     SrtListWidget *list() const { return m_window->mainWidget()->contentWidget()->srtListWidget(); }
@@ -83,10 +91,7 @@ void TestLongList::initTestCase()
     m_media = m_dir.filePath(QStringLiteral("talk.wav"));
     QVERIFY(makeToneBurstMedia(m_media, 2));
     m_srt = m_dir.filePath(QStringLiteral("long.srt"));
-    QFile file(m_srt);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    const QByteArray bytes = longSubRip();
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    QVERIFY(writeFile(m_srt, longSubRip()));
 }
 
 void TestLongList::init()
@@ -226,6 +231,42 @@ void TestLongList::editOnLateRowIsKept()
     // The rest of the row is the entry's as before.
     QCOMPARE(entry.index, row + 1);
     QCOMPARE(timeToString(entry.end), timeToString(millisecondsToTime(row * 20 + 15)));
+}
+
+// The file is converted and read off the window's thread: its timers (the
+// player's, the clock's) keep running meanwhile.
+void TestLongList::windowTicksWhileLongFileIsRead()
+{
+    const QString longer = m_dir.filePath(QStringLiteral("longer.srt"));
+    QVERIFY(writeFile(longer, longSubRip(60000)));
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    int ticks = 0;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(1);
+    emit g_signalProxy->signal_SelectTxtfile(longer);
+    ticker.stop();
+    QVERIFY(ticks > 0);
+    QCOMPARE(g_srtEntries.size(), 60000);
+    QCOMPARE(table()->rowCount(), 60000);
+    QCOMPARE(fromLocalText(g_srtEntries.last().text), lineText(59999));
+}
+
+// A second file opened while the first is still read (from a timer: the
+// user's input waits) is the one shown, whichever read ends first.
+void TestLongList::fileOpenedMeanwhileWins()
+{
+    const QString small = m_dir.filePath(QStringLiteral("small.srt"));
+    QVERIFY(writeFile(small, "1\r\n00:00:01,000 --> 00:00:02,000\r\nshort file\r\n\r\n"));
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
+    emit g_signalProxy->signal_SelectMediafile(m_media);
+    QTimer::singleShot(0, [small] { emit g_signalProxy->signal_SelectTxtfile(small); });
+    emit g_signalProxy->signal_SelectTxtfile(m_srt);
+    QCOMPARE(g_srtEntries.size(), 1);
+    QCOMPARE(g_srtEntries.first().text, QByteArray("short file"));
+    QCOMPARE(table()->rowCount(), 1);
+    QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("short file"));
+    QCOMPARE(QFileInfo(g_textPath).fileName(), QStringLiteral("small.srt"));
 }
 
 QTEST_MAIN(TestLongList)
