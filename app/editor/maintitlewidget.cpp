@@ -164,8 +164,10 @@ void MainTitleWidget::slot_clickOpenSrtfileButton()
         return;
     const QString path = userDialogs().openFile(this, QStringLiteral("打开文本文件"), g_folderPath,
                                                       textFileFilter());
-    if (!path.isEmpty())
-        openTextFile(path);
+    // The file's lines replace the open ones: unsaved edits are asked about first.
+    if (path.isEmpty() || (hasUnsavedList() && !askToSaveOpenProject(this)))
+        return;
+    openTextFile(path);
 }
 
 void MainTitleWidget::openTextFile(const QString &path)

@@ -566,7 +566,7 @@ void TestSubtitleList::leavingEditedListAsks_data()
     QTest::addColumn<bool>("edited");
     QTest::addColumn<Reply>("answer");
     QTest::addColumn<bool>("saveFails");
-    for (const char *road : {"new project", "other project"}) {
+    for (const char *road : {"new project", "other project", "subtitle file"}) {
         QTest::addRow("%s: no edit, no question", road) << QString::fromLatin1(road) << false << Reply::Ok << false;
         QTest::addRow("%s: 取消 keeps everything", road) << QString::fromLatin1(road) << true << Reply::Dismissed
                                                         << false;
@@ -577,8 +577,8 @@ void TestSubtitleList::leavingEditedListAsks_data()
     }
 }
 
-// An edited list is never dropped by 新建工程 or by opening another project
-// without the question the window's close asks.
+// An edited list is never dropped by 新建工程, by opening another project or
+// by opening a subtitle file without the question the window's close asks.
 void TestSubtitleList::leavingEditedListAsks()
 {
     QFETCH(QString, road);
@@ -611,6 +611,11 @@ void TestSubtitleList::leavingEditedListAsks()
     if (road == QLatin1String("new project")) {
         emit g_signalProxy->signal_clickTab(PageStart, 0);
         QTest::mouseClick(m_window->findChild<QToolButton *>(QStringLiteral("toolButton_New")), Qt::LeftButton);
+    } else if (road == QLatin1String("subtitle file")) {
+        const QString subtitles = file(QStringLiteral("other%1.srt").arg(rowNumber));
+        QVERIFY(writeFile(subtitles, "1\r\n00:00:01,000 --> 00:00:02,000\r\nfile line\r\n\r\n"));
+        fake.fileAnswers = QStringList{subtitles};
+        QTest::mouseClick(m_window->mainWidget()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
     } else {
         enterListedProject(second);
     }
@@ -636,6 +641,9 @@ void TestSubtitleList::leavingEditedListAsks()
     if (road == QLatin1String("new project")) {
         QVERIFY(g_srtEntries.isEmpty());
         QCOMPARE(table()->rowCount(), 0);
+    } else if (road == QLatin1String("subtitle file")) {
+        QCOMPARE(g_currentProjectPath, first);
+        QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("file line"));
     } else {
         QTRY_VERIFY(isMediaOpened());
         QCOMPARE(g_currentProjectPath, second);
