@@ -613,7 +613,7 @@ void TestSubtitleList::leavingEditedListAsks()
         QTest::mouseClick(m_window->findChild<QToolButton *>(QStringLiteral("toolButton_New")), Qt::LeftButton);
     } else if (road == QLatin1String("subtitle file")) {
         const QString subtitles = file(QStringLiteral("other%1.srt").arg(rowNumber));
-        QVERIFY(writeFile(subtitles, "1\r\n00:00:01,000 --> 00:00:02,000\r\nfile line\r\n\r\n"));
+        QVERIFY(writeFileBytes(subtitles, "1\r\n00:00:01,000 --> 00:00:02,000\r\nfile line\r\n\r\n"));
         fake.fileAnswers = QStringList{subtitles};
         QTest::mouseClick(m_window->mainWidget()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
     } else {
