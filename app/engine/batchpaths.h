@@ -4,7 +4,7 @@
 
 // The names a batch row derives from its media path.
 
-// Media suffixes the task table takes, as the add-media dialog lists them.
+// Media suffixes the task table takes; the media file dialogs list them too.
 extern const char kBatchMediaSuffixes[];
 
 // True when the file's suffix (after the last dot of its name), in any case,

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "batchpaths.h"
+
 #include <QString>
 
 // File dialog filters. Qt on Linux splits patterns on spaces only, so the
 // patterns are space-separated while the visible labels stay as shown.
 inline QString mediaFileFilter()
 {
-    return QStringLiteral("音视频文件(*.avi *.mp4 *.mkv *.mpg *.mpeg *.wmv *.flv *.mov *.mp3 *.wav);;"
-                          "所有文件(*.*)");
+    const QString patterns =
+        QString::fromLatin1(kBatchMediaSuffixes).replace(QStringLiteral("; "), QStringLiteral(" "));
+    return QStringLiteral("音视频文件(%1);;所有文件(*.*)").arg(patterns);
 }
 
 inline QString textFileFilter()
