@@ -9,6 +9,7 @@
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtlistwidget.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "testmedia.h"
 #include "videowidget.h"
@@ -42,12 +43,6 @@ QByteArray longSubRip(int lines = kLines)
         out += lineText(row).toUtf8().replace("\n", "\r\n") + "\r\n\r\n";
     }
     return out;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -91,7 +86,7 @@ void TestLongList::initTestCase()
     m_media = m_dir.filePath(QStringLiteral("talk.wav"));
     QVERIFY(makeToneBurstMedia(m_media, 2));
     m_srt = m_dir.filePath(QStringLiteral("long.srt"));
-    QVERIFY(writeFile(m_srt, longSubRip()));
+    QVERIFY(writeFileBytes(m_srt, longSubRip()));
 }
 
 void TestLongList::init()
@@ -238,7 +233,7 @@ void TestLongList::editOnLateRowIsKept()
 void TestLongList::windowTicksWhileLongFileIsRead()
 {
     const QString longer = m_dir.filePath(QStringLiteral("longer.srt"));
-    QVERIFY(writeFile(longer, longSubRip(60000)));
+    QVERIFY(writeFileBytes(longer, longSubRip(60000)));
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     int ticks = 0;
@@ -257,7 +252,7 @@ void TestLongList::windowTicksWhileLongFileIsRead()
 void TestLongList::fileOpenedMeanwhileWins()
 {
     const QString small = m_dir.filePath(QStringLiteral("small.srt"));
-    QVERIFY(writeFile(small, "1\r\n00:00:01,000 --> 00:00:02,000\r\nshort file\r\n\r\n"));
+    QVERIFY(writeFileBytes(small, "1\r\n00:00:01,000 --> 00:00:02,000\r\nshort file\r\n\r\n"));
     emit g_signalProxy->signal_clickTab(PageEditor, 0);
     emit g_signalProxy->signal_SelectMediafile(m_media);
     QTimer::singleShot(0, [small] { emit g_signalProxy->signal_SelectTxtfile(small); });
