@@ -39,6 +39,7 @@
 #include "projectcontentwidget.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "srtlistwidget.h"
 #include "updatepwdwidget.h"
 #include "waveloader.h"
 #include "workerthreads.h"
@@ -50,6 +51,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QScreen>
@@ -199,6 +201,30 @@ void saveWaveSeekShots(CotentWidget *window, const QString &folder)
         wave->view()->horizontalScrollBar()->setValue(x);
         settle(200);
         saveScreen(folder + QStringLiteral("/screen-blocks-%1.png").arg(x));
+    }
+    // 100,000 lines, every tenth of two lines: the table makes the cells of
+    // the rows it is scrolled to.
+    lines.clear();
+    for (int i = 0; i < 100000; ++i) {
+        SrtEntry line;
+        line.start = secondsToTime(0.07 * i);
+        line.end = secondsToTime(0.07 * i + 0.05);
+        line.text = toLocalText(i % 10 ? QStringLiteral("第%1句字幕").arg(i + 1)
+                                       : QStringLiteral("第%1句字幕\nsecond line").arg(i + 1));
+        lines.append(line);
+    }
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries = lines;
+    }
+    announceSrtListReplaced();
+    settle(200);  // the scroll range follows the new row count
+    auto *table = window->mainWidget()->contentWidget()->srtListWidget()->findChild<QTableWidget *>(
+        QStringLiteral("tableWidget"));
+    for (int row : {49995, 99990}) {
+        table->verticalScrollBar()->setValue(row);
+        settle(200);
+        saveScreen(folder + QStringLiteral("/screen-table-%1.png").arg(row));
     }
     {
         QMutexLocker lock(&g_srtEntriesMutex);
