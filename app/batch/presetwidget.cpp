@@ -3,8 +3,8 @@
 
 #include "presetvalue.h"
 #include "signalproxy.h"
+#include "widgetfill.h"
 
-#include <QPainter>
 
 PresetWidget::PresetWidget(QWidget *parent)
     : QWidget(parent)
@@ -52,11 +52,7 @@ void PresetWidget::mousePressEvent(QMouseEvent *)
 
 void PresetWidget::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_selected ? QColor(55, 94, 148) : m_color);
-    painter.drawRect(rect());
-    painter.end();
+    fillWidget(this, m_selected ? QColor(55, 94, 148) : m_color);
     QWidget::paintEvent(event);
 }
 

@@ -9,11 +9,11 @@
 #include "speedtipwidget.h"
 #include "srtentry.h"
 #include "userdialogs.h"
+#include "widgetfill.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QPainter>
 #include <QShortcut>
 #include <QThread>
 
@@ -410,10 +410,6 @@ void VideoWidget::slot_noticePlayvolumeChanged(double d)
 
 void VideoWidget::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(51, 51, 51));
-    painter.drawRect(rect());
-    painter.end();
+    fillWidget(this, QColor(51, 51, 51));
     QWidget::paintEvent(event);
 }

@@ -7,10 +7,10 @@
 #include "signalproxy.h"
 #include "subtitleprojectpage.h"
 #include "taskmanagewidget.h"
+#include "widgetfill.h"
 #include "workerthreads.h"
 
 #include <QCloseEvent>
-#include <QPainter>
 #include <QStackedLayout>
 
 CotentWidget::CotentWidget(QWidget *parent)
@@ -73,10 +73,6 @@ void CotentWidget::closeEvent(QCloseEvent *event)
 
 void CotentWidget::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(21, 21, 21));
-    painter.drawRect(rect());
-    painter.end();
+    fillWidget(this, QColor(21, 21, 21));
     QWidget::paintEvent(event);
 }

@@ -1,7 +1,7 @@
 #include "projectlistitem.h"
 #include "ui_projectlistitem.h"
 
-#include <QPainter>
+#include "widgetfill.h"
 
 ProjectListItem::ProjectListItem(QWidget *parent)
     : QWidget(parent)
@@ -48,8 +48,5 @@ void ProjectListItem::mouseDoubleClickEvent(QMouseEvent *)
 
 void ProjectListItem::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(42, 42, 42));
-    painter.drawRect(rect());
+    fillWidget(this, QColor(42, 42, 42));
 }

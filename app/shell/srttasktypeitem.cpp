@@ -1,7 +1,7 @@
 #include "srttasktypeitem.h"
 #include "ui_srttasktypeitem.h"
 
-#include <QPainter>
+#include "widgetfill.h"
 
 SrtTasktypeITem::SrtTasktypeITem(QWidget *parent)
     : QWidget(parent)
@@ -56,8 +56,5 @@ void SrtTasktypeITem::leaveEvent(QEvent *)
 
 void SrtTasktypeITem::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(67, 67, 67));
-    painter.drawRect(rect());
+    fillWidget(this, QColor(67, 67, 67));
 }

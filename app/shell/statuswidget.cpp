@@ -2,9 +2,9 @@
 #include "ui_statuswidget.h"
 
 #include "signalproxy.h"
+#include "widgetfill.h"
 
 #include <QDebug>
-#include <QPainter>
 
 namespace {
 const char *const tabImageNames[] = {"one", "two", "three", "four"};
@@ -70,10 +70,6 @@ void StatusWidget::slot_clickTab(int i, int)
 
 void StatusWidget::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(51, 51, 51));
-    painter.drawRect(rect());
-    painter.end();
+    fillWidget(this, QColor(51, 51, 51));
     QWidget::paintEvent(event);
 }

@@ -1,7 +1,7 @@
 #include "tabclickbutton.h"
 #include "ui_tabclickbutton.h"
 
-#include <QPainter>
+#include "widgetfill.h"
 
 TabClickButton::TabClickButton(QWidget *parent)
     : QWidget(parent)
@@ -48,8 +48,5 @@ void TabClickButton::mousePressEvent(QMouseEvent *)
 
 void TabClickButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_fillColor);
-    painter.drawRect(rect());
+    fillWidget(this, m_fillColor);
 }
