@@ -4,6 +4,7 @@
 #include "platformpaths.h"
 #include "preparedwav.h"
 #include "recognitionjob.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "wavfile.h"
 
@@ -49,12 +50,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Runs the real ffmpeg to make a test clip; true when it succeeded.
@@ -273,7 +268,7 @@ private slots:
         QVERIFY(jobFolders().isEmpty());
 
         auto call = [&](const QString &step) {
-            return QString::fromUtf8(readBytes(log + "." + step)).split('\n', Qt::SkipEmptyParts);
+            return QString::fromUtf8(readFileBytes(log + "." + step)).split('\n', Qt::SkipEmptyParts);
         };
         for (const QString &step : ran)
             QVERIFY2(QFile::exists(log + "." + step), qPrintable(step));
@@ -292,7 +287,7 @@ private slots:
             QCOMPARE(call("gain"), QStringList({"-y", "-i", raw1, "-filter_complex", "volume=volume=3.28",
                                                 destination, "pipe no"}));
         if (made)
-            QCOMPARE(readBytes(destination), readBytes(fixture));
+            QCOMPARE(readFileBytes(destination), readFileBytes(fixture));
     }
 
     void missingFfmpeg()
@@ -438,7 +433,7 @@ private slots:
         worker->start();
         // Extraction and resampling run side by side: both are waiting.
         QList<QByteArray> pids;
-        QTRY_VERIFY_WITH_TIMEOUT((pids = readBytes(pidFile).split('\n')).size() == 3, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT((pids = readFileBytes(pidFile).split('\n')).size() == 3, 60000);
         control.cancel = true;
         QVERIFY(worker->wait(60000));
         delete worker;

@@ -7,6 +7,7 @@
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtlistwidget.h"
+#include "testbytes.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -53,11 +54,6 @@ QString writeFile(const QString &folder, const QString &name, const QByteArray &
         return QString();
     file.write(bytes);
     return path;
-}
-
-QByteArray gbk(const QString &text)
-{
-    return QTextCodec::codecForName("GBK")->fromUnicode(text);
 }
 
 } // namespace

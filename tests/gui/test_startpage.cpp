@@ -12,6 +12,7 @@
 #include "srtentry.h"
 #include "subtitleprojectpage.h"
 #include "systemtipwidget.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "testmedia.h"
 #include "waveloader.h"
@@ -19,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -30,12 +30,6 @@ namespace {
 const QString kTipKey = QStringLiteral("/BaseSet/ShowSystemTip");
 const QString kTooLong = QStringLiteral("字幕文本中存在行内容过长，需作断行处理，然后重新开始！");
 const QString kInvalidProject = QStringLiteral("工程文件无效！");
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 _ProjectSetting sampleProject(const QString &media)
 {
@@ -161,7 +155,7 @@ void TestStartPage::alignmentRequest()
     QString scriptPath;
     if (!script.isEmpty()) {
         scriptPath = m_dir.filePath(QStringLiteral("%1.txt").arg(QTest::currentDataTag()));
-        QVERIFY(writeFile(scriptPath, script));
+        QVERIFY(writeFileBytes(scriptPath, script));
     }
     const QString media = m_dir.filePath(QStringLiteral("talk.mp4"));
     g_mediaPath = QStringLiteral("/earlier.mp4");
@@ -241,7 +235,7 @@ void TestStartPage::unreadableProjectIsRefused()
     // The next one cannot be read: refused, and nothing of the first is lost.
     const QString bad = m_dir.filePath(QStringLiteral("bad-%1.qvpro").arg(QTest::currentDataTag()));
     if (!contents.isEmpty())
-        QVERIFY(writeFile(bad, contents));
+        QVERIFY(writeFileBytes(bad, contents));
     g_currentProjectPath = bad;
     emit g_signalProxy->signal_OpenNewProject();
     QCOMPARE(dialogs.questionTexts(), QStringList{kInvalidProject});
@@ -288,7 +282,7 @@ void TestStartPage::newProjectDropsWaveLoad()
     AudioWaveWidget *wave = editor.contentWidget()->audioWaveWidget();
     QSignalSpy loaded(wave->waveLoader(), &WaveLoader::loaded);
     const QString media = m_dir.filePath(QStringLiteral("talk.mkv"));
-    QVERIFY(writeFile(media, "not read"));
+    QVERIFY(writeFileBytes(media, "not read"));
     g_wavPath.clear();
     {
         WaitingFfmpeg ffmpeg(m_dir.path());
