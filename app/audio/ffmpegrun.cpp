@@ -4,6 +4,7 @@
 #include "platformpaths.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -13,10 +14,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -78,132 +75,63 @@ double FfmpegProgress::share() const
 namespace {
 
 // One ffmpeg child process, the end of its log kept for an error report and
-// fed to its progress. It is spawned without a copy of this process's memory
-// map (posix_spawn shares it until the exec): after a fork every page the
-// window writes faults once, which stretched its paints during a preparation.
+// fed to its progress.
 class FfmpegChild
 {
 public:
-    FfmpegChild() = default;
-    FfmpegChild(const FfmpegChild &) = delete;
-    FfmpegChild &operator=(const FfmpegChild &) = delete;
-    ~FfmpegChild()
-    {
-        kill();
-        if (m_output >= 0)
-            ::close(m_output);
-    }
-
     // False (said on standard output) when it could not be started.
     bool start(const QStringList &arguments)
     {
         const QString program = ffmpegProgram();
-        const int error = program.isEmpty() ? ENOENT : spawn(program, arguments);
-        if (error != 0) {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        if (!program.isEmpty()) {
+            m_process.start(program, arguments);
+            m_process.waitForStarted(-1);
+        }
+        if (program.isEmpty() || m_process.state() == QProcess::NotRunning) {
             std::printf("CreateProcess [%s %s]failed (%d).\n", qPrintable(program),
-                        qPrintable(arguments.join(QLatin1Char(' '))), error);
+                        qPrintable(arguments.join(QLatin1Char(' '))), int(m_process.error()));
             std::fflush(stdout);
             return false;
         }
         return true;
     }
-    bool running() { return m_pid > 0 && !reap(WNOHANG); }
-    // Waits up to ms for it to end, taking its log meanwhile; true once it has.
-    bool waitEnded(int ms)
-    {
-        if (!running())
-            return true;
-        pollfd output = {m_output, POLLIN, 0};
-        if (::poll(&output, 1, ms) > 0)
-            readAvailable();
-        return !running();
-    }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // Waits up to ms for it to end; true once it has.
+    bool waitEnded(int ms) { return !running() || m_process.waitForFinished(ms) || !running(); }
     // Takes what it logged since; true when its progress moved.
     bool readLog()
     {
-        readAvailable();
-        const QByteArray more = m_unread;
-        m_unread.clear();
+        const QByteArray more = m_process.readAll();
         m_log = (m_log + more).right(KeptOutputBytes);
         return m_progress.feed(more);
     }
     double share() const { return m_progress.share(); }
-    bool succeeded() { return !running() && exitCode() == 0; }
+    bool succeeded() const
+    {
+        return !running() && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
     void kill()
     {
         if (!running())
             return;
-        ::kill(m_pid, SIGKILL);
-        reap(0);
+        m_process.kill();
+        m_process.waitForFinished(-1);
     }
     void reportFailure() const
     {
-        qWarning("ffmpeg ended with code %d: %s", exitCode(), m_log.right(400).trimmed().constData());
+        qWarning("ffmpeg ended with code %d: %s", m_process.exitCode(), m_log.right(400).trimmed().constData());
     }
     // Why it failed in ffmpeg's own words; its exit code when it said nothing.
     QString failureReason() const
     {
         const QString reason = ffmpegFailureReason(QString::fromLocal8Bit(m_log).split(QRegularExpression(QStringLiteral("[\r\n]"))));
-        return reason.isEmpty() ? QStringLiteral("ffmpeg 退出码 %1").arg(exitCode()) : reason;
+        return reason.isEmpty() ? QStringLiteral("ffmpeg 退出码 %1").arg(m_process.exitCode()) : reason;
     }
 
 private:
-    // An argument list, no shell; standard output and error share one pipe,
-    // standard input is empty. Returns 0 or the error number.
-    int spawn(const QString &program, const QStringList &arguments)
-    {
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0)
-            return errno;
-        QList<QByteArray> words{QFile::encodeName(program)};
-        for (const QString &argument : arguments)
-            words << argument.toLocal8Bit();
-        std::vector<char *> argv;
-        for (QByteArray &word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
-        const int error = ::posix_spawnp(&m_pid, argv.front(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipe[1]);
-        if (error != 0) {
-            m_pid = -1;
-            ::close(pipe[0]);
-            return error;
-        }
-        m_output = pipe[0];
-        ::fcntl(m_output, F_SETFL, O_NONBLOCK);
-        return 0;
-    }
-    void readAvailable()
-    {
-        char buffer[4096];
-        ssize_t n = 0;
-        while (m_output >= 0 && (n = ::read(m_output, buffer, sizeof buffer)) > 0)
-            m_unread.append(buffer, int(n));
-    }
-    // True once the child has ended and is reaped (flags: WNOHANG or 0 to wait).
-    bool reap(int flags)
-    {
-        int status = 0;
-        if (::waitpid(m_pid, &status, flags) != m_pid)
-            return false;
-        readAvailable();
-        m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        m_pid = -1;
-        return true;
-    }
-    // Its exit code; -1 when a signal ended it.
-    int exitCode() const { return m_exit; }
-
-    pid_t m_pid = -1;
-    int m_output = -1;
-    int m_exit = -1;
-    QByteArray m_unread;
+    QProcess m_process;
     QByteArray m_log;
     FfmpegProgress m_progress;
 };
