@@ -17,6 +17,7 @@
 #include "workerthreads.h"
 #include "writebacktarget.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTableWidget>
@@ -270,8 +271,11 @@ private slots:
             tableOf(table)->item(1, 3)->setText(road == QLatin1String("emoji") ? QStringLiteral("笑😀")
                                                                                : QStringLiteral("改过的第二行"));
         if (road == QLatin1String("other program")) {
-            QTest::qWait(20);  // a later time of change
             QVERIFY(writeFileBytes(path, "other\r\n"));
+            // Another program's write, stamped later than the opening.
+            QFile changed(path);
+            QVERIFY(changed.open(QIODevice::ReadWrite));
+            QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
         }
 
         AutoSaveThread *thread = table.autoSaveThread();
