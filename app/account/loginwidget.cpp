@@ -96,11 +96,7 @@ void LoginWidget::slot_clickLoginButton()
     m_wait.begin({ui->pushButton_Login});
     runAccountRequest<AccountOutcome>(
         this,
-        [user, password] {
-            AccountOutcome outcome;
-            outcome.result = userLogin(user, password, outcome.text);
-            return outcome;
-        },
+        [user, password] { return loginOutcome(user, password); },
         [this, user, password](const AccountOutcome &outcome) { finishLogin(user, password, outcome); });
 }
 

@@ -71,11 +71,7 @@ void RegWidget::slot_clickRegButton()
     m_wait.begin({ui->pushButton_Reg});
     runAccountRequest<AccountOutcome>(
         this,
-        [user, password, email] {
-            AccountOutcome outcome;
-            outcome.result = userRegister(user, password, email, outcome.text);
-            return outcome;
-        },
+        [user, password, email] { return registrationOutcome(user, password, email); },
         [this](const AccountOutcome &outcome) {
             m_wait.end();
             if (outcome.result == 0)

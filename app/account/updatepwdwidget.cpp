@@ -54,11 +54,7 @@ void UpdatePwdWidget::slot_clickConfirmButton()
     m_wait.begin({ui->pushButton_Confirm});
     runAccountRequest<AccountOutcome>(
         this,
-        [user, current, confirm] {
-            AccountOutcome outcome;
-            outcome.result = changePassword(user, current, confirm, outcome.text);
-            return outcome;
-        },
+        [user, current, confirm] { return passwordChangeOutcome(user, current, confirm); },
         [this, user, confirm](const AccountOutcome &outcome) {
             m_wait.end();
             if (outcome.result < 0) {

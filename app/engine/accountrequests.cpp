@@ -165,6 +165,27 @@ int changePassword(const QString &user, const QString &current, const QString &n
     return result < 0 ? -1 : 0;
 }
 
+AccountOutcome loginOutcome(const QString &user, const QString &password)
+{
+    AccountOutcome outcome;
+    outcome.result = userLogin(user, password, outcome.text);
+    return outcome;
+}
+
+AccountOutcome registrationOutcome(const QString &user, const QString &password, const QString &email)
+{
+    AccountOutcome outcome;
+    outcome.result = userRegister(user, password, email, outcome.text);
+    return outcome;
+}
+
+AccountOutcome passwordChangeOutcome(const QString &user, const QString &current, const QString &newPassword)
+{
+    AccountOutcome outcome;
+    outcome.result = changePassword(user, current, newPassword, outcome.text);
+    return outcome;
+}
+
 AccountOutcome balanceOutcome(const QString &session)
 {
     AccountOutcome outcome;

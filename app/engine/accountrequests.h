@@ -66,6 +66,11 @@ struct AccountOutcome
     int seconds = 0;  // a balance
 };
 
+// The requests as outcomes, text = the message (login, registration) or the
+// error (password change).
+AccountOutcome loginOutcome(const QString &user, const QString &password);
+AccountOutcome registrationOutcome(const QString &user, const QString &password, const QString &email);
+AccountOutcome passwordChangeOutcome(const QString &user, const QString &current, const QString &newPassword);
 // The queries as outcomes with their status code: seconds (the balance) or
 // text (the body) on success, text = the error on failure.
 AccountOutcome balanceOutcome(const QString &session);
