@@ -157,6 +157,32 @@ TEST(Audio, ConversationAtResumeOffsets)
     }
 }
 
+TEST(Audio, LongAudioReportsEveryKilobyte)
+{
+    // Several read blocks, a resume offset off the kilobyte grid and a short
+    // last chunk: every text and every byte must still come out in order.
+    const size_t size = (3 << 20) + 777;
+    const int offset = 5000;
+    const std::string audioBytes = pattern(size);
+    const std::string audio = writeFile("long.wav", audioBytes);
+    const size_t streamed = size - offset;
+    ScriptedServer server(conversation(offset, streamed, { packet(106, 0, kResult) }));
+    AudioJobInfo info{ 3725, "t", 1, "f", nullptr, nullptr };
+    Job job = runJob(server.port(), audio, nullptr, info);
+    server.wait();
+    EXPECT_EQ(job.rc, 0);
+    std::vector<std::string> expected;
+    const std::string prefix = std::to_string(streamed) + ", ";
+    for (size_t sent = 1024; sent < streamed; sent += 1024)
+        expected.push_back(prefix + std::to_string(sent) + ",1");
+    expected.push_back(prefix + std::to_string(streamed) + ",1");
+    expected.push_back("1,1,4");
+    EXPECT_EQ(job.texts, expected);
+    const std::string got = server.received();
+    ASSERT_GE(got.size(), streamed);
+    EXPECT_TRUE(got.substr(got.size() - streamed) == audioBytes.substr(offset));
+}
+
 TEST(Audio, UnknownTypeAndNoProgress)
 {
     const std::string audio = writeFile("plain.wav", pattern(10));
