@@ -1,7 +1,8 @@
-// A large SubRip file read and written again, each side in a process of its
-// own: this program's reader and writer against ffmpeg reading and writing
-// the same file; and the editor's open road for a UTF-8 file (the converted
-// copy in the local code page, then the read) against the same ffmpeg run.
+// A large UTF-8 SubRip file read and written again, each side in a process of
+// its own: this program's road (the editor's open road, then the SubRip
+// export in UTF-8) against ffmpeg reading and writing the same file; and the
+// editor's open road alone (the converted copy in the local code page, then
+// the read) against the same ffmpeg run.
 // Usage: bench_formats [lines]   (default 100000 file lines)
 #include "appstate.h"
 #include "localcodec.h"
@@ -12,29 +13,42 @@
 #include "timedrun.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
 
-// Child: reads in and writes it to out in UTF-8, as the export does.
-int roundTrip(const QString &in, const QString &out)
-{
-    SrtEntryList entries;
-    loadResultFile(in, entries);
-    return !entries.isEmpty() && exportSrtFile(entries, out, "UTF-8") ? 0 : 1;
-}
-
-// Child: opens the file as the subtitle table does (a UTF-8 file becomes a
-// copy in the local code page in the temporary folder, which is then read).
-int editorOpen(const QString &in, const QString &temporary)
+// Opens the file as the subtitle table does: a UTF-8 file becomes a copy in
+// the local code page in the temporary folder, which is then read.
+bool editorOpen(const QString &in, const QString &temporary, SrtEntryList &entries)
 {
     g_tempWavFolder = temporary;
     QString path = in;
-    copyToTempFolder(path);
+    QByteArray text;
+    copyToTempFolder(path, &text);
+    parseSubRipText(text, entries);
+    return !entries.isEmpty();
+}
+
+// Child: opens in as the editor does and exports it to out in UTF-8.
+int roundTrip(const QString &in, const QString &out, const QString &temporary)
+{
     SrtEntryList entries;
-    return loadSubtitleResultFile(path, entries) && !entries.isEmpty() ? 0 : 1;
+    return editorOpen(in, temporary, entries) && exportSrtFile(entries, out, "UTF-8") ? 0 : 1;
+}
+
+int editorOpenOnly(const QString &in, const QString &temporary)
+{
+    SrtEntryList entries;
+    return editorOpen(in, temporary, entries) ? 0 : 1;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void printRatio(const char *what, const PairedTimes &times)
@@ -50,10 +64,11 @@ void printRatio(const char *what, const PairedTimes &times)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], "--round-trip") == 0)
-        return roundTrip(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && qstrcmp(argv[1], "--round-trip") == 0)
+        return roundTrip(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                         QString::fromLocal8Bit(argv[4]));
     if (argc == 4 && qstrcmp(argv[1], "--editor-open") == 0)
-        return editorOpen(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return editorOpenOnly(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int blocks = qMax(1, lines / 4);
     QTemporaryDir dir;
@@ -79,13 +94,16 @@ int main(int argc, char **argv)
                                           dir.filePath("ffmpeg.srt")});
     };
     const PairedTimes roundTrips =
-        runPairs(kPairs, [&] { return timedRun(self, {"--round-trip", big, dir.filePath("ours.srt")}); }, ffmpeg);
+        runPairs(kPairs, [&] { return timedRun(self, {"--round-trip", big, dir.filePath("ours.srt"), temporary.path()}); }, ffmpeg);
     const PairedTimes opens =
         runPairs(kPairs, [&] { return timedRun(self, {"--editor-open", big, temporary.path()}); }, ffmpeg);
 
     std::printf("SubRip in UTF-8, %d file lines (%d subtitles), every run a process of its own\n", blocks * 4,
                 blocks);
-    printRatio("read + write", roundTrips);
+    printRatio("read + write (editor's open road, then the export)", roundTrips);
     printRatio("editor's open road (local copy + read) against ffmpeg read + write", opens);
+    // The file was written by the same export, so a faithful round trip gives it back.
+    std::printf("  our output %s the input\n",
+                fileBytes(dir.filePath("ours.srt")) == fileBytes(big) ? "matches" : "DIFFERS FROM");
     return 0;
 }

@@ -197,9 +197,10 @@ OpenedText readTextFile(const QString &file, bool subRip)
     OpenedText opened;
     opened.path = file;
     QThread *reader = QThread::create([&opened, subRip] {
-        opened.encoding = copyToTempFolder(opened.path);
+        QByteArray text;
+        opened.encoding = copyToTempFolder(opened.path, &text);
         if (subRip)
-            loadSubtitleResultFile(opened.path, opened.entries);
+            parseSubRipText(text, opened.entries);
         else
             opened.tooLong = loadTextLines(opened.path, opened.entries);
     });

@@ -2,11 +2,16 @@
 
 #include "appstate.h"
 #include "localcodec.h"
+#include "localutf8.h"
 #include "safefilewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 static QByteArray upToNul(const QByteArray &bytes)
 {
@@ -16,12 +21,20 @@ static QByteArray upToNul(const QByteArray &bytes)
 
 QByteArray utf8ToLocal(const QByteArray &utf8)
 {
-    return toLocalText(QString::fromUtf8(upToNul(utf8)));
+    const QByteArray text = upToNul(utf8);
+    QByteArray local;
+    if (utf8ToLocalDirect(text.constData(), text.size(), local))
+        return local;
+    return toLocalText(QString::fromUtf8(text));
 }
 
 QByteArray localToUtf8(const QByteArray &local)
 {
-    return fromLocalText(upToNul(local)).toUtf8();
+    const QByteArray text = upToNul(local);
+    QByteArray utf8;
+    if (localToUtf8Direct(text.constData(), text.size(), utf8))
+        return utf8;
+    return fromLocalText(text).toUtf8();
 }
 
 bool hasUtf8Bom(const QByteArray &bytes)
@@ -34,6 +47,20 @@ static bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
+// Where the run of ASCII bytes from i ends, eight bytes at a step.
+static qint64 asciiRunEnd(const char *data, qint64 i, qint64 length)
+{
+    for (; length - i >= 8; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, data + i, 8);
+        if (eight & 0x8080808080808080u)
+            break;
+    }
+    while (i < length && static_cast<unsigned char>(data[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 int detectUtf8(const char *data, qint64 length)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
@@ -43,7 +70,7 @@ int detectUtf8(const char *data, qint64 length)
     while (i < length) {
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
-            ++i;
+            i = asciiRunEnd(data, i + 1, length);
         } else if (lead < 0xC0) {
             return NotUtf8;
         } else if (lead < 0xE0) {
@@ -73,20 +100,87 @@ int detectUtf8(const char *data, qint64 length)
     return Utf8NoBom;
 }
 
-int convertTextFile(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec)
+// The length of data up to its last whole UTF-8 sequence: a sequence cut by
+// the end of a piece waits for the next piece.
+static int wholeSequencesLength(const char *data, int size)
+{
+    for (int back = 1; back <= qMin(4, size); ++back) {
+        const auto lead = static_cast<unsigned char>(data[size - back]);
+        if (isContinuation(lead))
+            continue;
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+// Reads a UTF-8 file in pieces and converts each to the local code page on
+// the way, so a long file is not held twice. False, with local unspecified,
+// when the file is anything but well-formed UTF-8 without NUL bytes: the
+// whole-file road decides then.
+static bool readUtf8AsLocal(QFile &file, QByteArray &local, int *detection)
+{
+    constexpr int kPiece = 64 * 1024;
+    QByteArray buffer(kPiece + 4, Qt::Uninitialized);
+    char *piece = buffer.data();
+    local.reserve(int(qBound<qint64>(0, file.size(), std::numeric_limits<int>::max() / 2)));
+    *detection = Utf8NoBom;
+    int carried = 0;
+    for (bool first = true;; first = false) {
+        const qint64 read = file.read(piece + carried, kPiece);
+        if (read < 0)
+            return false;
+        const char *start = piece;
+        int size = carried + int(read);
+        if (first && size >= 3 && std::memcmp(piece, "\xEF\xBB\xBF", 3) == 0) {
+            *detection = Utf8WithBom;
+            start += 3;
+            size -= 3;
+        }
+        if (std::memchr(start, '\0', size_t(size)))
+            return false;
+        const int whole = read == 0 ? size : wholeSequencesLength(start, size);
+        if (!utf8ToLocalDirect(start, whole, local))
+            return false;
+        if (read == 0)
+            return true;
+        carried = size - whole;
+        std::memmove(piece, start + whole, size_t(carried));
+    }
+}
+
+// The text of a UTF-8 file (without its byte-order mark, up to a NUL) in codec.
+static QByteArray convertedText(const QByteArray &bytes, int detection, QTextCodec *codec)
+{
+    const QByteArray utf8 = upToNul(detection == Utf8WithBom ? bytes.mid(3) : bytes);
+    QByteArray converted;
+    if (codec == localCodec() && utf8ToLocalDirect(utf8.constData(), utf8.size(), converted))
+        return converted;
+    return codec->fromUnicode(QString::fromUtf8(utf8));
+}
+
+int convertTextFile(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec,
+                    QByteArray *text)
 {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         return ConversionFailed;
-    const QByteArray bytes = source.readAll();
+    QByteArray bytes;
+    int detection = NotUtf8;
+    if (codec != localCodec() || !readUtf8AsLocal(source, bytes, &detection)) {
+        if (!source.seek(0))
+            return ConversionFailed;
+        bytes = source.readAll();
+        detection = detectUtf8(bytes.constData(), bytes.size());
+        if (detection != NotUtf8)
+            bytes = convertedText(bytes, detection, codec);
+    }
     source.close();
-
-    const int code = detectUtf8(bytes.constData(), bytes.size());
-    if (code == NotUtf8)
+    if (text)
+        *text = bytes;
+    if (detection == NotUtf8)
         return AlreadyLocal;
-    const QByteArray utf8 = upToNul(code == Utf8WithBom ? bytes.mid(3) : bytes);
-    const QByteArray converted = codec->fromUnicode(QString::fromUtf8(utf8));
-    return writeFileSafely(destinationPath, converted) ? ConvertedFromUtf8 : ConversionFailed;
+    return writeFileSafely(destinationPath, bytes) ? ConvertedFromUtf8 : ConversionFailed;
 }
 
 int convertTextFileToLocal(const QString &sourcePath, const QString &destinationPath)
@@ -94,11 +188,11 @@ int convertTextFileToLocal(const QString &sourcePath, const QString &destination
     return convertTextFile(sourcePath, destinationPath, localCodec());
 }
 
-int copyToTempFolder(QString &path)
+int copyToTempFolder(QString &path, QByteArray *text)
 {
     const QString destination =
         QStringLiteral("%1/%2").arg(g_tempWavFolder, QFileInfo(path).fileName());
-    const int code = convertTextFileToLocal(path, destination);
+    const int code = convertTextFile(path, destination, localCodec(), text);
     if (code == ConvertedFromUtf8)
         path = destination;
     return code;

@@ -16,9 +16,14 @@ int detectUtf8(const char *data, qint64 length);
 
 enum TextFileConversion { ConversionFailed = 0, ConvertedFromUtf8 = 1, AlreadyLocal = 2 };
 // A UTF-8 file is written to destinationPath in codec; any other is left alone.
-int convertTextFile(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec);
+// text, when given, receives the file's text in codec: the converted bytes
+// (also when the copy cannot be written) or the file's own; empty when the
+// file cannot be read.
+int convertTextFile(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec,
+                    QByteArray *text = nullptr);
 int convertTextFileToLocal(const QString &sourcePath, const QString &destinationPath);
 
 // Writes a local-code-page copy of a UTF-8 file into the work folder and
 // points path at it (code 1); leaves path alone otherwise (codes 2 and 0).
-int copyToTempFolder(QString &path);
+// text as for convertTextFile: the file need not be read again.
+int copyToTempFolder(QString &path, QByteArray *text = nullptr);

@@ -1,5 +1,6 @@
 #include "appstate.h"
 #include "localcodec.h"
+#include "localutf8.h"
 #include "testbytes.h"
 #include "testenv.h"
 #include "textencoding.h"
@@ -61,6 +62,71 @@ private slots:
         QVERIFY(!hasUtf8Bom(QByteArray("\xEF\xBB")));
     }
 
+    // The direct conversions give the codec road's bytes for every character
+    // and every GB18030 code, and leave what that road would replace to it.
+    void everyCharacterBothWays()
+    {
+        QByteArray utf8;
+        for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+            if (c < 0xD800 || c > 0xDFFF)
+                utf8 += QString::fromUcs4(&c, 1).toUtf8();
+        }
+        QByteArray local;
+        QVERIFY(utf8ToLocalDirect(utf8.constData(), utf8.size(), local));
+        QCOMPARE(local, toLocalText(QString::fromUtf8(utf8)));
+        QByteArray back;
+        QVERIFY(localToUtf8Direct(local.constData(), local.size(), back));
+        QCOMPARE(back, utf8);
+        QCOMPARE(utf8ToLocal(utf8), local);
+        QCOMPARE(localToUtf8(local), utf8);
+    }
+    static QByteArray bytesOf(std::initializer_list<int> values)
+    {
+        QByteArray bytes;
+        for (const int value : values)
+            bytes += char(value);
+        return bytes;
+    }
+    void everyLocalCode()
+    {
+        QByteArray codes;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x30; trail <= 0xFE; ++trail) {
+                if (trail <= 0x39) {  // four-byte codes of U+0080 .. U+FFFF: up to 84 31 A4 39
+                    for (int third = 0x81; third <= 0xFE; ++third)
+                        for (int fourth = 0x30; fourth <= 0x39; ++fourth)
+                            if ((uint32_t(lead) << 24 | uint32_t(trail) << 16 | uint32_t(third) << 8 | uint32_t(fourth)) <= 0x8431A439u)
+                                codes += bytesOf({lead, trail, third, fourth, 'a'});
+                } else if (trail >= 0x40 && trail != 0x7F) {
+                    codes += bytesOf({lead, trail, 'a'});
+                }
+            }
+        }
+        QByteArray utf8;
+        QVERIFY(localToUtf8Direct(codes.constData(), codes.size(), utf8));
+        QCOMPARE(utf8, fromLocalText(codes).toUtf8());
+    }
+    void brokenInput_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QByteArray>("local");
+        QTest::addRow("cut sequences") << QByteArray("a\xE4\xB8") << QByteArray("a\xD6");
+        QTest::addRow("stray bytes") << QByteArray("a\x80" "b\xBF" "c") << QByteArray("a\x80" "b\xFF" "c");
+        QTest::addRow("overlong and surrogate") << QByteArray("\xC0\x80\xE0\x80\x80\xED\xA0\x80x")
+                                                << QByteArray("\x81\x7F\x81\xFF\x81\x30\x20\x30x");
+        QTest::addRow("beyond the last character") << QByteArray("\xF4\x90\x80\x80\xF5\x80x")
+                                                   << QByteArray("\xE3\x32\x9A\x36\x84\x31\xA5\x30x");
+        QTest::addRow("between the planes") << QByteArray("\xEF\xBF\xBE")
+                                            << QByteArray("\x85\x30\x81\x30\xFE\x39\xFE\x39");
+    }
+    void brokenInput()
+    {
+        QFETCH(QByteArray, utf8);
+        QFETCH(QByteArray, local);
+        QCOMPARE(utf8ToLocal(utf8), toLocalText(QString::fromUtf8(utf8)));
+        QCOMPARE(localToUtf8(local), fromLocalText(local).toUtf8());
+    }
+
     void copyToTempFolder_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -96,6 +162,45 @@ private slots:
             QCOMPARE(readFileBytes(source), content);  // the user's file is never touched
         }
         QCOMPARE(QDir(userFolder.path()).entryList(QDir::Files).size(), 1);
+    }
+
+    // A long file is converted piece by piece: a character cut by a piece's
+    // end, a byte-order mark, and what sends it back to the whole-file road
+    // (a broken byte or a NUL past the first piece, a cut last character).
+    void convertedInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray before(64 * 1024 - 1, 'a');
+        const QByteArray mixed = QStringLiteral("中文😀ß\r\n").toUtf8();
+        for (int shift = 0; shift < 4; ++shift) {
+            QTest::addRow("three-byte character %d bytes before the end", shift)
+                << before.left(before.size() - shift) + mixed.repeated(3);
+            QTest::addRow("emoji %d bytes before the end", shift)
+                << before.left(before.size() - shift + 6) + mixed.repeated(3);
+        }
+        QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + before + mixed;
+        QTest::addRow("broken byte in the second piece") << before + mixed + "\xFF" + mixed;
+        QTest::addRow("NUL in the second piece") << before + mixed + QByteArray(1, '\0') + mixed;
+        QTest::addRow("last character cut") << before + mixed + mixed.left(2);
+    }
+    void convertedInPieces()
+    {
+        QFETCH(QByteArray, content);
+        const QString source = QDir(g_tempWavFolder).filePath(QStringLiteral("pieces-source.srt"));
+        const QString copy = QDir(g_tempWavFolder).filePath(QStringLiteral("pieces-copy.srt"));
+        QVERIFY(writeFileBytes(source, content));
+        QFile::remove(copy);
+
+        const int detection = ::detectUtf8(content.constData(), content.size());
+        QByteArray utf8 = detection == Utf8WithBom ? content.mid(3) : content;
+        utf8 = utf8.left(utf8.indexOf('\0') < 0 ? utf8.size() : utf8.indexOf('\0'));
+        const QByteArray expected = detection == NotUtf8 ? content : toLocalText(QString::fromUtf8(utf8));
+
+        QByteArray text;
+        QCOMPARE(convertTextFile(source, copy, localCodec(), &text), detection == NotUtf8 ? 2 : 1);
+        QCOMPARE(text, expected);
+        if (detection != NotUtf8)
+            QCOMPARE(readFileBytes(copy), expected);
     }
 
     void copyOfMissingFile()
