@@ -49,6 +49,9 @@ struct SubtitleLine
     QColor tagcolor;
 };
 
+// Its members move as plain bytes: a growing list is reallocated, not copied.
+Q_DECLARE_TYPEINFO(SrtEntry, Q_MOVABLE_TYPE);
+
 using SrtEntryList = QVector<SrtEntry>;
 
 // The program-wide subtitle list. Only the GUI thread writes it; the mutex

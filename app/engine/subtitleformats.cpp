@@ -1,6 +1,7 @@
 #include "subtitleformats.h"
 
 #include "localcodec.h"
+#include "localutf8.h"
 #include "safefilewrite.h"
 #include "textencoding.h"
 
@@ -14,6 +15,8 @@
 #include <limits>
 
 namespace {
+
+constexpr int kUtf8Mib = 106;
 
 // The lines of an entry text; empty inner lines are dropped because an empty
 // line ends a SubRip or WebVTT cue.
@@ -50,20 +53,41 @@ bool writeEncoded(const QString &path, const QByteArray &codecName, const QByteA
     QTextCodec *codec = QTextCodec::codecForName(codecName);
     if (!codec)
         return false;
+    QByteArray utf8;
+    if (codec->mibEnum() == kUtf8Mib && localToUtf8Direct(local.constData(), local.size(), utf8))
+        return writeWholeFile(path, utf8);
     return writeWholeFile(path, codec->fromUnicode(fromLocalText(local)));
 }
 
-void appendLines(QByteArray &out, const QByteArray &text)
+// Appends text to an output being built: as it is (the local code page), or
+// converted to UTF-8; false when a text is left to the codec road.
+using TextAppender = bool (*)(QByteArray &out, const QByteArray &text);
+
+bool appendLocal(QByteArray &out, const QByteArray &text)
+{
+    out += text;
+    return true;
+}
+
+bool appendAsUtf8(QByteArray &out, const QByteArray &text)
+{
+    return localToUtf8Direct(text.constData(), text.size(), out);
+}
+
+bool appendLines(QByteArray &out, const QByteArray &text, TextAppender append = appendLocal)
 {
     if (!text.contains('\n')) {
-        out += text;
+        if (!append(out, text))
+            return false;
         out += "\r\n";
-        return;
+        return true;
     }
     for (const QByteArray &line : textLines(text)) {
-        out += line;
+        if (!append(out, line))
+            return false;
         out += "\r\n";
     }
+    return true;
 }
 
 QByteArray printed(const char *format, int a, int b, int c, int d, int e, int f, int g, int h)
@@ -301,9 +325,13 @@ private:
     {
         if (!m_inBlock)
             return;
-        if (!m_text.isEmpty())
-            m_text += '\n';
-        m_text.append(line.begin, int(line.end - line.begin));
+        const int length = int(line.end - line.begin);
+        if (m_text.isEmpty()) {
+            m_text = QByteArray(line.begin, length);  // most texts are one line: no room to spare
+            return;
+        }
+        m_text += '\n';
+        m_text.append(line.begin, length);
     }
     void flushPendingNumber()
     {
@@ -330,35 +358,118 @@ private:
     bool m_inBlock = false;
 };
 
+int arrowCount(const char *begin, const char *end)
+{
+    int count = 0;
+    for (const char *p = begin; const void *found = std::memchr(p, '>', size_t(end - p));) {
+        const char *arrowHead = static_cast<const char *>(found);
+        if (arrowHead - begin >= 2 && arrowHead[-1] == '-' && arrowHead[-2] == '-')
+            ++count;
+        p = arrowHead + 1;
+    }
+    return count;
+}
+
 } // namespace
 
 void parseSubRipText(const QByteArray &text, SrtEntryList &entries)
 {
     const char *begin = text.constData();
     const char *start = hasUtf8Bom(text) ? begin + 3 : begin;
+    // Every block has a time line: room for one entry per arrow found.
+    entries.reserve(entries.size() + qMin(arrowCount(start, begin + text.size()), text.size() / 16));
     SubRipReader(entries).read(start, begin + text.size());
 }
 
+namespace {
+
+// value as "%0*d" prints it with the given width.
+char *writePadded(char *o, int value, int width)
+{
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    if (value < 0) {
+        *o++ = '-';
+        --width;
+    }
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    for (; width > count; --width)
+        *o++ = '0';
+    while (count)
+        *o++ = digits[--count];
+    return o;
+}
+
+char *writeSrtTime(char *o, const SrtTime &time)
+{
+    o = writePadded(o, time.hour, 2);
+    *o++ = ':';
+    o = writePadded(o, time.minute, 2);
+    *o++ = ':';
+    o = writePadded(o, time.second, 2);
+    *o++ = ',';
+    return writePadded(o, time.millisecond, 3);
+}
+
+} // namespace
+
 QByteArray srtTimeLine(const SrtTime &start, const SrtTime &end)
 {
-    return printed("%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d", start.hour, start.minute,
-                   start.second, start.millisecond, end.hour, end.minute, end.second,
-                   end.millisecond);
+    char line[64];
+    char *o = writeSrtTime(line, start);
+    std::memcpy(o, " --> ", 5);
+    o = writeSrtTime(o + 5, end);
+    return QByteArray(line, int(o - line));
 }
+
+namespace {
+
+// The SubRip file's bytes, each text appended by append.
+bool buildSrt(const SrtEntryList &entries, TextAppender append, QByteArray &out)
+{
+    // Room for the numbers, times and line ends, and the texts even when
+    // each two bytes become three.
+    qint64 textBytes = 0;
+    for (const SrtEntry &entry : entries)
+        textBytes += entry.text.size();
+    out.reserve(int(qMin<qint64>(entries.size() * 48LL + textBytes * 3 / 2, std::numeric_limits<int>::max() / 2)));
+    char line[64];
+    int number = 1;
+    for (const SrtEntry &entry : entries) {
+        char *o = writePadded(line, number++, 1);
+        std::memcpy(o, "\r\n", 2);
+        o = writeSrtTime(o + 2, entry.start);
+        std::memcpy(o, " --> ", 5);
+        o = writeSrtTime(o + 5, entry.end);
+        std::memcpy(o, "\r\n", 2);
+        out.append(line, int(o + 2 - line));
+        if (!appendLines(out, entry.text, append))
+            return false;
+        out += "\r\n";
+    }
+    return true;
+}
+
+bool isUtf8Codec(const QByteArray &codecName)
+{
+    const QTextCodec *codec = QTextCodec::codecForName(codecName);
+    return codec && codec->mibEnum() == kUtf8Mib;
+}
+
+} // namespace
 
 bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName)
 {
+    // UTF-8 is built straight from the local code page.
     QByteArray out;
-    out.reserve(entries.size() * 64);
-    int number = 1;
-    for (const SrtEntry &entry : entries) {
-        out += QByteArray::number(number++);
-        out += "\r\n";
-        out += srtTimeLine(entry.start, entry.end);
-        out += "\r\n";
-        appendLines(out, entry.text);
-        out += "\r\n";
-    }
+    if (isUtf8Codec(codecName) && buildSrt(entries, appendAsUtf8, out))
+        return writeWholeFile(path, out);
+    out.clear();
+    buildSrt(entries, appendLocal, out);
     return writeEncoded(path, codecName, out);
 }
 

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace {
 
 // "index,second start-end text" per entry, line breaks shown as '|'.
@@ -197,6 +199,40 @@ private slots:
         const QString out = path(QStringLiteral("multi.") + format);
         QVERIFY(writeFormat(format, entries, out, "UTF-8"));
         QCOMPARE(readAll(out), expected);
+    }
+
+    // A text with bytes GB18030 does not map goes the codec's way (each
+    // broken sequence one replacement character), with the rest of the file.
+    void brokenTextInUtf8Export()
+    {
+        SrtEntryList entries = {entryMs(0, 1000, QStringLiteral("中文")), entryMs(1000, 2000, QString()),
+                                entryMs(2000, 3000, QStringLiteral("😀"))};
+        entries[1].text = QByteArray("a\x81\nb\xFF" "c");
+        const QByteArray local = "1\r\n00:00:00,000 --> 00:00:01,000\r\n" + toLocalText(QStringLiteral("中文"))
+                                 + "\r\n\r\n2\r\n00:00:01,000 --> 00:00:02,000\r\na\x81\r\nb\xFF" "c\r\n\r\n"
+                                   "3\r\n00:00:02,000 --> 00:00:03,000\r\n" + toLocalText(QStringLiteral("😀"))
+                                 + "\r\n\r\n";
+        const QString out = path(QStringLiteral("broken.srt"));
+        QVERIFY(exportSrtFile(entries, out, "UTF-8"));
+        QCOMPARE(readAll(out), fromLocalText(local).toUtf8());
+        QVERIFY(readAll(out).contains("\xEF\xBF\xBD"));
+    }
+
+    // The time line is written as "%02d:%02d:%02d,%03d --> ..." prints it,
+    // for every value a field can hold.
+    void timeLineAsPrintfWrites()
+    {
+        for (int value = -32768; value <= 32767; ++value) {
+            SrtTime start;
+            start.hour = start.minute = start.second = start.millisecond = int16_t(value);
+            SrtTime end;
+            end.millisecond = int16_t(value);
+            end.hour = int16_t(value / 7);
+            char expected[128];
+            const int n = std::snprintf(expected, sizeof expected, "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d",
+                                        value, value, value, value, end.hour, 0, 0, value);
+            QCOMPARE(srtTimeLine(start, end), QByteArray(expected, n));
+        }
     }
 
     void writerFailures()
