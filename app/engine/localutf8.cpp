@@ -1,161 +1,13 @@
 #include "localutf8.h"
 
-#include "localcodec.h"
-
-#include <QString>
-#include <QTextCodec>
+#include "gb18030tables.h"
 
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace {
 
-// GB18030 codes are kept as their bytes packed big-endian: two-byte codes
-// below 0x10000, four-byte codes above.
 constexpr uint32_t kNoCode = 0;
-
-// Four-byte codes b1 b2 b3 b4 (b1, b3 in 0x81..0xFE; b2, b4 in 0x30..0x39)
-// counted in order from 0x81308130.
-uint32_t fourByteIndex(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4)
-{
-    return ((uint32_t(b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
-}
-
-uint32_t fourByteCode(uint32_t index)
-{
-    const uint32_t b4 = index % 10 + 0x30;
-    index /= 10;
-    const uint32_t b3 = index % 126 + 0x81;
-    index /= 126;
-    const uint32_t b2 = index % 10 + 0x30;
-    const uint32_t b1 = index / 10 + 0x81;
-    return b1 << 24 | b2 << 16 | b3 << 8 | b4;
-}
-
-// The four-byte codes of the supplementary planes run on from 0x90308130
-// (U+10000) in code point order.
-constexpr uint32_t kFirstSupplementaryIndex = ((0x90 - 0x81) * 10) * 126 * 10;
-constexpr uint32_t kBmpFourByteCodes = 39420;  // 0x81308130 .. 0x8431A439
-
-bool isSurrogate(uint32_t c)
-{
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
-bool isTrailOfTwo(uint8_t b)
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
-}
-
-bool isFourByteCode(const uint8_t *b)
-{
-    return b[0] >= 0x81 && b[0] <= 0xFE && b[1] >= 0x30 && b[1] <= 0x39 && b[2] >= 0x81 && b[2] <= 0xFE
-           && b[3] >= 0x30 && b[3] <= 0x39;
-}
-
-int twoByteIndex(uint8_t lead, uint8_t trail)
-{
-    return (lead - 0x81) * 191 + (trail - 0x40);
-}
-
-// Every mapping is taken from the local codec once. GB18030 maps U+0080 ..
-// U+FFFF one to one, so decoding reads the encoding backwards (the tests hold
-// every code against the codec); a code outside the tables is left to it.
-class Tables
-{
-public:
-    Tables() : m_encode(0x10000, kNoCode), m_decodeTwo(126 * 191, 0), m_decodeFour(kBmpFourByteCodes, 0)
-    {
-        m_usable = readEncodings() && readDecodings();
-        m_supplementary = m_usable && supplementaryIsLinear();
-    }
-
-    bool usable() const { return m_usable; }
-    bool supplementary() const { return m_supplementary; }
-    uint32_t encode(uint32_t bmp) const { return m_encode[bmp]; }
-    uint16_t decodeTwo(uint8_t lead, uint8_t trail) const { return m_decodeTwo[twoByteIndex(lead, trail)]; }
-    uint16_t decodeFour(uint32_t index) const { return index < kBmpFourByteCodes ? m_decodeFour[index] : 0; }
-
-private:
-    // The codec's bytes for every character from U+0080 to U+FFFF.
-    bool readEncodings()
-    {
-        QString all;
-        for (uint32_t c = 0x80; c <= 0xFFFF; ++c) {
-            if (!isSurrogate(c))
-                all.append(QChar(char16_t(c)));
-        }
-        const QByteArray bytes = localCodec()->fromUnicode(all);
-        const auto *b = reinterpret_cast<const uint8_t *>(bytes.constData());
-        const int size = bytes.size();
-        int at = 0;
-        for (const QChar ch : qAsConst(all)) {
-            if (size - at >= 4 && isFourByteCode(b + at)) {
-                const uint32_t index = fourByteIndex(b[at], b[at + 1], b[at + 2], b[at + 3]);
-                if (index >= kBmpFourByteCodes)
-                    return false;
-                m_encode[ch.unicode()] = fourByteCode(index);
-                at += 4;
-            } else if (size - at >= 2 && b[at] >= 0x81 && b[at] <= 0xFE && isTrailOfTwo(b[at + 1])) {
-                m_encode[ch.unicode()] = uint32_t(b[at]) << 8 | b[at + 1];
-                at += 2;
-            } else {
-                return false;
-            }
-        }
-        return at == size;
-    }
-
-    // A code given for two characters would not read back as both: then the
-    // codec does all the work.
-    bool readDecodings()
-    {
-        for (uint32_t c = 0x80; c <= 0xFFFF; ++c) {
-            const uint32_t code = m_encode[c];
-            if (code == kNoCode)
-                continue;
-            uint16_t &slot = code <= 0xFFFF ? m_decodeTwo[twoByteIndex(uint8_t(code >> 8), uint8_t(code))]
-                                            : m_decodeFour[fourByteIndex(uint8_t(code >> 24), uint8_t(code >> 16),
-                                                                         uint8_t(code >> 8), uint8_t(code))];
-            if (slot)
-                return false;
-            slot = uint16_t(c);
-        }
-        return true;
-    }
-
-    // A few characters of the supplementary planes, both ways, against the
-    // linear rule.
-    static bool supplementaryIsLinear()
-    {
-        for (const uint32_t c : {0x10000u, 0x1F600u, 0x20000u, 0x2A6A5u, 0x10FFFFu}) {
-            const QByteArray expected = codeBytes(fourByteCode(kFirstSupplementaryIndex + (c - 0x10000)));
-            const QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
-            if (toLocalText(text) != expected || fromLocalText(expected) != text)
-                return false;
-        }
-        return true;
-    }
-
-    static QByteArray codeBytes(uint32_t code)
-    {
-        const char bytes[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
-        return QByteArray(bytes, 4);
-    }
-
-    std::vector<uint32_t> m_encode;
-    std::vector<uint16_t> m_decodeTwo;
-    std::vector<uint16_t> m_decodeFour;
-    bool m_usable = false;
-    bool m_supplementary = false;
-};
-
-const Tables &tables()
-{
-    static const Tables built;
-    return built;
-}
 
 // Copies the run of ASCII bytes from p; returns where it stopped.
 const uint8_t *copyAscii(const uint8_t *p, const uint8_t *end, char *&o)
@@ -232,25 +84,26 @@ char *writeCode(uint32_t code, char *o)
 }
 
 // The character of the GB18030 sequence at p (lead byte 0x81..0xFE) and its
-// length; length 0 when the codec would not map it both ways.
-int readLocal(const Tables &t, const uint8_t *p, const uint8_t *end, uint32_t *c)
+// length; length 0 when the tables do not hold it.
+int readLocal(const uint8_t *p, const uint8_t *end, uint32_t *c)
 {
     if (end - p < 2)
         return 0;
-    if (isTrailOfTwo(p[1])) {
-        *c = t.decodeTwo(p[0], p[1]);
+    if (isGb18030TrailOfTwo(p[1])) {
+        *c = kGb18030DecodeTwo[(p[0] - 0x81) * 191 + (p[1] - 0x40)];
         return *c ? 2 : 0;
     }
-    if (end - p < 4 || !isFourByteCode(p))
+    if (end - p < 4 || !isGb18030FourByteCode(p))
         return 0;
-    const uint32_t index = fourByteIndex(p[0], p[1], p[2], p[3]);
-    if (index < kBmpFourByteCodes) {
-        *c = t.decodeFour(index);
+    const uint32_t index = gb18030FourByteIndex(p);
+    if (index < kGb18030BmpFourByteCodes) {
+        *c = kGb18030DecodeFour[index];
         return *c ? 4 : 0;
     }
-    if (!t.supplementary() || index < kFirstSupplementaryIndex || index - kFirstSupplementaryIndex > 0x10FFFF - 0x10000)
+    if (!kGb18030SupplementaryLinear || index < kGb18030FirstSupplementaryIndex
+        || index - kGb18030FirstSupplementaryIndex > 0x10FFFF - 0x10000)
         return 0;
-    *c = 0x10000 + (index - kFirstSupplementaryIndex);
+    *c = 0x10000 + (index - kGb18030FirstSupplementaryIndex);
     return 4;
 }
 
@@ -258,8 +111,7 @@ int readLocal(const Tables &t, const uint8_t *p, const uint8_t *end, uint32_t *c
 
 bool utf8ToLocalDirect(const char *data, int size, QByteArray &out)
 {
-    const Tables &t = tables();
-    if (!t.usable())
+    if (!kGb18030TablesUsable)
         return false;
     // A character's bytes at most double (U+0080 takes four bytes).
     const int base = out.size();
@@ -280,9 +132,9 @@ bool utf8ToLocalDirect(const char *data, int size, QByteArray &out)
         p += length;
         uint32_t code = 0;
         if (c < 0x10000)
-            code = t.encode(c);
-        else if (t.supplementary())
-            code = fourByteCode(kFirstSupplementaryIndex + (c - 0x10000));
+            code = kGb18030Encode[c];
+        else if (kGb18030SupplementaryLinear)
+            code = gb18030FourByteCode(kGb18030FirstSupplementaryIndex + (c - 0x10000));
         if (code == kNoCode)
             return false;
         o = writeCode(code, o);
@@ -293,8 +145,7 @@ bool utf8ToLocalDirect(const char *data, int size, QByteArray &out)
 
 bool localToUtf8Direct(const char *data, int size, QByteArray &out)
 {
-    const Tables &t = tables();
-    if (!t.usable())
+    if (!kGb18030TablesUsable)
         return false;
     // Two bytes become at most three, four at most four.
     const int base = out.size();
@@ -311,7 +162,7 @@ bool localToUtf8Direct(const char *data, int size, QByteArray &out)
         if (*p < 0x81 || *p > 0xFE)
             return false;
         uint32_t c = 0;
-        const int length = readLocal(t, p, end, &c);
+        const int length = readLocal(p, end, &c);
         if (!length)
             return false;
         p += length;

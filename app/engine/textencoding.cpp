@@ -159,21 +159,23 @@ static QByteArray convertedText(const QByteArray &bytes, int detection, QTextCod
     return codec->fromUnicode(QString::fromUtf8(utf8));
 }
 
-int convertTextFile(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec,
-                    QByteArray *text)
+// codec null: the local code page, converted directly where it can be (the
+// codec is not even loaded then).
+static int convertText(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec,
+                       QByteArray *text)
 {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         return ConversionFailed;
     QByteArray bytes;
     int detection = NotUtf8;
-    if (codec != localCodec() || !readUtf8AsLocal(source, bytes, &detection)) {
+    if (codec || !readUtf8AsLocal(source, bytes, &detection)) {
         if (!source.seek(0))
             return ConversionFailed;
         bytes = source.readAll();
         detection = detectUtf8(bytes.constData(), bytes.size());
         if (detection != NotUtf8)
-            bytes = convertedText(bytes, detection, codec);
+            bytes = convertedText(bytes, detection, codec ? codec : localCodec());
     }
     source.close();
     if (text)
@@ -183,16 +185,22 @@ int convertTextFile(const QString &sourcePath, const QString &destinationPath, Q
     return writeFileSafely(destinationPath, bytes) ? ConvertedFromUtf8 : ConversionFailed;
 }
 
+int convertTextFile(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec,
+                    QByteArray *text)
+{
+    return convertText(sourcePath, destinationPath, codec == localCodec() ? nullptr : codec, text);
+}
+
 int convertTextFileToLocal(const QString &sourcePath, const QString &destinationPath)
 {
-    return convertTextFile(sourcePath, destinationPath, localCodec());
+    return convertText(sourcePath, destinationPath, nullptr, nullptr);
 }
 
 int copyToTempFolder(QString &path, QByteArray *text)
 {
     const QString destination =
         QStringLiteral("%1/%2").arg(g_tempWavFolder, QFileInfo(path).fileName());
-    const int code = convertTextFile(path, destination, localCodec(), text);
+    const int code = convertText(path, destination, nullptr, text);
     if (code == ConvertedFromUtf8)
         path = destination;
     return code;
