@@ -12,6 +12,11 @@
 
 namespace {
 
+ContentWriter bytesWriter(const QByteArray &bytes)
+{
+    return [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); };
+}
+
 void setError(QString *error, const QString &reason)
 {
     if (error)
@@ -21,9 +26,9 @@ void setError(QString *error, const QString &reason)
 // Every byte written and flushed to the disk. Qt 5.15's QSaveFile::commit()
 // renames even when its own final flush fails, so the flush happens here
 // first; fsync then reports what the file system deferred (quota, network).
-bool writeAndFlush(QFileDevice &file, const QByteArray &bytes, QString *error)
+bool writeAndFlush(QFileDevice &file, const ContentWriter &writeContent, QString *error)
 {
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!writeContent(file) || !file.flush()) {
         setError(error, file.errorString());
         return false;
     }
@@ -36,14 +41,14 @@ bool writeAndFlush(QFileDevice &file, const QByteArray &bytes, QString *error)
 
 enum class Outcome { Written, Failed, NoTemporaryFile };
 
-Outcome writeThroughTemporaryFile(const QString &path, const QByteArray &bytes, QString *error)
+Outcome writeThroughTemporaryFile(const QString &path, const ContentWriter &writeContent, QString *error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, file.errorString());
         return Outcome::NoTemporaryFile;
     }
-    if (!writeAndFlush(file, bytes, error)) {
+    if (!writeAndFlush(file, writeContent, error)) {
         file.cancelWriting();
         return Outcome::Failed;
     }
@@ -56,22 +61,22 @@ Outcome writeThroughTemporaryFile(const QString &path, const QByteArray &bytes, 
 
 // Writes over the old bytes without cutting the file first, so on a full
 // disk the old content's blocks stay allocated for putting it back.
-bool overwrite(QFile &file, const QByteArray &bytes, QString *error)
+bool overwrite(QFile &file, const ContentWriter &writeContent, QString *error)
 {
     if (!file.seek(0)) {
         setError(error, file.errorString());
         return false;
     }
-    if (!writeAndFlush(file, bytes, error))
+    if (!writeAndFlush(file, writeContent, error))
         return false;
-    if (!file.resize(bytes.size())) {
+    if (!file.resize(file.pos())) {
         setError(error, file.errorString());
         return false;
     }
     return true;
 }
 
-bool rewriteInPlace(const QString &path, const QByteArray &bytes, QString *error)
+bool rewriteInPlace(const QString &path, const ContentWriter &writeContent, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
@@ -89,11 +94,11 @@ bool rewriteInPlace(const QString &path, const QByteArray &bytes, QString *error
         return false;
     }
     QTemporaryFile copy(g_tempWavFolder + QStringLiteral("/rewrite-XXXXXX"));
-    if (!copy.open() || !writeAndFlush(copy, old, error))
+    if (!copy.open() || !writeAndFlush(copy, bytesWriter(old), error))
         return false;
-    if (overwrite(file, bytes, error))
+    if (overwrite(file, writeContent, error))
         return true;
-    if (!overwrite(file, old, nullptr))
+    if (!overwrite(file, bytesWriter(old), nullptr))
         copy.setAutoRemove(false);  // the only whole copy left
     return false;
 }
@@ -102,10 +107,16 @@ bool rewriteInPlace(const QString &path, const QByteArray &bytes, QString *error
 
 bool writeFileSafely(const QString &path, const QByteArray &bytes, InPlaceRewrite inPlace, QString *error)
 {
-    const Outcome outcome = writeThroughTemporaryFile(path, bytes, error);
+    return writeFileSafely(path, bytesWriter(bytes), inPlace, error);
+}
+
+bool writeFileSafely(const QString &path, const ContentWriter &writeContent, InPlaceRewrite inPlace,
+                     QString *error)
+{
+    const Outcome outcome = writeThroughTemporaryFile(path, writeContent, error);
     if (outcome != Outcome::NoTemporaryFile)
         return outcome == Outcome::Written;
     if (inPlace == InPlaceRewrite::Refused || !QFileInfo(path).isFile())
         return false;
-    return rewriteInPlace(path, bytes, error);
+    return rewriteInPlace(path, writeContent, error);
 }

@@ -428,15 +428,21 @@ QByteArray srtTimeLine(const SrtTime &start, const SrtTime &end)
 
 namespace {
 
-// The SubRip file's bytes, each text appended by append.
-bool buildSrt(const SrtEntryList &entries, TextAppender append, QByteArray &out)
+// What building a SubRip file came to.
+enum class SrtBuild { Built, TextLeftToCodec, WriteFailed };
+
+// The SubRip file's bytes, each text appended by append, into out; with a
+// device, out is written to it a piece at a time instead.
+SrtBuild buildSrt(const SrtEntryList &entries, TextAppender append, QByteArray &out, QIODevice *device = nullptr)
 {
+    constexpr int kWritePiece = 256 * 1024;
     // Room for the numbers, times and line ends, and the texts even when
     // each two bytes become three.
     qint64 textBytes = 0;
     for (const SrtEntry &entry : entries)
         textBytes += entry.text.size();
-    out.reserve(int(qMin<qint64>(entries.size() * 48LL + textBytes * 3 / 2, std::numeric_limits<int>::max() / 2)));
+    const qint64 whole = entries.size() * 48LL + textBytes * 3 / 2;
+    out.reserve(int(qMin<qint64>(device ? kWritePiece * 2 : whole, std::numeric_limits<int>::max() / 2)));
     char line[64];
     int number = 1;
     for (const SrtEntry &entry : entries) {
@@ -448,10 +454,17 @@ bool buildSrt(const SrtEntryList &entries, TextAppender append, QByteArray &out)
         std::memcpy(o, "\r\n", 2);
         out.append(line, int(o + 2 - line));
         if (!appendLines(out, entry.text, append))
-            return false;
+            return SrtBuild::TextLeftToCodec;
         out += "\r\n";
+        if (device && out.size() >= kWritePiece) {
+            if (device->write(out) != out.size())
+                return SrtBuild::WriteFailed;
+            out.resize(0);
+        }
     }
-    return true;
+    if (device && device->write(out) != out.size())
+        return SrtBuild::WriteFailed;
+    return SrtBuild::Built;
 }
 
 bool isUtf8Codec(const QByteArray &codecName)
@@ -464,11 +477,21 @@ bool isUtf8Codec(const QByteArray &codecName)
 
 bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName)
 {
-    // UTF-8 is built straight from the local code page.
+    // UTF-8 is written straight from the local code page, a piece at a time.
+    if (isUtf8Codec(codecName)) {
+        SrtBuild build = SrtBuild::Built;
+        const bool written = writeFileSafely(
+            path,
+            [&](QIODevice &device) {
+                QByteArray piece;
+                build = buildSrt(entries, appendAsUtf8, piece, &device);
+                return build == SrtBuild::Built;
+            },
+            InPlaceRewrite::Allowed);
+        if (build != SrtBuild::TextLeftToCodec)
+            return written;
+    }
     QByteArray out;
-    if (isUtf8Codec(codecName) && buildSrt(entries, appendAsUtf8, out))
-        return writeWholeFile(path, out);
-    out.clear();
     buildSrt(entries, appendLocal, out);
     return writeEncoded(path, codecName, out);
 }

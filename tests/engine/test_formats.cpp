@@ -218,6 +218,23 @@ private slots:
         QVERIFY(readAll(out).contains("\xEF\xBF\xBD"));
     }
 
+    // The same far into a long file, after pieces of it went out already.
+    void brokenTextFarIntoLongUtf8Export()
+    {
+        SrtEntryList entries;
+        for (int i = 0; i < 20000; ++i)
+            entries << entryMs(i * 1000, i * 1000 + 900, QStringLiteral("第%1行").arg(i));
+        SrtEntryList replaced = entries;
+        entries[15000].text = QByteArray("a\xFF" "b");
+        replaced[15000].text = toLocalText(QStringLiteral("a\uFFFDb"));
+        const QString out = path(QStringLiteral("broken-long.srt"));
+        const QString expected = path(QStringLiteral("replaced-long.srt"));
+        QVERIFY(exportSrtFile(entries, out, "UTF-8"));
+        QVERIFY(exportSrtFile(replaced, expected, "UTF-8"));
+        QVERIFY(readAll(out).size() > 512 * 1024);
+        QVERIFY(readAll(out) == readAll(expected));
+    }
+
     // The time line is written as "%02d:%02d:%02d,%03d --> ..." prints it,
     // for every value a field can hold.
     void timeLineAsPrintfWrites()

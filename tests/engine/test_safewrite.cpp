@@ -149,6 +149,8 @@ private slots:
             QTest::addRow("%s small", writer) << writer << 40 << 512;
             QTest::addRow("%s large", writer) << writer << 4000 << 64 * 1024;
         }
+        // A long SubRip file goes out in pieces: the limit meets a later piece.
+        QTest::addRow("srt in pieces") << "srt" << 30000 << 600 * 1024;
     }
     void everyWriterKeepsOldFileUnderSizeLimit()
     {
@@ -198,16 +200,19 @@ private slots:
     void inPlaceRewriteFailingHalfWayKeepsOldContent_data()
     {
         QTest::addColumn<QString>("writer");
-        QTest::addRow("srt") << "srt";
-        QTest::addRow("ass") << "ass";
-        QTest::addRow("vtt") << "vtt";
+        QTest::addColumn<int>("lines");
+        QTest::addRow("srt") << "srt" << 2000;
+        QTest::addRow("srt in pieces") << "srt" << 20000;
+        QTest::addRow("ass") << "ass" << 2000;
+        QTest::addRow("vtt") << "vtt" << 2000;
     }
     void inPlaceRewriteFailingHalfWayKeepsOldContent()
     {
         QFETCH(QString, writer);
+        QFETCH(int, lines);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.") + writer);
-        QVERIFY(writeWith(writer, path, 2000));
+        QVERIFY(writeWith(writer, path, lines));
         const QByteArray old = readBytes(path);
         const QStringList workFiles = entriesOf(g_tempWavFolder);
         bool written = true;
@@ -217,7 +222,7 @@ private slots:
                 QSKIP("the folder cannot be closed for this user");
             FileSizeLimit limited{rlim_t(old.size() + 4096)};
             QVERIFY(limited.isSet());
-            written = writeWith(writer, path, 3000);
+            written = writeWith(writer, path, lines * 3 / 2);
         }
         QVERIFY(!written);
         QCOMPARE(readBytes(path).size(), old.size());
