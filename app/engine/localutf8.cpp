@@ -111,7 +111,9 @@ int readLocal(const uint8_t *p, const uint8_t *end, uint32_t *c)
 
 bool utf8ToLocalDirect(const char *data, int size, QByteArray &out)
 {
-    if (!kGb18030TablesUsable)
+    // QString::fromUtf8 drops a byte-order mark at the start: the codec road
+    // takes such a text.
+    if (!kGb18030TablesUsable || (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0))
         return false;
     // A character's bytes at most double (U+0080 takes four bytes).
     const int base = out.size();

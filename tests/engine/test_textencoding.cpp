@@ -116,6 +116,8 @@ private slots:
                                                 << QByteArray("\x81\x7F\x81\xFF\x81\x30\x20\x30x");
         QTest::addRow("beyond the last character") << QByteArray("\xF4\x90\x80\x80\xF5\x80x")
                                                    << QByteArray("\xE3\x32\x9A\x36\x84\x31\xA5\x30x");
+        QTest::addRow("byte-order mark first") << QByteArray("\xEF\xBB\xBF" "a\xEF\xBB\xBF")
+                                               << QByteArray("\x84\x31\x95\x33" "a");
         QTest::addRow("between the planes") << QByteArray("\xEF\xBF\xBE")
                                             << QByteArray("\x85\x30\x81\x30\xFE\x39\xFE\x39");
     }
@@ -179,6 +181,9 @@ private slots:
                 << before.left(before.size() - shift + 6) + mixed.repeated(3);
         }
         QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + before + mixed;
+        QTest::addRow("two byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + before + mixed;
+        QTest::addRow("byte-order mark starting the second piece")
+            << before + QByteArray(1, 'a') + QByteArray("\xEF\xBB\xBF") + mixed;
         QTest::addRow("broken byte in the second piece") << before + mixed + "\xFF" + mixed;
         QTest::addRow("NUL in the second piece") << before + mixed + QByteArray(1, '\0') + mixed;
         QTest::addRow("last character cut") << before + mixed + mixed.left(2);
