@@ -107,6 +107,32 @@ int readLocal(const uint8_t *p, const uint8_t *end, uint32_t *c)
     return 4;
 }
 
+// Appends data converted to out: runs of ASCII as they are, every other
+// character by convertOne, which writes it at o and returns the length read
+// at p (0: give up). room: the most bytes the conversion can take.
+template <typename ConvertOne>
+bool convertRuns(const char *data, int size, qint64 room, QByteArray &out, ConvertOne convertOne)
+{
+    const int base = out.size();
+    if (room > std::numeric_limits<int>::max() - base)
+        return false;
+    out.resize(base + int(room));
+    char *o = out.data() + base;
+    const auto *p = reinterpret_cast<const uint8_t *>(data);
+    const uint8_t *end = p + size;
+    while (p < end) {
+        p = copyAscii(p, end, o);
+        if (p == end)
+            break;
+        const int length = convertOne(p, end, o);
+        if (!length)
+            return false;
+        p += length;
+    }
+    out.resize(int(o - out.constData()));
+    return true;
+}
+
 } // namespace
 
 bool utf8ToLocalDirect(const char *data, int size, QByteArray &out)
@@ -116,33 +142,19 @@ bool utf8ToLocalDirect(const char *data, int size, QByteArray &out)
     if (!kGb18030TablesUsable || (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0))
         return false;
     // A character's bytes at most double (U+0080 takes four bytes).
-    const int base = out.size();
-    if (size > (std::numeric_limits<int>::max() - base) / 2)
-        return false;
-    out.resize(base + size * 2);
-    char *o = out.data() + base;
-    const auto *p = reinterpret_cast<const uint8_t *>(data);
-    const uint8_t *end = p + size;
-    while (p < end) {
-        p = copyAscii(p, end, o);
-        if (p == end)
-            break;
+    return convertRuns(data, size, 2LL * size, out, [](const uint8_t *p, const uint8_t *end, char *&o) {
         uint32_t c = 0;
         const int length = readUtf8(p, end, &c);
-        if (!length)
-            return false;
-        p += length;
-        uint32_t code = 0;
-        if (c < 0x10000)
+        uint32_t code = kNoCode;
+        if (length && c < 0x10000)
             code = kGb18030Encode[c];
-        else if (kGb18030SupplementaryLinear)
+        else if (length && kGb18030SupplementaryLinear)
             code = gb18030FourByteCode(kGb18030FirstSupplementaryIndex + (c - 0x10000));
         if (code == kNoCode)
-            return false;
+            return 0;
         o = writeCode(code, o);
-    }
-    out.resize(int(o - out.constData()));
-    return true;
+        return length;
+    });
 }
 
 bool localToUtf8Direct(const char *data, int size, QByteArray &out)
@@ -150,26 +162,11 @@ bool localToUtf8Direct(const char *data, int size, QByteArray &out)
     if (!kGb18030TablesUsable)
         return false;
     // Two bytes become at most three, four at most four.
-    const int base = out.size();
-    if (size / 2 > (std::numeric_limits<int>::max() - base - size - 1))
-        return false;
-    out.resize(base + size + size / 2 + 1);
-    char *o = out.data() + base;
-    const auto *p = reinterpret_cast<const uint8_t *>(data);
-    const uint8_t *end = p + size;
-    while (p < end) {
-        p = copyAscii(p, end, o);
-        if (p == end)
-            break;
-        if (*p < 0x81 || *p > 0xFE)
-            return false;
+    return convertRuns(data, size, size + size / 2 + 1LL, out, [](const uint8_t *p, const uint8_t *end, char *&o) {
         uint32_t c = 0;
-        const int length = readLocal(p, end, &c);
-        if (!length)
-            return false;
-        p += length;
-        o = writeUtf8(c, o);
-    }
-    out.resize(int(o - out.constData()));
-    return true;
+        const int length = *p >= 0x81 && *p <= 0xFE ? readLocal(p, end, &c) : 0;
+        if (length)
+            o = writeUtf8(c, o);
+        return length;
+    });
 }
