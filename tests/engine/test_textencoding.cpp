@@ -208,6 +208,25 @@ private slots:
             QCOMPARE(readFileBytes(copy), expected);
     }
 
+    // Without a work copy the text still comes back converted: the editor
+    // shows it, never the UTF-8 bytes read as the local code page.
+    void textWhenTheCopyCannotBeWritten()
+    {
+        QTemporaryDir userFolder;
+        const QString source = userFolder.filePath(QStringLiteral("字幕.srt"));
+        const QString utf8Text = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n第一行😀\r\n");
+        QVERIFY(writeFileBytes(source, utf8Text.toUtf8()));
+        const QString workFolder = g_tempWavFolder;
+        g_tempWavFolder = userFolder.filePath(QStringLiteral("missing"));
+        QString path = source;
+        QByteArray text;
+        const int code = ::copyToTempFolder(path, &text);
+        g_tempWavFolder = workFolder;
+        QCOMPARE(code, 0);
+        QCOMPARE(path, source);
+        QCOMPARE(text, toLocalText(utf8Text));
+    }
+
     void copyOfMissingFile()
     {
         QString path = QStringLiteral("/nonexistent/剧本.txt");
