@@ -9,6 +9,7 @@
 #include "qlightboxwidget.h"
 #include "srtfixtures.h"
 #include "videowidget.h"
+#include "windowactivation.h"
 #include "signalproxy.h"
 #include "signalrecorder.h"
 #include "srtentry.h"
@@ -295,8 +296,7 @@ void TestEditorPage::exportNeedsTimedLines()
     QFETCH(bool, opens);
     MainTitleWidget bar(nullptr);
     bar.show();
-    bar.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&bar));
+    QVERIFY(activateForKeys(&bar));
     g_taskRunning = running;
     g_srtEntries = entries(times);
     QTest::keyClick(&bar, Qt::Key_E, Qt::ControlModifier);

@@ -22,6 +22,7 @@
 #include "videoonlywidget.h"
 #include "videosrtwidget.h"
 #include "videowidget.h"
+#include "windowactivation.h"
 #include "xmloperate.h"
 
 #include <QLineEdit>
@@ -112,8 +113,7 @@ void TestFailedJob::openEarlierDocument()
     editor()->contentWidget()->videoWidget()->slot_clickPlaySwitchButton();
     emit g_signalProxy->signal_SelectTxtfile(path("earlier.srt"));
     QVERIFY(isMediaOpened());
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(activateForKeys(m_window));
     QTableWidget *cells = table();
     QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->visualItemRect(cells->item(0, 3)).center());
     QTest::keyClick(cells, Qt::Key_F2);

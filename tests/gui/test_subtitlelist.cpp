@@ -28,6 +28,7 @@
 #include "testenv.h"
 #include "testmedia.h"
 #include "videowidget.h"
+#include "windowactivation.h"
 #include "xmloperate.h"
 
 #include <QCloseEvent>
@@ -183,8 +184,7 @@ void TestSubtitleList::enterListedProject(const QString &path)
 
 void TestSubtitleList::typeIntoCell(int row, int column, const QString &text)
 {
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(activateForKeys(m_window));
     QTableWidget *cells = table();
     QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->visualItemRect(cells->item(row, column)).center());
     QTest::keyClick(cells, Qt::Key_F2);
@@ -380,8 +380,7 @@ void TestSubtitleList::typedTextIsKeptWhenPlaybackMoves()
     QVERIFY(writeFileBytes(srt, srtFile("one", "two", false)));
     openMediaAndPlay();
     emit g_signalProxy->signal_SelectTxtfile(srt);
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(activateForKeys(m_window));
     auto *playButton = video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch"));
     QTest::mouseClick(playButton, Qt::LeftButton);
     QVERIFY(isPlayPaused());
@@ -452,8 +451,7 @@ void TestSubtitleList::editKeyOpensClickedCell()
     emit g_signalProxy->signal_clickTab(PageEditor, 0);
     openMediaAndPlay();
     emit g_signalProxy->signal_SelectTxtfile(srt);
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QVERIFY(activateForKeys(m_window));
     QVERIFY(table()->isVisible());
     QTest::mouseClick(video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
     QVERIFY(isPlayPaused());
