@@ -415,18 +415,33 @@ char *writeSrtTime(char *o, const SrtTime &time)
     return writePadded(o, time.millisecond, 3);
 }
 
+// "hh:mm:ss,mmm --> hh:mm:ss,mmm" at o (at most 59 bytes).
+char *writeTimeLine(char *o, const SrtTime &start, const SrtTime &end)
+{
+    o = writeSrtTime(o, start);
+    std::memcpy(o, " --> ", 5);
+    return writeSrtTime(o + 5, end);
+}
+
 } // namespace
 
 QByteArray srtTimeLine(const SrtTime &start, const SrtTime &end)
 {
     char line[64];
-    char *o = writeSrtTime(line, start);
-    std::memcpy(o, " --> ", 5);
-    o = writeSrtTime(o + 5, end);
-    return QByteArray(line, int(o - line));
+    return QByteArray(line, int(writeTimeLine(line, start, end) - line));
 }
 
 namespace {
+
+// Room for a whole SubRip file: numbers, times and line ends, and the texts
+// even when each two bytes become three.
+int wholeSrtRoom(const SrtEntryList &entries)
+{
+    qint64 textBytes = 0;
+    for (const SrtEntry &entry : entries)
+        textBytes += entry.text.size();
+    return int(qMin<qint64>(entries.size() * 48LL + textBytes * 3 / 2, std::numeric_limits<int>::max() / 2));
+}
 
 // What building a SubRip file came to.
 enum class SrtBuild { Built, TextLeftToCodec, WriteFailed };
@@ -436,21 +451,13 @@ enum class SrtBuild { Built, TextLeftToCodec, WriteFailed };
 SrtBuild buildSrt(const SrtEntryList &entries, TextAppender append, QByteArray &out, QIODevice *device = nullptr)
 {
     constexpr int kWritePiece = 256 * 1024;
-    // Room for the numbers, times and line ends, and the texts even when
-    // each two bytes become three.
-    qint64 textBytes = 0;
-    for (const SrtEntry &entry : entries)
-        textBytes += entry.text.size();
-    const qint64 whole = entries.size() * 48LL + textBytes * 3 / 2;
-    out.reserve(int(qMin<qint64>(device ? kWritePiece * 2 : whole, std::numeric_limits<int>::max() / 2)));
-    char line[64];
+    out.reserve(device ? kWritePiece * 2 : wholeSrtRoom(entries));
+    char line[80];
     int number = 1;
     for (const SrtEntry &entry : entries) {
         char *o = writePadded(line, number++, 1);
         std::memcpy(o, "\r\n", 2);
-        o = writeSrtTime(o + 2, entry.start);
-        std::memcpy(o, " --> ", 5);
-        o = writeSrtTime(o + 5, entry.end);
+        o = writeTimeLine(o + 2, entry.start, entry.end);
         std::memcpy(o, "\r\n", 2);
         out.append(line, int(o + 2 - line));
         if (!appendLines(out, entry.text, append))
