@@ -46,9 +46,10 @@ int main(int argc, char **argv)
             return timer.nsecsElapsed() / 1e6;
         },
         [&] { return timedRun("sh", {"-c", shell, wavPath}); });
+    const Spread peakRatio = peak.timeRatio();
     std::printf("WAV of %d s (%.0f MB): peak for the gain against cat ", wavSeconds, QFileInfo(wavPath).size() / 1e6);
-    printSpread(peak.timeRatio(), "x");
-    std::printf(" (target <= 3x); %.1f ms against %.1f ms (medians)\n", spreadOf(peak.project).median,
+    printSpread(peakRatio, "x");
+    std::printf(" (target <= 3x: %s); %.1f ms against %.1f ms (medians)\n", peakRatio.median <= 3 ? "met" : "MISSED", spreadOf(peak.project).median,
                 spreadOf(peak.anchor).median);
 
     // 2. Preparing a media file (quiet, so all three steps run) vs one direct conversion.
@@ -72,9 +73,10 @@ int main(int argc, char **argv)
         });
     if (failed)
         return 1;
+    const Spread prepareRatio = prepare.timeRatio();
     std::printf("Media of %d s: prepare (3 steps) against one direct ffmpeg ", mediaSeconds);
-    printSpread(prepare.timeRatio(), "x");
-    std::printf(" (target <= 2.5x); %.1f ms against %.1f ms (medians)\n", spreadOf(prepare.project).median,
+    printSpread(prepareRatio, "x");
+    std::printf(" (target <= 2.5x: %s); %.1f ms against %.1f ms (medians)\n", prepareRatio.median <= 2.5 ? "met" : "MISSED", spreadOf(prepare.project).median,
                 spreadOf(prepare.anchor).median);
     return 0;
 }

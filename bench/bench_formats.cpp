@@ -2,18 +2,22 @@
 // its own: this program's road (the editor's open road, then the SubRip
 // export in UTF-8) against ffmpeg reading and writing the same file; and the
 // editor's open road alone (the converted copy in the local code page, then
-// the read) against the same ffmpeg run.
-// Usage: bench_formats [lines]   (default 100000 file lines)
+// the read) against the same ffmpeg run. The file is a realistic one
+// (realisticsubrip.h: Chinese lines of varying length, emoji, some subtitles
+// on two lines).
+// Usage: bench_formats [subtitles]   (default 25000, about 100,000 file lines)
 #include "appstate.h"
 #include "localcodec.h"
 #include "pairedruns.h"
 #include "platformpaths.h"
+#include "realisticsubrip.h"
 #include "subtitleformats.h"
 #include "textencoding.h"
 #include "timedrun.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -53,10 +57,11 @@ QByteArray fileBytes(const QString &path)
 
 void printRatio(const char *what, const PairedTimes &times)
 {
+    const Spread ratio = times.speedRatio();
     std::printf("  %s: ffmpeg / ours = ", what);
-    printSpread(times.speedRatio(), "x");
-    std::printf(" (target >= 5x); ours %.1f ms, ffmpeg %.1f ms (medians)\n", spreadOf(times.project).median,
-                spreadOf(times.anchor).median);
+    printSpread(ratio, "x");
+    std::printf(" (target >= 5x: %s); ours %.1f ms, ffmpeg %.1f ms (medians)\n", ratio.median >= 5 ? "met" : "MISSED",
+                spreadOf(times.project).median, spreadOf(times.anchor).median);
 }
 
 } // namespace
@@ -69,23 +74,13 @@ int main(int argc, char **argv)
                          QString::fromLocal8Bit(argv[4]));
     if (argc == 4 && qstrcmp(argv[1], "--editor-open") == 0)
         return editorOpenOnly(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int blocks = qMax(1, lines / 4);
+    const int blocks = qMax(1, argc > 1 ? std::atoi(argv[1]) : 25000);
     QTemporaryDir dir;
     QTemporaryDir temporary;
     const QString big = dir.filePath("big.srt");
-
-    SrtEntryList entries;
-    entries.reserve(blocks);
-    for (int i = 0; i < blocks; ++i) {
-        SrtEntry e;
-        e.start = secondsToTime(i * 2.0);
-        e.end = secondsToTime(i * 2.0 + 1.5);
-        e.text = toLocalText(QStringLiteral("第%1句字幕 subtitle line").arg(i + 1));
-        entries.append(e);
-    }
-    if (!exportSrtFile(entries, big, "UTF-8"))
+    if (!realistic::writeSubRip(big, blocks, false))
         return 1;
+    const int fileLines = int(fileBytes(big).count('\n'));
     timedRun(QStringLiteral("cat"), {big});
 
     const QString self = QCoreApplication::applicationFilePath();
@@ -98,11 +93,11 @@ int main(int argc, char **argv)
     const PairedTimes opens =
         runPairs(kPairs, [&] { return timedRun(self, {"--editor-open", big, temporary.path()}); }, ffmpeg);
 
-    std::printf("SubRip in UTF-8, %d file lines (%d subtitles), every run a process of its own\n", blocks * 4,
-                blocks);
+    std::printf("SubRip in UTF-8, %d file lines (%d subtitles, %.1f MB), every run a process of its own\n",
+                fileLines, blocks, QFileInfo(big).size() / 1e6);
     printRatio("read + write (editor's open road, then the export)", roundTrips);
     printRatio("editor's open road (local copy + read) against ffmpeg read + write", opens);
-    // The file was written by the same export, so a faithful round trip gives it back.
+    // The file is laid out as the export writes it, so a faithful round trip gives it back.
     std::printf("  our output %s the input\n",
                 fileBytes(dir.filePath("ours.srt")) == fileBytes(big) ? "matches" : "DIFFERS FROM");
     return 0;

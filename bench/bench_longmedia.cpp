@@ -1,29 +1,40 @@
-// A 2-hour media file in the editor: the longest stretch the GUI thread goes
-// without processing events while it is opened with 0, 10,000 and 100,000
-// subtitle lines in the list, and while a 100,000-line SubRip file is opened,
-// its overlaps resolved and all its boundaries shifted; the time until the
-// waveform is drawn against one direct ffmpeg conversion; the waveform's
-// load + peaks of the prepared WAV against cat, with the resident memory it
-// takes. Every ratio is the median of paired runs (pairedruns.h).
+// A 2-hour media file and long subtitle files in the editor, measured as a
+// user feels them: the longest time a key press waits before the window takes
+// it (inputprobe.h: presses sent through the X server every 20 ms from a
+// thread of its own) while
+// - the media is opened with 0, 10,000 and 100,000 lines in the list;
+// - a realistic SubRip file of 100,000 and of 1,000,000 subtitles (Chinese,
+//   emoji, every line overlapping the next) is opened, in a fresh process as
+//   a user's first open and again in a warm one with the media open, and
+//   then its overlaps resolved, all its boundaries shifted and it exported;
+// with the resident growth of a fresh process after the open. Beside them
+// the time until the waveform is drawn against one direct ffmpeg conversion,
+// and the waveform's load + peaks of the prepared WAV against cat, with the
+// resident memory it takes. Ratios are medians of paired runs (pairedruns.h).
 //
-//   bench_longmedia [--seconds S]
+//   bench_longmedia [--seconds S] [--lines N,N...] [--runs R]
 //
-// The media (a tone with pink noise, AAC) is made once and kept in
-// <temp>/quvexa-bench-media, since encoding two hours takes minutes.
+// Needs a display (xcb; Xvfb will do). The media (a tone with pink noise,
+// AAC) is made once and kept in <temp>/quvexa-bench-media, since encoding two
+// hours takes minutes.
 #include "appstate.h"
 #include "audiowavewidget.h"
 #include "graphicwidget.h"
+#include "inputprobe.h"
 #include "localcodec.h"
 #include "maincontentwidget.h"
+#include "maintitlewidget.h"
 #include "mainwidget.h"
 #include "pairedruns.h"
 #include "platformpaths.h"
 #include "preparedwav.h"
+#include "realisticsubrip.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtlistwidget.h"
-#include "subtitleformats.h"
+#include "srtsavewidget.h"
 #include "timedrun.h"
+#include "userdialogs.h"
 #include "wavepeaks.h"
 
 #include <QApplication>
@@ -34,6 +45,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -42,6 +54,9 @@
 
 namespace {
 
+// Below this an input event counts as answered at once.
+constexpr double kInputTargetMs = 100;
+constexpr double kResidentTargetMb = 160;
 
 // "VmRSS" or "VmHWM" of this process in kB.
 long statusKb(const char *field)
@@ -89,85 +104,156 @@ QString benchMedia(int seconds)
     return media;
 }
 
-// The longest stretch without events, seen by a 5 ms timer.
-class GapMeter
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until done() holds; false after timeoutMs.
+bool runUntil(const std::function<bool()> &done, int timeoutMs = 600000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        settle(5);
+    }
+    return true;
+}
+
+// Counts the hub's announcements that the whole list was replaced.
+class ReplacedCounter
 {
 public:
-    GapMeter()
+    ReplacedCounter()
     {
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            m_longest = qMax(m_longest, m_sinceTick.nsecsElapsed() / 1e6);
-            m_sinceTick.restart();
-        });
+        m_connection = QObject::connect(g_signalProxy, &SignalProxy::signal_srtListReplaced, [this] { ++m_count; });
     }
-    void start()
-    {
-        m_longest = 0;
-        m_sinceTick.start();
-        m_ticker.start(5);
-    }
-    double stop()
-    {
-        m_ticker.stop();
-        return qMax(m_longest, m_sinceTick.nsecsElapsed() / 1e6);
-    }
+    ~ReplacedCounter() { QObject::disconnect(m_connection); }
+    int count() const { return m_count; }
 
 private:
-    QTimer m_ticker;
-    QElapsedTimer m_sinceTick;
-    double m_longest = 0;
+    QMetaObject::Connection m_connection;
+    int m_count = 0;
 };
 
-// Runs the action from the event loop and returns the longest gap from just
-// before it until 300 ms after it, so that what it queued is counted too.
-double gapOf(const std::function<void()> &action)
+int entryCount()
 {
-    GapMeter meter;
-    QEventLoop loop;
-    meter.start();
-    QTimer::singleShot(10, [&] {
-        action();
-        QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    });
-    loop.exec();
-    return meter.stop();
+    QMutexLocker lock(&g_srtEntriesMutex);
+    return g_srtEntries.size();
+}
+
+// Starts action from the event loop and waits until done() holds and what
+// it queued has run (300 ms more); returns the longest input wait, or -1
+// when it did not finish. doneMs receives the time until done() held.
+double inputWaitOf(InputProbe &probe, const std::function<void()> &action, const std::function<bool()> &done,
+                   double *doneMs = nullptr)
+{
+    probe.start();
+    settle(40);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, action);
+    const bool finished = runUntil(done);
+    if (doneMs)
+        *doneMs = clock.nsecsElapsed() / 1e6;
+    settle(300);
+    const double wait = probe.stop();
+    return finished ? wait : -1;
+}
+
+// Opening a SubRip file as 打开字幕文件 does, until its lines are in.
+double openWait(InputProbe &probe, const QString &srt, int count, double *inMs = nullptr)
+{
+    ReplacedCounter replaced;
+    return inputWaitOf(
+        probe, [&] { emit g_signalProxy->signal_SelectTxtfile(srt); },
+        [&] { return replaced.count() > 0 && entryCount() == count; }, inMs);
+}
+
+double replacedWait(InputProbe &probe, const std::function<void()> &action)
+{
+    ReplacedCounter replaced;
+    return inputWaitOf(probe, action, [&] { return replaced.count() > 0; });
+}
+
+// Answers the export's file dialog with a fixed path and every question
+// (the encoding that cannot hold an emoji) with OK.
+class ExportDialogs : public UserDialogs
+{
+public:
+    explicit ExportDialogs(const QString &path)
+        : m_path(path)
+    {
+    }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QStringList openFiles(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override { return m_path; }
+    QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
+    QColor chooseColor(QWidget *, const QColor &, const QString &) override { return {}; }
+    Reply ask(QWidget *, const Question &) override { return Reply::Ok; }
+
+private:
+    QString m_path;
+};
+
+// 导出字幕, then 保存 in its window, until the file is written.
+double exportWait(InputProbe &probe, MainWidget &page, const QString &path)
+{
+    QFile::remove(path);
+    ExportDialogs dialogs(path);
+    setUserDialogs(&dialogs);
+    page.titleWidget()->slot_clickExportsrtButton();
+    SrtSaveWidget *window = nullptr;
+    runUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *save = qobject_cast<SrtSaveWidget *>(top))
+                window = save->isVisible() ? save : window;
+        return window != nullptr;
+    }, 5000);
+    auto *save = window ? window->findChild<QPushButton *>(QStringLiteral("pushButton_Save")) : nullptr;
+    double wait = -1;
+    if (save)
+        wait = inputWaitOf(probe, [save] { save->click(); }, [&] { return QFileInfo(path).size() > 0; });
+    setUserDialogs(nullptr);
+    return wait;
 }
 
 struct EditorOpen
 {
-    double longestGapMs = 0;
+    double longestWaitMs = 0;
     double waveformMs = 0;
     QString wav;
 };
 
 // Opens the media as the player panel does and waits until the waveform is
-// painted, measuring the longest gap on the way.
-EditorOpen openInEditor(MainWidget &page, const QString &media)
+// painted, probing input on the way.
+EditorOpen openInEditor(MainWidget &page, InputProbe &probe, const QString &media)
 {
     EditorOpen result;
-    GapMeter meter;
     QElapsedTimer clock;
     QEventLoop loop;
     QObject::connect(g_signalProxy, &SignalProxy::signal_loadwavefileFinished, &loop, &QEventLoop::quit);
-    meter.start();
+    probe.start();
+    settle(40);
     clock.start();
     emit g_signalProxy->signal_SelectMediafile(media);
     loop.exec();
     page.contentWidget()->audioWaveWidget()->view()->viewport()->repaint();
     result.waveformMs = clock.nsecsElapsed() / 1e6;
     // What the load queued (the table, a paint) belongs to the open too.
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-    loop.exec();
-    result.longestGapMs = meter.stop();
+    settle(200);
+    result.longestWaitMs = probe.stop();
     result.wav = g_wavPath;
     emit g_signalProxy->signal_stopVideo();
     return result;
 }
 
-// Lines spread evenly over the media; each overlaps the next by a tenth of
-// the step when overlapping is set.
-SrtEntryList evenLines(int count, double seconds, bool overlapping)
+// Lines spread evenly over the media.
+SrtEntryList evenLines(int count, double seconds)
 {
     SrtEntryList lines;
     lines.reserve(count);
@@ -175,7 +261,7 @@ SrtEntryList evenLines(int count, double seconds, bool overlapping)
     for (int i = 0; i < count; ++i) {
         SrtEntry entry;
         entry.start = secondsToTime(i * step);
-        entry.end = secondsToTime(i * step + step * (overlapping ? 1.1 : 0.8));
+        entry.end = secondsToTime(i * step + step * 0.8);
         entry.text = toLocalText(QStringLiteral("第%1句字幕 subtitle line").arg(i + 1));
         lines.append(entry);
     }
@@ -200,11 +286,73 @@ double msOf(const std::function<void()> &action)
     return timer.nsecsElapsed() / 1e6;
 }
 
-void printGaps(const char *what, const std::vector<double> &gaps)
+const char *verdict(bool met)
 {
-    std::printf("  %s: longest GUI gap ", what);
-    printSpread(spreadOf(gaps), " ms", "runs");
-    std::printf(" (target < 100 ms)\n");
+    return met ? "met" : "MISSED";
+}
+
+void printWaits(const char *what, const std::vector<double> &waits)
+{
+    const Spread s = spreadOf(waits);
+    std::printf("  %s: longest input wait ", what);
+    printSpread(s, " ms", "runs");
+    std::printf(" (target < %.0f ms: %s)\n", kInputTargetMs, verdict(s.count > 0 && s.low >= 0 && s.high < kInputTargetMs));
+}
+
+void initWorkFolder()
+{
+    g_tempWavFolder = privateTempFolderPath(QStringLiteral("Quvexa"));
+}
+
+// Child mode: a fresh program's first open of a SubRip file of count lines;
+// prints the longest input wait, the time until the lines are in (ms) and
+// the resident size before and after (kB).
+int firstOpen(const QString &srt, int count)
+{
+    MainWidget page;
+    page.show();
+    settle(500);
+    InputProbe probe(&page);
+    const long before = statusKb("VmRSS");
+    double inMs = 0;
+    const double wait = openWait(probe, srt, count, &inMs);
+    std::printf("%.3f %.1f %ld %ld\n", wait, inMs, before, statusKb("VmRSS"));
+    return wait < 0 ? 1 : 0;
+}
+
+struct FreshOpens
+{
+    std::vector<double> waits, openMs, growthMb;
+};
+
+FreshOpens freshOpens(const QString &srt, int count, int runs)
+{
+    FreshOpens result;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--first-open", srt, QString::number(count)});
+        child.waitForFinished(-1);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        if (fields.size() != 4 || child.exitCode() != 0) {
+            std::printf("  a fresh open failed\n");
+            result.waits.push_back(-1);
+            continue;
+        }
+        result.waits.push_back(fields[0].toDouble());
+        result.openMs.push_back(fields[1].toDouble());
+        result.growthMb.push_back((fields[3].toLong() - fields[2].toLong()) / 1024.0);
+    }
+    return result;
+}
+
+QVector<int> parseSizes(const QString &text)
+{
+    QVector<int> sizes;
+    for (const QString &part : text.split(QLatin1Char(',')))
+        if (part.toInt() > 0)
+            sizes.append(part.toInt());
+    return sizes;
 }
 
 } // namespace
@@ -214,14 +362,33 @@ int main(int argc, char **argv)
     if (argc == 3 && qstrcmp(argv[1], "--peaks") == 0)
         return peaksOnly(QString::fromLocal8Bit(argv[2]));
     int seconds = 7200;
-    if (argc == 3 && qstrcmp(argv[1], "--seconds") == 0)
-        seconds = std::atoi(argv[2]);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int runs = kPairs;
+    QVector<int> sizes{100000, 1000000};
+    QString firstOpenFile;
+    int firstOpenCount = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (qstrcmp(argv[i], "--seconds") == 0)
+            seconds = std::atoi(argv[i + 1]);
+        else if (qstrcmp(argv[i], "--lines") == 0)
+            sizes = parseSizes(QString::fromLatin1(argv[i + 1]));
+        else if (qstrcmp(argv[i], "--runs") == 0)
+            runs = qMax(kPairs, std::atoi(argv[i + 1]));
+        else if (qstrcmp(argv[i], "--first-open") == 0 && i + 2 < argc) {
+            firstOpenFile = QString::fromLocal8Bit(argv[i + 1]);
+            firstOpenCount = std::atoi(argv[i + 2]);
+            ++i;
+        }
+    }
     QApplication app(argc, argv);
-    g_tempWavFolder = privateTempFolderPath(QStringLiteral("Quvexa"));
+    if (!InputProbe::available()) {
+        std::printf("bench_longmedia sends key presses through X: run it on a display (Xvfb will do)\n");
+        return 1;
+    }
+    initWorkFolder();
     if (!ensurePrivateFolder(g_tempWavFolder))
         return 1;
+    if (!firstOpenFile.isEmpty())
+        return firstOpen(firstOpenFile, firstOpenCount);
     const QString media = benchMedia(seconds);
     const QString ffmpeg = ffmpegProgram();
     const QString direct = g_tempWavFolder + QStringLiteral("/bench-direct.wav");
@@ -234,21 +401,22 @@ int main(int argc, char **argv)
     timedRun(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", shortMedia});
     MainWidget page;
     page.show();
-    QApplication::processEvents();
-    std::printf("First open of a 2 s media in the process: longest GUI gap %.1f ms\n",
-                openInEditor(page, shortMedia).longestGapMs);
+    settle(300);
+    InputProbe probe(&page);
+    std::printf("First open of a 2 s media in the process: longest input wait %.1f ms\n",
+                openInEditor(page, probe, shortMedia).longestWaitMs);
 
     // 1. Opening the media (its waveform prepared anew each time) against
     // one direct conversion, both from the page cache.
     timedRun(QStringLiteral("cat"), {media});
-    std::vector<double> freshGaps;
+    std::vector<double> freshWaits;
     QString wav;
     const PairedTimes toWaveform = runPairs(
-        kPairs,
+        runs,
         [&] {
             QFile::remove(prepared);
-            const EditorOpen open = openInEditor(page, media);
-            freshGaps.push_back(open.longestGapMs);
+            const EditorOpen open = openInEditor(page, probe, media);
+            freshWaits.push_back(open.longestWaitMs);
             wav = open.wav;
             return open.waveformMs;
         },
@@ -261,21 +429,22 @@ int main(int argc, char **argv)
     if (wav.isEmpty())
         return 1;
     std::printf("Editor open of %d s media, waveform prepared anew:\n", seconds);
-    printGaps("no lines", freshGaps);
+    printWaits("no lines", freshWaits);
+    const Spread waveRatio = toWaveform.timeRatio();
     std::printf("  time to the waveform against one direct ffmpeg: ");
-    printSpread(toWaveform.timeRatio(), "x");
-    std::printf(" (target <= 1.5x); editor %.0f ms, ffmpeg %.0f ms (medians)\n",
+    printSpread(waveRatio, "x");
+    std::printf(" (target <= 1.5x: %s); editor %.0f ms, ffmpeg %.0f ms (medians)\n", verdict(waveRatio.median <= 1.5),
                 spreadOf(toWaveform.project).median, spreadOf(toWaveform.anchor).median);
 
     // 2. The same open with lines in the list (the waveform already
     // prepared: the GUI thread's share is the same).
     std::printf("Editor open of %d s media with lines in the list (waveform prepared before):\n", seconds);
     for (int count : {0, 10000, 100000}) {
-        replaceLines(evenLines(count, seconds, false));
-        std::vector<double> gaps;
-        for (int run = 0; run < kPairs; ++run)
-            gaps.push_back(openInEditor(page, media).longestGapMs);
-        printGaps(qPrintable(QStringLiteral("%1 lines").arg(count)), gaps);
+        replaceLines(evenLines(count, seconds));
+        std::vector<double> waits;
+        for (int run = 0; run < runs; ++run)
+            waits.push_back(openInEditor(page, probe, media).longestWaitMs);
+        printWaits(qPrintable(QStringLiteral("%1 lines").arg(count)), waits);
     }
 
     // 3. The blocks' rebuild alone grows with the lines, not their square;
@@ -283,9 +452,9 @@ int main(int argc, char **argv)
     AudioWaveWidget *wave = page.contentWidget()->audioWaveWidget();
     SrtListWidget *table = page.contentWidget()->srtListWidget();
     for (int count : {10000, 100000}) {
-        replaceLines(evenLines(count, seconds, false));
+        replaceLines(evenLines(count, seconds));
         std::vector<double> blocks, rows;
-        for (int run = 0; run < kPairs; ++run) {
+        for (int run = 0; run < runs; ++run) {
             blocks.push_back(msOf([&] { wave->slot_updateTimeBlock(); }));
             rows.push_back(msOf([&] { table->showReplacedList(); }));
         }
@@ -295,32 +464,56 @@ int main(int argc, char **argv)
         printSpread(spreadOf(rows), " ms", "runs");
         std::printf("\n");
     }
-
-    // 4. The subtitle roads with the media open and 100,000 lines shown:
-    // opening a SubRip file of as many lines, resolving its overlaps and
-    // shifting all boundaries.
-    QTemporaryDir work;
-    const QString srt = work.filePath(QStringLiteral("long.srt"));
-    if (!exportSrtFile(evenLines(100000, seconds, true), srt, "UTF-8"))
-        return 1;
-    std::vector<double> openGaps, overlapGaps, shiftGaps;
-    for (int run = 0; run < kPairs; ++run) {
-        openGaps.push_back(gapOf([&] { emit g_signalProxy->signal_SelectTxtfile(srt); }));
-        overlapGaps.push_back(gapOf([&] { emit g_signalProxy->signal_NoticeProcessOverlay(0); }));
-        shiftGaps.push_back(gapOf([&] { emit g_signalProxy->signal_NoticeMarginTimeAdjustment(100, 100, 0); }));
-    }
-    std::printf("With the media open, a 100,000-line SubRip file (UTF-8, every line overlapping the next):\n");
-    printGaps("open", openGaps);
-    printGaps("resolve overlaps", overlapGaps);
-    printGaps("shift all boundaries", shiftGaps);
     replaceLines({});
+
+    // 4. Long SubRip files: a fresh program's first open, then, in this
+    // process with the media open, open, resolve the overlaps, shift all
+    // boundaries and export, each run on the file as it was.
+    QTemporaryDir work;
+    std::vector<double> growthAtLargest;
+    for (int count : sizes) {
+        const QString srt = work.filePath(QStringLiteral("long-%1.srt").arg(count));
+        if (!realistic::writeSubRip(srt, count, true))
+            return 1;
+        timedRun(QStringLiteral("cat"), {srt});
+        std::printf("A realistic SubRip file of %d subtitles (%.0f MB UTF-8, Chinese with emoji, every line "
+                    "overlapping the next):\n",
+                    count, QFileInfo(srt).size() / 1e6);
+        const FreshOpens fresh = freshOpens(srt, count, runs);
+        printWaits("first open in a fresh process", fresh.waits);
+        std::printf("    lines in after ");
+        printSpread(spreadOf(fresh.openMs), " ms", "runs");
+        const Spread growth = spreadOf(fresh.growthMb);
+        std::printf("; resident growth ");
+        printSpread(growth, " MB", "runs");
+        if (count >= 1000000)
+            std::printf(" (target <= %.0f MB: %s)", kResidentTargetMb, verdict(growth.count > 0 && growth.median <= kResidentTargetMb));
+        std::printf("\n");
+
+        const QString exported = work.filePath(QStringLiteral("exported-%1.srt").arg(count));
+        std::vector<double> openWaits, overlapWaits, shiftWaits, exportWaits;
+        for (int run = 0; run < runs; ++run) {
+            openWaits.push_back(openWait(probe, srt, count));
+            overlapWaits.push_back(
+                replacedWait(probe, [] { emit g_signalProxy->signal_NoticeProcessOverlay(0); }));
+            shiftWaits.push_back(
+                replacedWait(probe, [] { emit g_signalProxy->signal_NoticeMarginTimeAdjustment(100, 100, 0); }));
+            exportWaits.push_back(exportWait(probe, page, exported));
+        }
+        printWaits("open again, media open", openWaits);
+        printWaits("resolve overlaps", overlapWaits);
+        printWaits("shift all boundaries", shiftWaits);
+        printWaits("export (SubRip, UTF-8)", exportWaits);
+        replaceLines({});
+        QFile::remove(exported);
+    }
 
     // 5. The prepared WAV's peaks against cat, in a process of their own for
     // a clean resident size.
     timedRun(QStringLiteral("cat"), {wav});
     long before = 0, peak = 0;
     const PairedTimes peaks = runPairs(
-        kPairs,
+        runs,
         [&] {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(), {"--peaks", wav});
@@ -332,11 +525,12 @@ int main(int argc, char **argv)
             peak = qMax(peak, fields[2].toLong() - before);
             return fields[0].toDouble();
         },
-        [&] { return timedRun(QStringLiteral("sh"), {"-c", "cat \"$0\" > /dev/null", wav}); });
+        [&] { return timedRun(QStringLiteral("cat"), {wav}); });
+    const Spread peaksRatio = peaks.timeRatio();
     std::printf("Waveform of the prepared WAV (%.0f MB): load + peaks against cat: ", QFileInfo(wav).size() / 1e6);
-    printSpread(peaks.timeRatio(), "x");
-    std::printf(" (target <= 1.5x); %.1f ms against %.1f ms (medians)\n", spreadOf(peaks.project).median,
-                spreadOf(peaks.anchor).median);
-    std::printf("  resident growth %.1f MB at most (target < 40 MB)\n", peak / 1024.0);
+    printSpread(peaksRatio, "x");
+    std::printf(" (target <= 1.5x: %s); %.1f ms against %.1f ms (medians)\n", verdict(peaksRatio.median <= 1.5),
+                spreadOf(peaks.project).median, spreadOf(peaks.anchor).median);
+    std::printf("  resident growth %.1f MB at most (target < 40 MB: %s)\n", peak / 1024.0, verdict(peak / 1024.0 < 40));
     return 0;
 }

@@ -154,9 +154,17 @@ void sendAll(int fd, const std::string &bytes)
     }
 }
 
+// When the receiving side of an upload saw each step, on the bench's clock.
+struct UploadTimes {
+    double total = 0;     // subtitle_audio's call, start to end
+    double toRequest = 0; // start until the request was in (the digest of the audio on the way)
+    double streaming = 0; // acknowledgement sent until the last audio byte was in
+};
+
 // The receiving side of one recognition job: acknowledges offset 0, takes the
-// audio and answers with a one-line result.
-void serveAudioJob(int listenFd, uint64_t audioBytes)
+// audio and answers with a one-line result, noting when each step was done.
+void serveAudioJob(int listenFd, uint64_t audioBytes, Clock::time_point *requestIn,
+                   Clock::time_point *acknowledged, Clock::time_point *audioIn)
 {
     int fd = accept(listenFd, nullptr, nullptr);
     char head[24];
@@ -168,18 +176,22 @@ void serveAudioJob(int listenFd, uint64_t audioBytes)
     memcpy(&length, head + 20, 4);
     std::vector<char> body(static_cast<size_t>(length));
     readExact(fd, body.data(), body.size());
+    *requestIn = Clock::now();
     sendAll(fd, header(106, 0, 0, 0));
+    *acknowledged = Clock::now();
     drain(fd, audioBytes);
+    *audioIn = Clock::now();
     const std::string result = "1\n00:00:00,000 --> 00:00:01,000\nx\n";
     sendAll(fd, header(106, 0, 1, static_cast<int32_t>(result.size())) + result);
     close(fd);
 }
 
-double timeAudioUpload(const std::string &wav, uint64_t wavBytes, int seconds)
+UploadTimes timeAudioUpload(const std::string &wav, uint64_t wavBytes, int seconds)
 {
     int port = 0;
     int listenFd = listenLoopback(&port);
-    std::thread server(serveAudioJob, listenFd, wavBytes);
+    Clock::time_point requestIn, acknowledged, audioIn;
+    std::thread server(serveAudioJob, listenFd, wavBytes, &requestIn, &acknowledged, &audioIn);
     struct Counter {
         long calls = 0;
     } counter;
@@ -190,13 +202,16 @@ double timeAudioUpload(const std::string &wav, uint64_t wavBytes, int seconds)
     ServiceContext *ctx = subtitle_start("127.0.0.1", port);
     char *result = nullptr;
     int rc = subtitle_audio(ctx, "bench", "session", wav.c_str(), nullptr, &info, &result);
-    double elapsed = secondsSince(start);
+    UploadTimes times;
+    times.total = secondsSince(start);
     if (rc != 0)
         fprintf(stderr, "subtitle_audio failed: %d\n", errnum);
     subtitle_end(ctx);
     server.join();
     close(listenFd);
-    return elapsed;
+    times.toRequest = std::chrono::duration<double>(requestIn - start).count();
+    times.streaming = std::chrono::duration<double>(audioIn - acknowledged).count();
+    return times;
 }
 
 double timePlainCopy(const std::string &path, uint64_t bytes)
@@ -286,9 +301,10 @@ int main(int argc, char **argv)
            fingerMs, static_cast<double>(fingerMiB) / fingerMs);
     printf("md5sum       %llu MiB: %.3f s (%.0f MiB/s, median)\n", static_cast<unsigned long long>(fingerMiB), md5Ms,
            static_cast<double>(fingerMiB) / md5Ms);
+    const Spread fingerRatio = finger.speedRatio();
     printf("ratio file_finger/md5sum speed: ");
-    printSpread(finger.speedRatio());
-    printf(" (target >= 0.90)\n");
+    printSpread(fingerRatio);
+    printf(" (target >= 0.90: %s)\n", fingerRatio.median >= 0.90 ? "met" : "MISSED");
     unlink(big.c_str());
 
     const uint32_t dataBytes = static_cast<uint32_t>(wavSeconds) * 32000u;
@@ -296,47 +312,57 @@ int main(int argc, char **argv)
     writeFile(wav, wavHeader(dataBytes), dataBytes);
     const uint64_t wavBytes = 44ull + dataBytes;
     warmCache(wav);
-    // Each round times the four, forwards or backwards.
-    std::vector<double> upload, copy, wavMd5sum, wavFinger;
+    // Each round times the four, forwards or backwards. The floor is one run
+    // of md5sum followed by a plain copy: the request needs the whole file's
+    // MD5 before the audio goes out.
+    std::vector<double> upload, toRequest, streamingTime, copy, wavMd5sum, floorTime;
     std::vector<double> copySpeed, toFloor, streaming;
     for (int round = 0; round < runs; ++round) {
-        double u = 0, c = 0, m = 0, f = 0;
+        UploadTimes u;
+        double c = 0, m = 0, f = 0;
         const auto time = [&](int which) {
             switch (which) {
             case 0: u = timeAudioUpload(wav, wavBytes, wavSeconds); break;
             case 1: c = timePlainCopy(wav, wavBytes); break;
             case 2: m = timeMd5sum(wav); break;
-            default: f = timeFinger(wav); break;
+            default: {
+                auto start = Clock::now();
+                timeMd5sum(wav);
+                timePlainCopy(wav, wavBytes);
+                f = secondsSince(start);
+            }
             }
         };
         for (int k = 0; k < 4; ++k)
             time(round % 2 ? 3 - k : k);
-        upload.push_back(u);
+        upload.push_back(u.total);
+        toRequest.push_back(u.toRequest);
+        streamingTime.push_back(u.streaming);
         copy.push_back(c);
         wavMd5sum.push_back(m);
-        wavFinger.push_back(f);
-        copySpeed.push_back(c / u);
-        toFloor.push_back(u / (m + c));
-        streaming.push_back(c / (u - f));
+        floorTime.push_back(f);
+        copySpeed.push_back(c / u.total);
+        toFloor.push_back(u.total / f);
+        streaming.push_back(c / u.streaming);
     }
     const double mb = static_cast<double>(wavBytes) / 1e6;
     const double uploadS = spreadOf(upload).median, copyS = spreadOf(copy).median;
-    printf("subtitle_audio %.0f MB: %.3f s (%.0f MB/s), of which fingerprint ~%.3f s (medians)\n", mb, uploadS,
-           mb / uploadS, spreadOf(wavFinger).median);
+    printf("subtitle_audio %.0f MB: %.3f s (%.0f MB/s); request in after %.3f s (the audio's digest), audio "
+           "streamed in %.3f s, as the receiver saw them (medians)\n",
+           mb, uploadS, mb / uploadS, spreadOf(toRequest).median, spreadOf(streamingTime).median);
     printf("plain TCP copy %.0f MB: %.3f s (%.0f MB/s)\n", mb, copyS, mb / copyS);
+    const Spread copyRatio = spreadOf(copySpeed);
     printf("ratio subtitle_audio/plain copy speed: ");
-    printSpread(spreadOf(copySpeed), "", "rounds");
-    printf(" (target >= 0.20)\n");
-    // The request needs the whole file's MD5 before the audio goes out, so the
-    // floor is md5sum of the file followed by a plain copy.
-    printf("md5sum %.0f MB: %.3f s; floor md5sum + plain copy %.3f s (medians)\n", mb, spreadOf(wavMd5sum).median,
-           spreadOf(wavMd5sum).median + copyS);
-    printf("ratio subtitle_audio/(md5sum + plain copy) time: ");
-    printSpread(spreadOf(toFloor), "", "rounds");
-    printf(" (target <= 1.25)\n");
-    // The request carries the audio's MD5, so every job digests the file before
-    // streaming it; the streaming part alone:
-    printf("ratio streaming only (upload minus fingerprint)/plain copy speed: ");
+    printSpread(copyRatio, "", "rounds");
+    printf(" (target >= 0.20: %s)\n", copyRatio.median >= 0.20 ? "met" : "MISSED");
+    printf("md5sum %.0f MB: %.3f s; md5sum then plain copy, one run: %.3f s (medians)\n", mb,
+           spreadOf(wavMd5sum).median, spreadOf(floorTime).median);
+    const Spread floorRatio = spreadOf(toFloor);
+    printf("ratio subtitle_audio/(md5sum then plain copy) time: ");
+    printSpread(floorRatio, "", "rounds");
+    printf(" (target <= 1.25: %s)\n", floorRatio.median <= 1.25 ? "met" : "MISSED");
+    // The streaming part alone, as the receiver timed it, against the copy.
+    printf("ratio streaming only (receiver's time from acknowledgement to last byte)/plain copy speed: ");
     printSpread(spreadOf(streaming), "", "rounds");
     printf("\n");
     unlink(wav.c_str());

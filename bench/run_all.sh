@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in a RelWithDebInfo build and prints every ratio in
-# one run. QUVEXA_BUILD picks the build folder (default: build). The machine's
-# load is printed before and after: timings on a busy machine are noisy.
+# Builds the benchmarks in a RelWithDebInfo build and prints every goal with
+# its median and range in one run. QUVEXA_BUILD picks the build folder
+# (default: build). The machine's load is printed before and after each
+# benchmark: timings on a busy machine are noisy. Without a display the
+# benchmarks run on a private Xvfb (bench_longmedia sends its key presses
+# through the X server).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUVEXA_BUILD:-build}
 benches=(bench_longmedia bench_svc bench_formats bench_srtlist bench_audio)
+if [ -z "${DISPLAY:-}" ] && [ -z "${QUVEXA_BENCH_XVFB:-}" ]; then
+  command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run"; exit 1; }
+  QUVEXA_BENCH_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j3 $(printf -- '--target %s ' "${benches[@]}") >/dev/null
-# Widgets without a display draw offscreen.
-[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+load() { echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"; }
 for bench in "${benches[@]}"; do
   echo "== $bench"
+  load
   "$build/bin/$bench" || echo "$bench failed"
+  load
 done
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
