@@ -9,8 +9,14 @@
 #include "subtitleformats.h"
 #include "userdialogs.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -46,19 +52,20 @@ QByteArray codecNameFor(int index)
     }
 }
 
-bool writeFormat(int format, const QString &path, const QString &title, const QByteArray &codecName)
+bool writeFormat(int format, const SrtEntryList &lines, const QString &path, const QString &title,
+                 const QByteArray &codecName)
 {
     switch (format) {
     case Srt:
-        return exportSrtFile(g_srtEntries, path, codecName);
+        return exportSrtFile(lines, path, codecName);
     case Ass:
-        return writeAssFile(path, g_srtEntries, title) == 0;
+        return writeAssFile(path, lines, title) == 0;
     case Vtt:
-        return writeVttFile(path, g_srtEntries) == 0;
+        return writeVttFile(path, lines) == 0;
     case Txt:
-        return exportTxtFile(g_srtEntries, path, codecName);
+        return exportTxtFile(lines, path, codecName);
     default:
-        return exportLrcFile(g_srtEntries, path, codecName);
+        return exportLrcFile(lines, path, codecName);
     }
 }
 
@@ -85,6 +92,10 @@ SrtSaveWidget::SrtSaveWidget(QWidget *parent)
 
 SrtSaveWidget::~SrtSaveWidget()
 {
+    if (m_writer) {
+        m_writer->wait();
+        delete m_writer.data();
+    }
     delete ui;
 }
 
@@ -110,6 +121,8 @@ QString SrtSaveWidget::suggestedBase()
 
 void SrtSaveWidget::slot_clickSaveButton()
 {
+    if (m_writer)
+        return;
     const int format = qBound(0, ui->comboBox_fileformat->currentIndex(), int(Lrc));
     QByteArray codecName = codecNameFor(ui->comboBox_codeformat->currentIndex());
     if ((format == Srt || format == Txt || format == Lrc) && !codecHoldsEveryLine(codecName))
@@ -123,17 +136,60 @@ void SrtSaveWidget::slot_clickSaveButton()
         return;
     if (path.size() <= 4 || !path.endsWith(extension, Qt::CaseInsensitive))
         path += extension;
+    startWriting(format, path, suggested, codecName);
+}
 
-    if (!writeFormat(format, path, suggested, codecName)) {
+void SrtSaveWidget::startWriting(int format, const QString &path, const QString &title, const QByteArray &codecName)
+{
+    SrtEntryList lines;
+    {
+        // Shares the list: later edits copy it, the writer keeps these lines.
+        QMutexLocker locker(&g_srtEntriesMutex);
+        lines = g_srtEntries;
+    }
+    auto written = std::make_shared<std::atomic<bool>>(false);
+    QThread *writer = QThread::create([=] { *written = writeFormat(format, lines, path, title, codecName); });
+    connect(writer, &QThread::finished, this, [=] {
+        m_writer.clear();
+        writer->deleteLater();
+        finishWriting(format, path, *written);
+    });
+    m_writer = writer;
+    setWriting(true);
+    writer->start();
+}
+
+void SrtSaveWidget::finishWriting(int format, const QString &path, bool written)
+{
+    setWriting(false);
+    if (!written) {
         userDialogs().notice(QStringLiteral("字幕导出失败！"), this);
         return;
     }
-
     if (format == Srt || format == Ass || format == Vtt)
         g_exportSrtPath = path;
     if (format == Srt)
         rememberFolderOf(path);
     close();
+}
+
+void SrtSaveWidget::setWriting(bool writing)
+{
+    ui->pushButton_Save->setEnabled(!writing);
+    ui->pushButton_Cancel->setEnabled(!writing);
+    ui->comboBox_fileformat->setEnabled(!writing);
+    const int format = ui->comboBox_fileformat->currentIndex();
+    ui->comboBox_codeformat->setEnabled(!writing && (format == Srt || format == Txt || format == Lrc));
+    setCursor(writing ? Qt::BusyCursor : Qt::ArrowCursor);
+}
+
+// The window stays until its file is written.
+void SrtSaveWidget::closeEvent(QCloseEvent *event)
+{
+    if (m_writer)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 // A line the chosen encoding cannot hold would be written as "?": the user

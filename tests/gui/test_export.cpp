@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -50,6 +51,7 @@ private slots:
     void failedExport();
     void lineBeyondChosenEncoding_data();
     void lineBeyondChosenEncoding();
+    void writesLinesOfTheClick();
     void hintShownWhole();
 
 private:
@@ -238,6 +240,8 @@ void TestExport::failedExport()
     {
         FileSizeLimit limit(fullDisk ? 16 : RLIM_INFINITY);
         w->slot_clickSaveButton();
+        // The file is written on a thread: the limit holds until it is done.
+        QTRY_VERIFY(!dialogs.questionsSeen().isEmpty());
     }
     if (fullDisk)
         QCOMPARE(readFileBytes(answer), old);
@@ -304,6 +308,33 @@ void TestExport::lineBeyondChosenEncoding()
     QVERIFY2(bytes.contains(textCodec->fromUnicode(beyond)), bytes.constData());
     QVERIFY(textCodec->toUnicode(bytes).contains(beyond));
     QVERIFY(!bytes.contains('?'));
+}
+
+// The file holds the lines as they were at 保存, whatever the list becomes
+// while it is written; until then the window stays, its buttons off.
+void TestExport::writesLinesOfTheClick()
+{
+    SrtEntryList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.append(entrySeconds(i * 2.0, i * 2.0 + 1.5, QStringLiteral("第%1句").arg(i + 1)));
+    g_srtEntries = lines;
+    const QString target = m_folder + QStringLiteral("/click.srt");
+    QPointer<SrtSaveWidget> w = showSaveWidget(0, 3);
+    FakeDialogs dialogs({target});
+
+    w->slot_clickSaveButton();
+    g_srtEntries = {entrySeconds(1.0, 2.0, QStringLiteral("保存后改的"))};
+    QVERIFY(!child<QPushButton>(w, "pushButton_Save")->isEnabled());
+    QVERIFY(!child<QPushButton>(w, "pushButton_Cancel")->isEnabled());
+    w->close();
+    QVERIFY(!w.isNull() && w->isVisible());
+
+    QTRY_VERIFY(w.isNull());
+    const QByteArray bytes = readFileBytes(target);
+    QVERIFY(bytes.startsWith("1\r\n00:00:00,000 --> 00:00:01,500\r\n"));
+    QVERIFY(bytes.contains(QStringLiteral("2000\r\n01:06:38,000 --> 01:06:39,500\r\n第2000句\r\n").toUtf8()));
+    QVERIFY(!bytes.contains(QStringLiteral("保存后改的").toUtf8()));
+    QCOMPARE(g_exportSrtPath, target);
 }
 
 // The form was laid out for another font: each line of the hint must fit
