@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -14,12 +16,16 @@
 namespace {
 
 QtMessageHandler g_previousHandler = nullptr;
+// Warnings come from worker threads as well as the GUI thread.
+QMutex g_warningsLock;
 QList<QByteArray> g_warnings;
 
 void checkingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg)
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        const QMutexLocker locker(&g_warningsLock);
         g_warnings.append(message.toUtf8());
+    }
     if (g_previousHandler)
         g_previousHandler(type, context, message);
     if (message.startsWith(QLatin1String("QObject::connect"))) {
@@ -41,6 +47,7 @@ void failOnConnectWarnings()
 int countWarnings(const char *prefix)
 {
     int count = 0;
+    const QMutexLocker locker(&g_warningsLock);
     for (const QByteArray &warning : qAsConst(g_warnings)) {
         if (warning.startsWith(prefix))
             ++count;
