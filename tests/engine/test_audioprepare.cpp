@@ -6,6 +6,7 @@
 #include "recognitionjob.h"
 #include "testbytes.h"
 #include "testenv.h"
+#include "testskip.h"
 #include "wavfile.h"
 
 #include <QDir>
@@ -338,7 +339,7 @@ private slots:
         QFETCH(int, minPeak);
         QFETCH(int, maxPeak);
         if (ffmpegProgram().isEmpty())
-            QSKIP("ffmpeg is not installed");
+            SKIP_OR_FAIL("ffmpeg is not installed");
         const QString media = path(QString::fromUtf8(NastyName) + suffix);
         QVERIFY(makeMedia(makeArgs, media));
         const QString destination = ::preparedWavPath(g_tempWavFolder, media);
@@ -364,7 +365,7 @@ private slots:
     void wavForMedia()
     {
         if (ffmpegProgram().isEmpty())
-            QSKIP("ffmpeg is not installed");
+            SKIP_OR_FAIL("ffmpeg is not installed");
         const QString folder = path("wavs");
         QVERIFY(QDir().mkpath(folder));
 
@@ -389,7 +390,7 @@ private slots:
     void preparedOncePerSession()
     {
         if (ffmpegProgram().isEmpty())
-            QSKIP("ffmpeg is not installed");
+            SKIP_OR_FAIL("ffmpeg is not installed");
         forgetPreparedWavs();
         const QString media = path("session.mp4");
         QVERIFY(makeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-ar", "44100"}, media));

@@ -4,6 +4,7 @@
 #include "subtitleformats.h"
 #include "testbytes.h"
 #include "testenv.h"
+#include "testskip.h"
 #include "textencoding.h"
 
 #include <QJsonArray>
@@ -361,7 +362,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         if (ffprobeProgram().isEmpty())
-            QSKIP("ffprobe is not installed");
+            SKIP_OR_FAIL("ffprobe is not installed");
         const QString file = path(QStringLiteral("peer-in.srt"));
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
@@ -449,7 +450,7 @@ private slots:
         QFETCH(QString, format);
         const QString ffmpeg = ffmpegProgram();
         if (ffmpeg.isEmpty())
-            QSKIP("ffmpeg is not installed");
+            SKIP_OR_FAIL("ffmpeg is not installed");
         const SrtEntryList entries = {entryMs(1000, 2500, QStringLiteral("你好，世界")),
                                       entryMs(3000, 4000, QStringLiteral("Hello")),
                                       entryMs(4500, 6120, QStringLiteral("第一行\n第二行")),

@@ -1,5 +1,6 @@
 #include "localcodec.h"
 #include "platformpaths.h"
+#include "testskip.h"
 
 #include <QtTest>
 
@@ -42,7 +43,7 @@ private slots:
     void foreignFolderRefused()
     {
         if (::getuid() != 0)
-            QSKIP("needs root to hand a folder to another user");
+            SKIP_OR_FAIL("needs root to hand a folder to another user");
         QTemporaryDir parent;
         const QString path = parent.filePath(QStringLiteral("theirs"));
         QVERIFY(QDir().mkdir(path));
@@ -95,7 +96,7 @@ private slots:
 
         const bool needsRoot = kind == QLatin1String("planted") || kind == QLatin1String("foreign");
         if (needsRoot && ::getuid() != 0)
-            QSKIP("needs root to hand a file to another user");
+            SKIP_OR_FAIL("needs root to hand a file to another user");
         QTemporaryDir parent;
         QString temp = parent.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(temp));

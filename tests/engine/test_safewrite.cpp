@@ -6,6 +6,7 @@
 #include "subtitleformats.h"
 #include "testbytes.h"
 #include "testenv.h"
+#include "testskip.h"
 #include "textencoding.h"
 #include "xmloperate.h"
 
@@ -186,7 +187,7 @@ private slots:
         {
             ClosedFolder closed(dir.path());
             if (!closed.isClosed())
-                QSKIP("the folder cannot be closed for this user");
+                SKIP_OR_FAIL("the folder cannot be closed for this user");
             QVERIFY(exportSrtFile(manyEntries(3), path, "UTF-8"));
             QVERIFY(!XmlOperate().WriteProjectList(path, {}));  // project files take no in-place write
         }
@@ -219,7 +220,7 @@ private slots:
         {
             ClosedFolder closed(dir.path());
             if (!closed.isClosed())
-                QSKIP("the folder cannot be closed for this user");
+                SKIP_OR_FAIL("the folder cannot be closed for this user");
             FileSizeLimit limited{rlim_t(old.size() + 4096)};
             QVERIFY(limited.isSet());
             written = writeWith(writer, path, lines * 3 / 2);
@@ -243,7 +244,7 @@ private slots:
         {
             ClosedFolder closed(dir.path());
             if (!closed.isClosed())
-                QSKIP("the folder cannot be closed for this user");
+                SKIP_OR_FAIL("the folder cannot be closed for this user");
             written = writeFileSafely(path, "new", InPlaceRewrite::Allowed, &error);
         }
         g_tempWavFolder = workFolder;

@@ -1,4 +1,5 @@
 #include "secretpasswordstore.h"
+#include "testskip.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,7 +67,10 @@ bool TestSecretStore::waitForSecretService()
                            QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                            QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
                            QStringLiteral("string:org.freedesktop.secrets")};
-    for (int i = 0; i < 100 && m_keyring.state() == QProcess::Running; ++i) {
+    // A loaded machine can take long to start the daemon: a minute, not a count of tries.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000 && m_keyring.state() == QProcess::Running) {
         QProcess query;
         query.start(QStringLiteral("dbus-send"), args);
         if (query.waitForFinished(5000) && query.readAllStandardOutput().contains("boolean true"))
@@ -139,7 +143,7 @@ void TestSecretStore::saveLoadRemove()
     QFETCH(QString, user);
     QFETCH(QString, password);
     if (!m_skipReason.isEmpty())
-        QSKIP(qPrintable(m_skipReason));
+        SKIP_OR_FAIL(qPrintable(m_skipReason));
     SecretPasswordStore store(10000);
     QString found = QStringLiteral("stale");
     QVERIFY(store.lookup(user, &found));  // the store answers: nothing kept
@@ -156,7 +160,7 @@ void TestSecretStore::saveLoadRemove()
 void TestSecretStore::stalledServiceTimesOut()
 {
     if (!m_skipReason.isEmpty())
-        QSKIP(qPrintable(m_skipReason));
+        SKIP_OR_FAIL(qPrintable(m_skipReason));
     SecretPasswordStore store(300);
     const QString user = QStringLiteral("stalled");
     QVERIFY(store.save(user, QStringLiteral("before")));

@@ -4,6 +4,7 @@
 #include "standinprocess.h"
 #include "testbytes.h"
 #include "testenv.h"
+#include "testskip.h"
 
 #include "quvexasvc.h"
 
@@ -95,7 +96,7 @@ void TestStandinLimits::initTestCase()
 {
     initTestFolders();
     if (StandinProcess::program().isEmpty())
-        QSKIP("QUVEXA_STANDIN is not set");
+        SKIP_OR_FAIL("QUVEXA_STANDIN is not set");
     QVERIFY(m_work.isValid());
     m_standin.setLogFile(m_work.filePath(QStringLiteral("standin.log")));
     QVERIFY2(m_standin.start({QStringLiteral("--add-user"), QStringLiteral("alice:pw:60"),

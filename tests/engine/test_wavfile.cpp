@@ -1,5 +1,6 @@
 #include "platformpaths.h"
 #include "testenv.h"
+#include "testskip.h"
 #include "wavfile.h"
 
 #include <QProcess>
@@ -291,7 +292,7 @@ private slots:
         QFETCH(int, rate);
         QFETCH(int, bits);
         if (ffmpegProgram().isEmpty() || ffprobeProgram().isEmpty())
-            QSKIP("ffmpeg is not installed");
+            SKIP_OR_FAIL("ffmpeg is not installed");
         const QString path = m_dir.filePath(codec + QString::number(channels) + ".wav");
         QProcess ffmpeg;
         QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1.37",

@@ -15,6 +15,7 @@
 #include "srtfixtures.h"
 #include "testenv.h"
 #include "testmedia.h"
+#include "testskip.h"
 #include "videowidget.h"
 
 #include <QLabel>
@@ -618,7 +619,7 @@ void TestPlayer::realPlayerSmoke()
         QVERIFY(!isMediaOpened());
     }
     if (!real->isAvailable())
-        QSKIP("no Qt Multimedia backend here");
+        SKIP_OR_FAIL("no Qt Multimedia backend here");
 
     QTemporaryDir dir;
     const QString media = dir.filePath(QStringLiteral("tone.wav"));

@@ -1,4 +1,5 @@
 #include "guitestsupport.h"
+#include "testskip.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,7 +94,7 @@ void TestStartup::failingWorkFolderRefusesToStart()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     if (kind == QLatin1String("foreign") && ::getuid() != 0)
-        QSKIP("needs root to hand a folder to another user");
+        SKIP_OR_FAIL("needs root to hand a folder to another user");
     const QString base = m_dir.filePath(kind);
     QVERIFY(QDir().mkpath(base));
     QString tmp = base + QStringLiteral("/tmp");
