@@ -1,6 +1,9 @@
 // Installs the build into a temporary prefix and checks that what a Linux
 // desktop expects is there and that the installed program starts.
+#include "loopback.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -97,6 +100,13 @@ private slots:
         QTemporaryDir home;
         QVERIFY(home.isValid());
         QDir(home.path()).mkpath(QStringLiteral("tmp"));
+        // The services at a port of this test that refuses connections, not the machine's.
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("appdata/Quvexa")));
+        const QByteArray port = QByteArray::number(closedPort());
+        QFile config(home.filePath(QStringLiteral("appdata/Quvexa/Config.ini")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[BaseSet]\nServicePort=" + port + "\nRedeemPort=" + port + "\nUpdatePort=" + port + "\n");
+        config.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("APPDATA"), home.filePath(QStringLiteral("appdata")));
         env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
@@ -107,8 +117,9 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(installed(QStringLiteral(QUVEXA_INSTALL_BINDIR "/quvexa")), QStringList());
         QVERIFY(program.waitForStarted());
-        // The data folder is made just before the window is shown.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(home.filePath(QStringLiteral("appdata/Quvexa"))).isDir()
+        // The work folder is made just before the window.
+        const QDir tmp(home.filePath(QStringLiteral("tmp")));
+        QTRY_VERIFY_WITH_TIMEOUT(!tmp.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                                      || program.state() == QProcess::NotRunning,
                                  60000);
         QTest::qWait(1000);

@@ -2,5 +2,5 @@
 
 #include <QtGlobal>
 
-// A loopback port nothing listens on (it was free a moment ago).
+// A loopback port of this process that refuses every connection.
 quint16 closedPort();
