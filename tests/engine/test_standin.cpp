@@ -438,43 +438,58 @@ void TestStandin::httpFiles()
 
 void TestStandin::stateSurvivesRestart()
 {
-    const QByteArray user = freshUser(0);
-    QCOMPARE(client().request(4, StandinClient::json({{"username", user}, {"password", StandinClient::digest(kPassword)},
-                                                      {"new_password", StandinClient::digest("changed")}})).status, 0);
-    QByteArray session = client().login(kUser, kPassword);
-    const qint64 balance = client().balance(session);
-    QVERIFY(balance > 0);
+    // A service of its own: what it finds after the restart is what it did before.
+    StandinProcess standin;
+    QVERIFY2(standin.start({QStringLiteral("--add-user"), QString::fromLatin1(kUser + ':' + kPassword + ":600"),
+                            QStringLiteral("--add-code"), QStringLiteral("ONCE:60")}),
+             qPrintable(standin.errorString()));
+    const auto service = [&standin] { return StandinClient(standin.host(), standin.servicePort()); };
+    const auto costLog = [&service](const QByteArray &session) {
+        return service().request(9, StandinClient::json({{"session", session}, {"start", 0}, {"end", 200}})).body;
+    };
+    QCOMPARE(service().request(1, StandinClient::json({{"username", QByteArray("carol")},
+                                                       {"password", StandinClient::digest(kPassword)},
+                                                       {"E-mail", QByteArray("c@example.org")}})).status, 0);
+    QCOMPARE(service().request(4, StandinClient::json({{"username", QByteArray("carol")},
+                                                       {"password", StandinClient::digest(kPassword)},
+                                                       {"new_password", StandinClient::digest("changed")}})).status, 0);
+    const QByteArray redeem = "/codeWebService/interfaceDoCharge.vantor?id=alice,ONCE";
+    QCOMPARE(QString::fromUtf8(StandinClient::httpGet(standin.host(), standin.httpPort(), redeem).second),
+             QStringLiteral("兑换成功！\n您已获得1分钟使用时长"));
+    QByteArray session = service().login(kUser, kPassword);
+    QCOMPARE(service().balance(session), qint64(660));
+    const QByteArray records = costLog(session);
+    QVERIFY(!records.isEmpty());
 
-    m_standin.stop();
+    standin.stop();
     const QString users = m_work.path() + QStringLiteral("/users.txt");
     QFile usersFile(users);
     QVERIFY(usersFile.open(QIODevice::WriteOnly));
     usersFile.write("# demo accounts\nbob:pass:word:42\n");
     usersFile.close();
-    QVERIFY2(m_standin.start({QStringLiteral("--add-user"), QString::fromLatin1(kUser + ":other:99"),
-                              QStringLiteral("--users"), users,
-                              QStringLiteral("--update-version"), QStringLiteral("312"),
-                              QStringLiteral("--update-url"), QStringLiteral("http://127.0.0.1/setup.exe")}),
-             qPrintable(m_standin.errorString()));
-    QCOMPARE(client().balance(session), -1);  // sessions end with the process
-    session = client().login(kUser, kPassword);  // an existing account is left as it was
-    QCOMPARE(client().balance(session), balance);
-    QVERIFY(!client().login(user, "changed").isEmpty());
-    QCOMPARE(client().balance(client().login("bob", "pass:word")), 42);
-    QCOMPARE(client().request(9, StandinClient::json({{"session", session}, {"start", 0}, {"end", 200}})).body.count('\n'),
-             3);
-    const auto used = StandinClient::httpGet(m_standin.host(), m_standin.httpPort(),
-                                             "/codeWebService/interfaceDoCharge.vantor?id=alice,HALFHOUR");
-    QCOMPARE(QString::fromUtf8(used.second), QStringLiteral("兑换失败：兑换码已被使用"));
-    QCOMPARE(StandinClient::httpGet(m_standin.host(), m_standin.httpPort(), "/Quvexa/update/version2.0.ini").second,
+    QVERIFY2(standin.start({QStringLiteral("--add-user"), QString::fromLatin1(kUser + ":other:99"),
+                            QStringLiteral("--users"), users,
+                            QStringLiteral("--update-version"), QStringLiteral("312"),
+                            QStringLiteral("--update-url"), QStringLiteral("http://127.0.0.1/setup.exe")}),
+             qPrintable(standin.errorString()));
+    QCOMPARE(service().balance(session), -1);  // sessions end with the process
+    session = service().login(kUser, kPassword);  // an existing account is left as it was
+    QCOMPARE(service().balance(session), qint64(660));
+    QCOMPARE(costLog(session), records);
+    QVERIFY(!service().login("carol", "changed").isEmpty());
+    QCOMPARE(service().balance(service().login("bob", "pass:word")), qint64(42));
+    QCOMPARE(QString::fromUtf8(StandinClient::httpGet(standin.host(), standin.httpPort(), redeem).second),
+             QStringLiteral("兑换失败：兑换码已被使用"));
+    QCOMPARE(StandinClient::httpGet(standin.host(), standin.httpPort(), "/Quvexa/update/version2.0.ini").second,
              QByteArray("version=312\nurl=http://127.0.0.1/setup.exe\n"));
 
-    QFile data(m_standin.dataDir() + QStringLiteral("/standin.json"));
+    QFile data(standin.dataDir() + QStringLiteral("/standin.json"));
     QVERIFY(data.open(QIODevice::ReadOnly));
     const QByteArray stored = data.readAll();
     QVERIFY(!stored.contains(kPassword));
     QVERIFY(!stored.contains(StandinClient::digest(kPassword)));
     QCOMPARE(data.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    standin.stop();
 }
 
 void TestStandin::unreadableDataFileIsKept()

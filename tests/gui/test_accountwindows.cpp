@@ -112,6 +112,7 @@ private slots:
 
 private:
     void login(const QString &password);
+    bool runJob();
 
     StandinProcess m_standin;
     QTemporaryDir m_dir;
@@ -147,6 +148,18 @@ void TestAccountWindows::login(const QString &password)
     QCOMPARE(userLogin(QStringLiteral("alice"), password, session), 0);
     UserSession::instance().setLogin(true);
     UserSession::instance().setSession(session);
+}
+
+// One recognition job on a short recording: a usage and a cost record, the newest.
+bool TestAccountWindows::runJob()
+{
+    const QString media = m_dir.filePath(QStringLiteral("talk.wav"));
+    if (!QFile::exists(media) && !makeToneBurstMedia(media, 2))
+        return false;
+    SrtEntryList entries;
+    return runRecognitionJob(media, QString(), UserSession::instance().session(), g_userName, true, entries, nullptr,
+                             nullptr)
+        == 0;
 }
 
 void TestAccountWindows::passwordChecks_data()
@@ -340,12 +353,7 @@ void TestAccountWindows::closedDialogShowsNoTip()
 
 void TestAccountWindows::recordTableAfterJobAndRedemption()
 {
-    const QString media = m_dir.filePath(QStringLiteral("talk.wav"));
-    QVERIFY(makeToneBurstMedia(media, 2));
-    SrtEntryList entries;
-    QCOMPARE(runRecognitionJob(media, QString(), UserSession::instance().session(), g_userName, true, entries,
-                               nullptr, nullptr),
-             0);
+    QVERIFY(runJob());
 
     auto *dialog = new ExchangeIvCodeWidget(nullptr);
     dialog->show();
@@ -386,6 +394,7 @@ void TestAccountWindows::recordTableAfterJobAndRedemption()
 
 void TestAccountWindows::balanceAndLookupFailures()
 {
+    QVERIFY(runJob());
     ConsumeRecordWidget window(nullptr);
     child<QPushButton>(&window, "pushButton_lookup")->click();
     QVERIFY(waitForAccountRequests());
@@ -419,13 +428,14 @@ void TestAccountWindows::loggedOutGates()
 
 void TestAccountWindows::usageHistoryFromService()
 {
+    QVERIFY(runJob());
     HistoryWidget window(nullptr);
     auto *table = child<QTableWidget>(&window, "tableWidget");
     QCOMPARE(table->columnCount(), 6);
     window.loadHistory();
     QVERIFY(waitForAccountRequests());
     const int rows = table->rowCount();
-    QVERIFY(rows >= 1);  // the job of recordTableAfterJobAndRedemption
+    QVERIFY(rows >= 1);
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("talk.wav"));
     window.loadHistory();  // new rows go on top, the old ones stay
     QVERIFY(waitForAccountRequests());
