@@ -294,12 +294,21 @@ private slots:
             QCOMPARE(readFileBytes(path), original);
         QCOMPARE(dialogs.questionTexts(), notice.isEmpty() ? QStringList() : QStringList{notice});
 
-        // Written once, the file is not written again until the list changes.
-        if (expected == QLatin1String("edited")) {
-            QVERIFY(writeFileBytes(path, "untouched\r\n"));
-            thread->saveOnce();
-            QCOMPARE(readFileBytes(path), QByteArray("untouched\r\n"));
-        }
+        if (expected != QLatin1String("edited"))
+            return;
+        // The program's own write is not taken for another program's: a next
+        // edit is written too.
+        tableOf(table)->item(0, 3)->setText(QStringLiteral("又改的第一行"));
+        thread->saveOnce();
+        QCOMPARE(readFileBytes(path), gbk(QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n又改的第一行\r\n\r\n"
+                                                   "2\r\n00:00:03,000 --> 00:00:04,000\r\n改过的第二行\r\n\r\n")));
+        // Written, the file is not written again until the list changes: a
+        // later change by another program is neither overwritten nor told.
+        QVERIFY(writeFileBytes(path, "untouched\r\n"));
+        thread->saveOnce();
+        QCoreApplication::processEvents();
+        QCOMPARE(readFileBytes(path), QByteArray("untouched\r\n"));
+        QCOMPARE(dialogs.questionTexts(), QStringList());
     }
 
     // A UTF-8 file with four-byte characters is read as UTF-8; the user's file

@@ -356,12 +356,15 @@ void TestConvert::brokenResultIsNotKept_data()
     QTest::addColumn<QString>("outputName");
     QTest::addColumn<int>("sizeLimit");  // bytes a file may have; 0: no limit
     QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("failingExit");  // ffmpeg writes a whole file, then ends with code 1
     // ffmpeg ends with code 0 here, its file without an index.
-    QTest::addRow("disk full at the header") << "a.mp4" << 1024 << "操作失败：File too large";
-    QTest::addRow("disk full at the index") << "a.mp4" << 4096 << "操作失败：File too large";
-    QTest::addRow("no such folder") << "missing/a.mp4" << 0 << "操作失败：No such file or directory";
+    QTest::addRow("disk full at the header") << "a.mp4" << 1024 << "操作失败：File too large" << false;
+    QTest::addRow("disk full at the index") << "a.mp4" << 4096 << "操作失败：File too large" << false;
+    QTest::addRow("no such folder") << "missing/a.mp4" << 0 << "操作失败：No such file or directory" << false;
     // The result cannot take the name: a folder has it.
-    QTest::addRow("name held by a folder") << "folder.mp4" << 0 << "操作失败：Is a directory";
+    QTest::addRow("name held by a folder") << "folder.mp4" << 0 << "操作失败：Is a directory" << false;
+    // A file that reads as video is still not the user's when ffmpeg failed.
+    QTest::addRow("whole file, failing exit code") << "a.mp4" << 0 << "操作失败：ffmpeg 异常退出" << true;
 }
 
 void TestConvert::brokenResultIsNotKept()
@@ -369,8 +372,15 @@ void TestConvert::brokenResultIsNotKept()
     QFETCH(QString, outputName);
     QFETCH(int, sizeLimit);
     QFETCH(QString, status);
+    QFETCH(bool, failingExit);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.mp4/inside")));
+    if (failingExit) {
+        const QString script = dir.filePath(QStringLiteral("ffmpeg-then-fail"));
+        QVERIFY(writeFileBytes(script, "#!/bin/sh\n'" + QFile::encodeName(ffmpegProgram()) + "' \"$@\"\nexit 1\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
+        qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
+    }
     const QString output = dir.filePath(outputName);
     const QStringList args{"-y", "-i", m_clip, "-c:v", "libx264", output};
     conversionRow(QStringLiteral("broken"), m_clip, args);

@@ -194,6 +194,8 @@ TEST(Requests, ReplyHeaderChecks)
         { "negative length", header(110, 0, 1, -4) + "abcd", -1, 11, "" },
         { "huge length", header(110, 0, 1, INT_MAX) + "abcd", -1, 11, "" },
         { "length just over the cap", header(110, 0, 1, 4 * 1024 * 1024 + 1) + "ab", -1, 11, "" },
+        // Every announced byte arrives: only the cap refuses it.
+        { "whole body just over the cap", packet(110, 0, std::string(4 * 1024 * 1024 + 1, '7')), -1, 11, "" },
         { "60 MB body", header(110, 0, 1, 60 * 1024 * 1024) + std::string(1 << 20, '['), -1, 11, "" },
         { "longest body accepted", packet(110, 0, std::string(4 * 1024 * 1024, '7')), 0, 54,
           std::string(4 * 1024 * 1024, '7') },
