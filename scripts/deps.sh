@@ -9,6 +9,7 @@ QUVEXA_PACKAGES=(
   fonts-wqy-microhei qttranslations5-l10n xvfb xauth
   libgtest-dev espeak-ng poppler-utils
   clang libclang-rt-dev
+  ccache lld
 )
 
 install_missing_packages() {
@@ -21,6 +22,14 @@ install_missing_packages() {
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     echo "Installing: ${missing[*]}"
     $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
   fi
+}
+
+# CMake options that compile through ccache when it is there; an empty
+# launcher clears one cached earlier.
+compiler_launcher_options() {
+  local launcher=""
+  command -v ccache >/dev/null 2>&1 && launcher=ccache
+  echo "-DCMAKE_C_COMPILER_LAUNCHER=$launcher -DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"
 }
