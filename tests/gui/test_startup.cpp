@@ -1,4 +1,6 @@
 #include "guitestsupport.h"
+#include "loopback.h"
+#include "testbytes.h"
 #include "testskip.h"
 
 #include <QDir>
@@ -141,6 +143,11 @@ void TestStartup::startsAndShowsEveryPage()
     const QString workPath = QStringLiteral("%1/Quvexa-%2").arg(tmp).arg(::getuid());
     QVERIFY(QDir().mkpath(workPath));
     QCOMPARE(::chmod(QFile::encodeName(workPath).constData(), 0755), 0);
+    // The services at a port of this test that refuses connections, not the machine's.
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/appdata/Quvexa")));
+    const QByteArray port = QByteArray::number(closedPort());
+    QVERIFY(writeFileBytes(base + QStringLiteral("/appdata/Quvexa/Config.ini"),
+                           "[BaseSet]\nServicePort=" + port + "\nRedeemPort=" + port + "\nUpdatePort=" + port + "\n"));
     const QString shots = base + QStringLiteral("/shots");
     const QString runtime = base + QStringLiteral("/runtime");
     QVERIFY(QDir().mkpath(runtime));
@@ -155,7 +162,6 @@ void TestStartup::startsAndShowsEveryPage()
     QCOMPARE(::stat(QFile::encodeName(workPath).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0700);
     QVERIFY2(run.errors.contains(QStringLiteral("0700")), qPrintable(run.errors));
-    QVERIFY(QFileInfo(base + QStringLiteral("/appdata/Quvexa")).isDir());
     for (int page = 1; page <= 4; ++page) {
         const QImage image(QStringLiteral("%1/page-%2.png").arg(shots).arg(page));
         QCOMPARE(image.size(), QSize(1280, 720));
