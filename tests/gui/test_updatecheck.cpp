@@ -1,3 +1,4 @@
+#include "addressbox.h"
 #include "appstate.h"
 #include "fakedialogs.h"
 #include "filedownloader.h"
@@ -8,6 +9,7 @@
 #include "testenv.h"
 #include "updatecheck.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -78,6 +80,7 @@ private slots:
     void versionOrder_data();
     void versionOrder();
     void fileAddress();
+    void addressBoxAnswersInChinese();
     void downloadKeepsOnlyGoodReplies_data();
     void downloadKeepsOnlyGoodReplies();
     void updaterRefusesOtherAddresses_data();
@@ -152,6 +155,18 @@ void TestUpdateCheck::fileAddress()
 {
     QCOMPARE(updateFileUrl(QStringLiteral("127.0.0.1"), 9080).toString(),
              QStringLiteral("http://127.0.0.1:9080/Quvexa/update/version2.0.ini"));
+}
+
+// The updater's own box, shown when no browser opens: its one button reads
+// as in every other dialog of the program, whatever Qt translations exist.
+void TestUpdateCheck::addressBoxAnswersInChinese()
+{
+    AddressBox box(QUrl(QStringLiteral("http://127.0.0.1:9080/Quvexa/update/QuvexaV3.1.2.zip")));
+    const QList<QAbstractButton *> buttons = box.buttons();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.at(0)->text(), QStringLiteral("好的"));
+    QCOMPARE(box.buttonRole(buttons.at(0)), QMessageBox::AcceptRole);
+    QVERIFY(box.QMessageBox::text().endsWith(QStringLiteral("http://127.0.0.1:9080/Quvexa/update/QuvexaV3.1.2.zip")));
 }
 
 void TestUpdateCheck::downloadKeepsOnlyGoodReplies_data()
