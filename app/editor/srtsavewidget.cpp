@@ -124,9 +124,6 @@ void SrtSaveWidget::slot_clickSaveButton()
     if (m_writer)
         return;
     const int format = qBound(0, ui->comboBox_fileformat->currentIndex(), int(Lrc));
-    QByteArray codecName = codecNameFor(ui->comboBox_codeformat->currentIndex());
-    if ((format == Srt || format == Txt || format == Lrc) && !codecHoldsEveryLine(codecName))
-        return;
     const FormatInfo &info = kFormats[format];
     const QString extension = QString::fromLatin1(info.extension);
     const QString suggested = suggestedBase() + extension;
@@ -136,6 +133,10 @@ void SrtSaveWidget::slot_clickSaveButton()
         return;
     if (path.size() <= 4 || !path.endsWith(extension, Qt::CaseInsensitive))
         path += extension;
+    // Asked once the file is chosen: taking UTF-8 writes that same file.
+    QByteArray codecName = codecNameFor(ui->comboBox_codeformat->currentIndex());
+    if ((format == Srt || format == Txt || format == Lrc) && !codecHoldsEveryLine(codecName))
+        return;
     startWriting(format, path, suggested, codecName);
 }
 

@@ -276,6 +276,8 @@ void TestExport::lineBeyondChosenEncoding_data()
     QTest::addRow("WebVTT holds it") << 2 << -1 << Reply::Ok << QString() << QByteArray("UTF-8");
 }
 
+// The question comes after the file is chosen: taking UTF-8 writes the file
+// the user chose, not the stale suggestion, and asks for no second file.
 void TestExport::lineBeyondChosenEncoding()
 {
     QFETCH(int, format);
@@ -285,29 +287,44 @@ void TestExport::lineBeyondChosenEncoding()
     QFETCH(QByteArray, codec);
     const QString beyond = QStringLiteral("表情😀 𪚥 ß ñ 한국어");
     g_srtEntries = {entrySeconds(1.0, 2.5, QStringLiteral("你好")), entrySeconds(3.0, 4.0, beyond)};
+    const QString stale = m_folder + QStringLiteral("/e.srt");
+    g_exportSrtPath = stale;
+    QFile::remove(stale);
     const QString target = m_folder + QStringLiteral("/beyond.out");
-    QFile::remove(target);
+    const QString extension = format == 2 ? QStringLiteral(".vtt")
+                              : format == 3 ? QStringLiteral(".txt")
+                              : format == 4 ? QStringLiteral(".lrc")
+                                            : QStringLiteral(".srt");
+    const QString written = target + extension;
+    QFile::remove(written);
 
     QPointer<SrtSaveWidget> w = showSaveWidget(format, encoding);
+    QVERIFY(QTest::qWaitForWindowExposed(w.data()));
     FakeDialogs dialogs({target});
     dialogs.replies = {reply};
-    w->slot_clickSaveButton();
+    QTest::mouseClick(child<QPushButton>(w, "pushButton_Save"), Qt::LeftButton);
 
+    QCOMPARE(dialogs.count(QStringLiteral("saveFile")), 1);
+    QCOMPARE(dialogs.asked.first().kind, QStringLiteral("saveFile"));
+    QCOMPARE(dialogs.asked.first().start, m_folder + QStringLiteral("/e") + extension);
     QCOMPARE(dialogs.questionTexts(), question.isEmpty() ? QStringList() : QStringList{question});
+    QVERIFY(!QFile::exists(stale));
     if (codec.isEmpty()) {
-        QCOMPARE(dialogs.count(QStringLiteral("saveFile")), 0);
-        QVERIFY(!QFile::exists(target + QStringLiteral(".txt")) && !QFile::exists(target + QStringLiteral(".lrc")));
+        QVERIFY(!QFile::exists(written));
+        QCOMPARE(g_exportSrtPath, stale);
         QVERIFY(!w.isNull());
+        QVERIFY(w->isVisible());
         delete w.data();
         return;
     }
     QTRY_VERIFY(w.isNull());
-    const QString written = target + (format == 2 ? QStringLiteral(".vtt") : QStringLiteral(".srt"));
     const QByteArray bytes = readFileBytes(written);
     QTextCodec *textCodec = QTextCodec::codecForName(codec);
     QVERIFY2(bytes.contains(textCodec->fromUnicode(beyond)), bytes.constData());
     QVERIFY(textCodec->toUnicode(bytes).contains(beyond));
     QVERIFY(!bytes.contains('?'));
+    if (format == 0)
+        QCOMPARE(g_exportSrtPath, written);
 }
 
 // The file holds the lines as they were at 保存, whatever the list becomes
