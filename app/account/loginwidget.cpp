@@ -11,14 +11,19 @@
 #include "userdialogs.h"
 #include "usersession.h"
 
+#include <QCloseEvent>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 
 namespace {
 
 const QString kUserNameKey = QStringLiteral("/BaseSet/UserName");
 const QString kRememberKey = QStringLiteral("/BaseSet/IsRememberPwd");
 const QString kAutoLoginKey = QStringLiteral("/BaseSet/IsAutoLogin");
+// "1" once the user was told that no password store answers; cleared when
+// one answers again.
+const QString kNoStoreToldKey = QStringLiteral("/BaseSet/NoPasswordStoreTold");
 
 QString flagText(bool on)
 {
@@ -44,6 +49,8 @@ LoginWidget::LoginWidget(QWidget *parent)
     connect(ui->pushButton_Cancel, &QPushButton::clicked, this, &LoginWidget::slot_clickCancelButton);
     connect(ui->checkBox_RememberPwd, &QCheckBox::toggled, this, &LoginWidget::slot_RememberPwdCheckState);
     connect(ui->checkBox_AutoLogin, &QCheckBox::toggled, this, &LoginWidget::slot_AutoLoginCheckState);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &LoginWidget::slot_clickCancelButton);
 }
 
 LoginWidget::~LoginWidget()
@@ -56,6 +63,8 @@ LoginWidget::~LoginWidget()
 void LoginWidget::initAutoLogin()
 {
     fillRemembered();
+    if (!passwordStoreUnanswered() && !g_userName.isEmpty())
+        passwordStoreAnswered();
     if ((g_isAutoLogin || g_isRememberPwd) && passwordStoreUnanswered())
         tellNoPasswordStore();
     if (g_isAutoLogin && !g_userName.trimmed().isEmpty() && !g_userPwd.trimmed().isEmpty())
@@ -94,10 +103,14 @@ void LoginWidget::slot_clickLoginButton()
     }
 
     m_wait.begin({ui->pushButton_Login});
+    const int attempt = ++m_attempt;
     runAccountRequest<AccountOutcome>(
         this,
         [user, password] { return loginOutcome(user, password); },
-        [this, user, password](const AccountOutcome &outcome) { finishLogin(user, password, outcome); });
+        [this, user, password, attempt](const AccountOutcome &outcome) {
+            if (attempt == m_attempt)
+                finishLogin(user, password, outcome);
+        });
 }
 
 void LoginWidget::finishLogin(const QString &user, const QString &password, const AccountOutcome &outcome)
@@ -122,9 +135,35 @@ void LoginWidget::finishLogin(const QString &user, const QString &password, cons
     hide();
 }
 
+// The request itself runs on until the library gives up; its outcome is
+// dropped, and the dialog opens ready for the next attempt.
 void LoginWidget::slot_clickCancelButton()
 {
+    ++m_attempt;
+    m_wait.end();
     hide();
+}
+
+void LoginWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    focusFirstEmptyField();
+}
+
+void LoginWidget::closeEvent(QCloseEvent *event)
+{
+    slot_clickCancelButton();
+    event->accept();
+}
+
+// The password field when a name is there already, so that typing never
+// lands a password in the visible name field.
+void LoginWidget::focusFirstEmptyField()
+{
+    if (ui->lineEdit_UserName->text().trimmed().isEmpty())
+        ui->lineEdit_UserName->setFocus(Qt::OtherFocusReason);
+    else
+        ui->lineEdit_UserPwd->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginWidget::slot_RememberPwdCheckState(bool b)
@@ -166,15 +205,25 @@ void LoginWidget::keepPassword(const QString &user, const QString &password)
     if (g_isRememberPwd && !password.isEmpty()) {
         if (!passwordStore()->save(user, password))
             tellNoPasswordStore();
+        else
+            passwordStoreAnswered();
     } else if (!g_isRememberPwd)
         passwordStore()->remove(user);
 }
 
+void LoginWidget::passwordStoreAnswered()
+{
+    m_toldNoPasswordStore = false;
+    if (!getConfigValue(kNoStoreToldKey).isEmpty())
+        setConfigValue(kNoStoreToldKey, QString());
+}
+
 void LoginWidget::tellNoPasswordStore()
 {
-    if (m_toldNoPasswordStore)
+    if (m_toldNoPasswordStore || getConfigValue(kNoStoreToldKey) == QLatin1String("1"))
         return;
     m_toldNoPasswordStore = true;
+    setConfigValue(kNoStoreToldKey, QStringLiteral("1"));
     Question question = Question::notice(QStringLiteral("未能连接系统的密钥服务（Secret Service），记住的密码无法读取或保存，"
                                                         "“记住密码”和“自动登录”暂时无法使用，请手动登录。"));
     question.size = QSize(562, 170);  // the notice's usual size cuts the last line

@@ -15,8 +15,8 @@ class LoginWidget;
 // when automatic login is set and whenever the user asks for it. Its two
 // check boxes keep the remember and auto-login flags and settings in step.
 // The login runs off the GUI thread; while it does, the login button is
-// disabled and the pointer busy, and its outcome is shown as it arrives
-// (also after Cancel hid the dialog).
+// disabled and the pointer busy. Cancel, Esc and the close button drop it:
+// its late outcome logs nobody in and shows nothing.
 class LoginWidget : public QWidget
 {
     Q_OBJECT
@@ -30,6 +30,10 @@ public:
     // Before each showing: the same filling, without logging in.
     void fillRemembered();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
 public slots:
     void slot_clickLoginButton();
     void slot_clickCancelButton();
@@ -39,11 +43,17 @@ public slots:
 private:
     void finishLogin(const QString &user, const QString &password, const AccountOutcome &outcome);
     void keepPassword(const QString &user, const QString &password);
-    // Once per run: without a password store nothing is remembered.
+    // Once until the store answers again, also across starts: without a
+    // password store nothing is remembered.
     void tellNoPasswordStore();
+    // The store answered: a later failure is told again.
+    void passwordStoreAnswered();
+    void focusFirstEmptyField();
 
     Ui::LoginWidget *ui;
     QRegularExpressionValidator *m_userNameValidator = nullptr;
     bool m_toldNoPasswordStore = false;
+    // Counts login attempts; an outcome of an earlier one is dropped.
+    int m_attempt = 0;
     RequestWait m_wait{this};
 };

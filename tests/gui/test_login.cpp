@@ -14,6 +14,7 @@
 #include "subtitleprojectpage.h"
 #include "testenv.h"
 #include "usersession.h"
+#include "windowactivation.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -55,11 +56,13 @@ QByteArray configBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Answers every login with status 0 and the given body (none when empty).
+// Answers every login with the given status and body (none when empty); a
+// held answerer keeps the requests until release(), as a slow service does.
 class LoginAnswerer : public QObject
 {
 public:
-    explicit LoginAnswerer(const QByteArray &body) : m_body(body)
+    explicit LoginAnswerer(const QByteArray &body, qint32 status = 0, bool held = false)
+        : m_body(body), m_status(status), m_held(held)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -68,6 +71,14 @@ public:
         });
     }
     quint16 port() const { return m_server.serverPort(); }
+    int waiting() const { return m_waiting.size(); }
+    void release()
+    {
+        m_held = false;
+        for (QTcpSocket *socket : qAsConst(m_waiting))
+            reply(socket);
+        m_waiting.clear();
+    }
 
 private:
     void answer(QTcpSocket *socket)
@@ -76,7 +87,14 @@ private:
         request += socket->readAll();
         if (request.size() < 24 || request.size() < 24 + qFromLittleEndian<qint32>(request.constData() + 20))
             return;
-        const qint32 fields[6] = {7099, 1, 102, 0, m_body.isEmpty() ? 0 : 1, qint32(m_body.size())};
+        if (m_held)
+            m_waiting << socket;
+        else
+            reply(socket);
+    }
+    void reply(QTcpSocket *socket)
+    {
+        const qint32 fields[6] = {7099, 1, 102, m_status, m_body.isEmpty() ? 0 : 1, qint32(m_body.size())};
         QByteArray reply(24, '\0');
         for (int i = 0; i < 6; ++i)
             qToLittleEndian(fields[i], reply.data() + 4 * i);
@@ -86,8 +104,36 @@ private:
 
     QTcpServer m_server;
     QByteArray m_body;
+    qint32 m_status;
+    bool m_held;
     QHash<QTcpSocket *, QByteArray> m_requests;
+    QList<QTcpSocket *> m_waiting;
 };
+
+// The dialog as the start page shows it: refilled, then shown and active,
+// coming from the main window as the user's click on 登录 does. (The
+// offscreen platform keeps a hidden window as the focus window otherwise.)
+bool showAsAsked(LoginWidget &login)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    if (!activateForKeys(&mainWindow))
+        return false;
+    login.fillRemembered();
+    login.show();
+    return activateForKeys(&login);
+}
+
+// Types into whatever has the keyboard focus, as the user does.
+void typeText(const QString &text)
+{
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+void pressKey(Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget(), key);
+}
 
 } // namespace
 
@@ -114,8 +160,14 @@ private slots:
     void initAutoLogin_data();
     void initAutoLogin();
     void fillRememberedReplacesTypedText();
+    void typingLandsInFirstEmptyField_data();
+    void typingLandsInFirstEmptyField();
+    void cancelledLoginStaysCancelled_data();
+    void cancelledLoginStaysCancelled();
     void missingPasswordStoreIsToldOnce_data();
     void missingPasswordStoreIsToldOnce();
+    void missingPasswordStoreIsToldOnceAcrossStarts_data();
+    void missingPasswordStoreIsToldOnceAcrossStarts();
     void registration_data();
     void registration();
     void registrationCancelClearsFields();
@@ -573,6 +625,51 @@ void TestLogin::missingPasswordStoreIsToldOnce()
     QCOMPARE(store.store.passwords.value(QStringLiteral("alice")), QStringLiteral("secret"));
 }
 
+void TestLogin::missingPasswordStoreIsToldOnceAcrossStarts_data()
+{
+    QTest::addColumn<QString>("starts");  // per start: '-' no store, '+' the store answers
+    QTest::addColumn<QString>("tips");    // per start: how many notices
+    QTest::addColumn<QString>("loggedIn");  // per start: '1' logged in by itself
+
+    QTest::addRow("never a store") << "---" << "100" << "000";
+    QTest::addRow("store comes back") << "-+" << "10" << "01";
+    QTest::addRow("back, then gone again") << "-+-" << "101" << "010";
+    QTest::addRow("store all along") << "++" << "00" << "11";
+}
+
+// With 记住密码 and 自动登录 kept but no Secret Service, the first start says
+// so; later starts go on quietly without the password until a store answers.
+void TestLogin::missingPasswordStoreIsToldOnceAcrossStarts()
+{
+    QFETCH(QString, starts);
+    QFETCH(QString, tips);
+    QFETCH(QString, loggedIn);
+
+    ScopedFakePasswordStore store;
+    store.store.passwords.insert(QStringLiteral("alice"), QStringLiteral("secret"));
+    setConfigValue(kUserNameKey, QStringLiteral("alice"));
+    setConfigValue(kRememberKey, QStringLiteral("1"));
+    setConfigValue(kAutoKey, QStringLiteral("1"));
+    for (int i = 0; i < starts.size(); ++i) {
+        UserSession::instance().setLogin(false);
+        store.store.available = starts.at(i) == QLatin1Char('+');
+        loadBaseSettings();
+        g_serviceHost = m_standin.host();
+        g_servicePort = m_servicePort;
+        FakeDialogs dialogs;
+        LoginWidget login;
+        login.initAutoLogin();
+        QVERIFY(waitForAccountRequests());
+        QCOMPARE(QString::number(dialogs.questionTexts().size()), QString(tips.at(i)));
+        QCOMPARE(UserSession::instance().isLogin(), loggedIn.at(i) == QLatin1Char('1'));
+        // The boxes stay ticked: the password works again once the store is back.
+        QVERIFY(box(&login, "checkBox_RememberPwd")->isChecked());
+        QVERIFY(box(&login, "checkBox_AutoLogin")->isChecked());
+    }
+    QCOMPARE(store.store.passwords.value(QStringLiteral("alice")), QStringLiteral("secret"));
+    QVERIFY(!configBytes().contains("secret"));
+}
+
 void TestLogin::fillRememberedReplacesTypedText()
 {
     ScopedFakePasswordStore store;
@@ -592,6 +689,127 @@ void TestLogin::fillRememberedReplacesTypedText()
     login.fillRemembered();
     QVERIFY(edit(&login, "lineEdit_UserName")->text().isEmpty());
     QVERIFY(edit(&login, "lineEdit_UserPwd")->text().isEmpty());
+}
+
+void TestLogin::typingLandsInFirstEmptyField_data()
+{
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("storedPassword");
+    QTest::addColumn<QString>("focusedBefore");  // left focused at the last showing
+    QTest::addColumn<QString>("typedInto");
+
+    QTest::addRow("nothing remembered") << false << QString() << QString() << "lineEdit_UserName";
+    QTest::addRow("name remembered, no password") << true << QString() << QString() << "lineEdit_UserPwd";
+    QTest::addRow("name left focused before") << true << QString() << "lineEdit_UserName" << "lineEdit_UserPwd";
+    QTest::addRow("cancel left focused before") << true << QString() << "pushButton_Cancel" << "lineEdit_UserPwd";
+    QTest::addRow("both remembered") << true << QStringLiteral("secret") << QString() << "lineEdit_UserPwd";
+    QTest::addRow("name typed, then cancelled") << false << QString() << "lineEdit_UserName" << "lineEdit_UserName";
+}
+
+// A password typed at once never lands in the visible name field; Esc
+// closes the dialog like 取消.
+void TestLogin::typingLandsInFirstEmptyField()
+{
+    QFETCH(bool, remember);
+    QFETCH(QString, storedPassword);
+    QFETCH(QString, focusedBefore);
+    QFETCH(QString, typedInto);
+
+    ScopedFakePasswordStore store;
+    g_userName = QStringLiteral("alice");
+    g_userPwd = storedPassword;
+    g_isRememberPwd = remember;
+    LoginWidget login;
+    if (!focusedBefore.isEmpty()) {
+        QVERIFY(showAsAsked(login));
+        login.findChild<QWidget *>(focusedBefore)->setFocus();
+        if (focusedBefore == QLatin1String("lineEdit_UserName") && !remember)
+            typeText(QStringLiteral("bob"));
+        pressKey(Qt::Key_Escape);
+        QVERIFY(!login.isVisible());
+    }
+
+    QVERIFY(showAsAsked(login));
+    QCOMPARE(QApplication::focusWidget(), login.findChild<QWidget *>(typedInto));
+    typeText(QStringLiteral("demonewpass99"));
+
+    QLineEdit *user = edit(&login, "lineEdit_UserName");
+    QLineEdit *password = edit(&login, "lineEdit_UserPwd");
+    if (typedInto == QLatin1String("lineEdit_UserPwd")) {
+        QCOMPARE(user->text(), QStringLiteral("alice"));
+        QCOMPARE(password->text(), storedPassword + QStringLiteral("demonewpass99"));
+    } else {
+        QCOMPARE(user->text(), QStringLiteral("demonewpass99"));
+        QVERIFY(password->text().isEmpty());
+    }
+    pressKey(Qt::Key_Escape);
+    QVERIFY(!login.isVisible());
+    QVERIFY(!UserSession::instance().isLogin());
+}
+
+void TestLogin::cancelledLoginStaysCancelled_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("status");  // of the late answer: 0 logs in
+
+    for (const char *way : {"取消", "Esc", "×"}) {
+        QTest::addRow("%s, late success", way) << QString::fromUtf8(way) << 0;
+        QTest::addRow("%s, late failure", way) << QString::fromUtf8(way) << 1;
+    }
+}
+
+// After 取消, Esc or the close button a late answer is dropped: nobody is
+// logged in, nothing pops up, and the reopened dialog logs in at once.
+void TestLogin::cancelledLoginStaysCancelled()
+{
+    QFETCH(QString, way);
+    QFETCH(int, status);
+
+    ScopedFakePasswordStore store;
+    LoginAnswerer service("{\"session\":\"late\"}", status, true);
+    g_servicePort = service.port();
+    QSignalSpy success(g_signalProxy, &SignalProxy::signal_LoginSuccess);
+    FakeDialogs dialogs;
+    LoginWidget login;
+    QVERIFY(showAsAsked(login));
+    typeText(QStringLiteral("alice"));
+    pressKey(Qt::Key_Tab);
+    typeText(QStringLiteral("secret"));
+    pressKey(Qt::Key_Return);
+    QTRY_COMPARE(service.waiting(), 1);
+    QPushButton *loginButton = button(&login, "pushButton_Login");
+    QVERIFY(!loginButton->isEnabled());
+
+    if (way == QLatin1String("取消"))
+        QTest::mouseClick(button(&login, "pushButton_Cancel"), Qt::LeftButton);
+    else if (way == QLatin1String("Esc"))
+        pressKey(Qt::Key_Escape);
+    else
+        QVERIFY(login.close());  // what the window manager's close asks
+    QVERIFY(!login.isVisible());
+
+    QVERIFY(showAsAsked(login));
+    QVERIFY(loginButton->isEnabled());
+    QCOMPARE(login.cursor().shape(), Qt::ArrowCursor);
+    service.release();
+    QVERIFY(waitForAccountRequests());
+    QVERIFY(dialogs.questionTexts().isEmpty());
+    QVERIFY(!UserSession::instance().isLogin());
+    QCOMPARE(success.count(), 0);
+    QVERIFY(g_userName.isEmpty());
+    QVERIFY(login.isVisible());
+
+    // The same dialog, asked again, sends a new request and takes its answer.
+    QVERIFY(showAsAsked(login));
+    typeText(QStringLiteral("alice"));
+    pressKey(Qt::Key_Tab);
+    typeText(QStringLiteral("secret"));
+    pressKey(Qt::Key_Return);
+    QVERIFY(waitForAccountRequests());
+    QCOMPARE(UserSession::instance().isLogin(), status == 0);
+    QCOMPARE(success.count(), status == 0 ? 1 : 0);
+    QCOMPARE(dialogs.questionTexts().size(), status == 0 ? 0 : 1);
+    QVERIFY(!login.isVisible());
 }
 
 void TestLogin::registration_data()
