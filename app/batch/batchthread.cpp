@@ -61,7 +61,7 @@ void BatchThread::run()
     }
     m_failureCode = result;
     if (result != 0) {
-        m_failure = jobErrorText(result);
+        m_failure = jobFailureText(result, m_input.mediaPath, m_input.scriptPath);
         if (m_failure.isEmpty())
             m_failure = QStringLiteral("任务失败，错误码 %1").arg(result);
         return;

@@ -24,6 +24,8 @@ SrtProgressWidget::SrtProgressWidget(QWidget *parent)
     // A child of the overlay: it paints no background of its own, so the
     // overlay's dimming shows around the indicator, text and bar.
     setAttribute(Qt::WA_NoSystemBackground);
+    // A failure names the file and the cause: long texts wrap, never cut.
+    ui->label_Tip->setWordWrap(true);
     // A child, so that it lives in the window tree and is waited for at quit.
     m_thread = new SrtThread(this);
     connect(m_thread, &SrtThread::signal_noticeProgress, this, &SrtProgressWidget::slot_noticeProgress);
@@ -46,8 +48,11 @@ void SrtProgressWidget::startTask()
     input.session = UserSession::instance().session();
     input.userName = g_userName;
     input.recognition = g_taskType;
-    if (m_thread->startJob(input))
-        ui->label_Movie->startAnimation();
+    if (!m_thread->startJob(input))
+        return;
+    // Each job starts from 0, not from where the last one (done or failed) stopped.
+    ui->progressBar->setValue(0);
+    ui->label_Movie->startAnimation();
 }
 
 void SrtProgressWidget::setTipText(const QString &text)

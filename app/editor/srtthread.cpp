@@ -58,5 +58,5 @@ void SrtThread::run()
 {
     m_result = m_driver(m_input, m_entries, srtProgressCallback, this, &m_wavPath);
     if (m_result != 0)
-        emit signal_noticeError(errorText(m_result));
+        emit signal_noticeError(jobFailureText(m_result, m_input.mediaPath, m_input.scriptPath, m_wavPath));
 }

@@ -258,6 +258,50 @@ QString jobErrorText(int code)
     return serviceErrorText(code);
 }
 
+namespace {
+
+// Why a file cannot be opened for reading; empty when it can.
+QString openProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("不存在");
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取");
+    return QString();
+}
+
+bool isReadableAudio(const QString &wavPath)
+{
+    return !wavPath.isEmpty() && openProblem(wavPath).isEmpty() && QFileInfo(wavPath).size() > 0;
+}
+
+} // namespace
+
+QString jobFailureText(int code, const QString &mediaPath, const QString &scriptPath, const QString &wavPath)
+{
+    const QString text = jobErrorText(code);
+    if (code != kSrtJobFileOpenError)
+        return text;
+    QString file;
+    QString problem;
+    for (const QString &path : {mediaPath, scriptPath}) {
+        if (path.isEmpty() || !problem.isEmpty())
+            continue;
+        file = path;
+        problem = openProblem(path);
+    }
+    // Both open: the audio could not be taken from the media.
+    if (problem.isEmpty() && !mediaPath.isEmpty() && !isReadableAudio(wavPath)) {
+        file = mediaPath;
+        problem = QStringLiteral("不是可用的音视频文件");
+    }
+    if (problem.isEmpty())
+        return text;
+    return QStringLiteral("%1：“%2”%3").arg(text, QFileInfo(file).fileName(), problem);
+}
+
 QString jobStageText(int stage)
 {
     switch (stage) {

@@ -62,5 +62,14 @@ QString jobStageText(int stage);
 // What a failed job shows: the library's text of its status code.
 QString jobErrorText(int code);
 
+// The library's status code when it could not open the WAV or the script.
+constexpr int kSrtJobFileOpenError = 9;
+
+// jobErrorText, and for a file the library could not open, which file and
+// why: "文件打开错误：“a.mp4”不存在" (or 无法读取, 不是可用的音视频文件).
+// wavPath: the WAV the job sent, empty when not known.
+QString jobFailureText(int code, const QString &mediaPath, const QString &scriptPath,
+                       const QString &wavPath = QString());
+
 // Reads the library's "total,pos,stage" progress text.
 SrtProgressInfo parseProgressText(const char *text);

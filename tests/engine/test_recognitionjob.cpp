@@ -128,6 +128,44 @@ private slots:
         QCOMPARE(info.pos, pos);
     }
 
+    void failureText_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("media");   // in the test folder; "" none
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("wav");
+        QTest::addColumn<QString>("text");
+        const QString open = serviceErrorText(kSrtJobFileOpenError);
+        QCOMPARE(open, QStringLiteral("文件打开错误"));
+        QTest::addRow("media missing") << 9 << "gone.mp4" << "" << "" << open + "：“gone.mp4”不存在";
+        QTest::addRow("media is a folder") << 9 << "folder.mp4" << "" << "" << open + "：“folder.mp4”无法读取";
+        QTest::addRow("no audio made from it") << 9 << "讲座.wav" << "" << "none.wav"
+                                               << open + "：“讲座.wav”不是可用的音视频文件";
+        QTest::addRow("empty audio made from it") << 9 << "讲座.wav" << "" << "empty.wav"
+                                                  << open + "：“讲座.wav”不是可用的音视频文件";
+        QTest::addRow("WAV not known") << 9 << "讲座.wav" << "剧本.txt" << ""
+                                       << open + "：“讲座.wav”不是可用的音视频文件";
+        QTest::addRow("script missing") << 9 << "讲座.wav" << "gone.txt" << "讲座.wav" << open + "：“gone.txt”不存在";
+        QTest::addRow("media missing before script") << 9 << "gone.mp4" << "gone.txt" << ""
+                                                     << open + "：“gone.mp4”不存在";
+        QTest::addRow("everything opens") << 9 << "讲座.wav" << "剧本.txt" << "讲座.wav" << open;
+        QTest::addRow("other code, media missing") << 74 << "gone.mp4" << "" << "" << serviceErrorText(74);
+        QTest::addRow("no code") << -2 << "gone.mp4" << "" << "" << "数据格式错误！";
+    }
+    void failureText()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, media);
+        QFETCH(QString, script);
+        QFETCH(QString, wav);
+        QFETCH(QString, text);
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("folder.mp4"))));
+        writeFile(m_dir.filePath(QStringLiteral("剧本.txt")), "A\nB\n");
+        writeFile(m_dir.filePath(QStringLiteral("empty.wav")), QByteArray());
+        const auto inDir = [this](const QString &name) { return name.isEmpty() ? name : m_dir.filePath(name); };
+        QCOMPARE(jobFailureText(code, inDir(media), inDir(script), inDir(wav)), text);
+    }
+
     void alignmentFillsListAfterUpload()
     {
         std::string request;

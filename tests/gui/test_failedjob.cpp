@@ -25,6 +25,7 @@
 #include "windowactivation.h"
 #include "xmloperate.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,6 +47,7 @@ private slots:
     void failedJobKeepsEarlierDocument();
     void startAsksBeforeReplacingEdits_data();
     void startAsksBeforeReplacingEdits();
+    void barStartsEachJobFromZero();
 
 private:
     MainWidget *editor() const { return m_window->mainWidget(); }
@@ -145,16 +147,22 @@ void TestFailedJob::failedJobKeepsEarlierDocument_data()
 {
     QTest::addColumn<QString>("media");
     QTest::addColumn<bool>("withScript");
-    QTest::addRow("unreadable media, script") << QStringLiteral("unreadable.mp4") << true;
-    QTest::addRow("unreadable media, recognition") << QStringLiteral("unreadable.mp4") << false;
-    QTest::addRow("0-byte WAV, script") << QStringLiteral("empty.wav") << true;
-    QTest::addRow("0-byte WAV, recognition") << QStringLiteral("empty.wav") << false;
+    QTest::addColumn<QString>("tip");
+    const QString notMedia = QStringLiteral("”不是可用的音视频文件");
+    QTest::addRow("unreadable media, script") << QStringLiteral("unreadable.mp4") << true
+                                              << "文件打开错误：“unreadable.mp4" + notMedia;
+    QTest::addRow("unreadable media, recognition") << QStringLiteral("unreadable.mp4") << false
+                                                   << "文件打开错误：“unreadable.mp4" + notMedia;
+    QTest::addRow("0-byte WAV, script") << QStringLiteral("empty.wav") << true << "文件打开错误：“empty.wav" + notMedia;
+    QTest::addRow("0-byte WAV, recognition") << QStringLiteral("empty.wav") << false
+                                             << "文件打开错误：“empty.wav" + notMedia;
 }
 
 void TestFailedJob::failedJobKeepsEarlierDocument()
 {
     QFETCH(QString, media);
     QFETCH(bool, withScript);
+    QFETCH(QString, tip);
     m_window = new CotentWidget(nullptr);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -178,7 +186,15 @@ void TestFailedJob::failedJobKeepsEarlierDocument()
     QVERIFY(indicator->isAnimated());
     QVERIFY(failed.wait(60000));
 
-    QCOMPARE(progress->tipText(), QStringLiteral("文件打开错误"));
+    // The library's text first, then which file and why, all of it shown.
+    QCOMPARE(progress->tipText(), tip);
+    auto *tipLabel = progress->findChild<QLabel *>(QStringLiteral("label_Tip"));
+    QVERIFY(tipLabel->isVisible());
+    const QRect shown = tipLabel->contentsRect();
+    QVERIFY2(tipLabel->fontMetrics().boundingRect(shown, Qt::TextWordWrap | Qt::AlignCenter, tip).width()
+                 <= shown.width(),
+             qPrintable(QString::number(shown.width())));
+    QVERIFY(tipLabel->heightForWidth(shown.width()) <= tipLabel->height());
     QVERIFY(!editor()->lightBoxCloseButton()->isHidden());
     QVERIFY(!indicator->isAnimated());
     QVERIFY2(bar->value() < 100, qPrintable(QString::number(bar->value())));
@@ -274,6 +290,34 @@ void TestFailedJob::startAsksBeforeReplacingEdits()
         QCOMPARE(written.MultimediaFile, path("earlier.wav"));
         QCOMPARE(written.SrtListData.at(0).text, QStringLiteral("edited one"));
     }
+}
+
+// Each job's bar starts from 0: a job that fails before any upload shows 0,
+// not the 100 % of the job before it.
+void TestFailedJob::barStartsEachJobFromZero()
+{
+    m_window = new CotentWidget(nullptr);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    auto *bar = editor()->progressWidget()->findChild<QProgressBar *>();
+    QList<int> shown;
+    connect(bar, &QProgressBar::valueChanged, bar, [&shown](int value) { shown << value; });
+    QSignalSpy failed(g_signalProxy, &SignalProxy::signal_noticeGenerateSrtError);
+    FakeDialogs dialogs({path("new.wav"), path("new.txt"), path("unreadable.mp4"), path("new.txt")});
+    dialogs.defaultReply = Reply::Cancel;  // "不保存" for the first job's lines
+
+    startJobFromStartPage(path("new.wav"), path("new.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!g_taskRunning, 60000);
+    QVERIFY2(editor()->lightBoxCloseButton()->isHidden(), qPrintable(editor()->progressWidget()->tipText()));
+    QCOMPARE(bar->value(), 100);
+
+    shown.clear();
+    startJobFromStartPage(path("unreadable.mp4"), path("new.txt"));
+    QVERIFY(g_taskRunning);
+    QCOMPARE(shown, QList<int>{0});
+    QVERIFY(failed.wait(60000));
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(shown, QList<int>{0});
 }
 
 QTEST_MAIN(TestFailedJob)
