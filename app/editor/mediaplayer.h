@@ -20,6 +20,7 @@ public:
 
     virtual void play(const QString &path) = 0;  // load and start
     virtual void play() = 0;                     // start the current file again
+    virtual void load(const QString &path) = 0;  // load paused at the start: first frame, duration
     virtual void pause(bool paused) = 0;
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
@@ -48,5 +49,6 @@ signals:
     void stopped();
     void notifyIntervalChanged();
     void seekFinished(qint64 ms);
+    void durationChanged(qint64 ms);
     void errorOccurred(const QString &reason);
 };

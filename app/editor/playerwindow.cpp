@@ -54,6 +54,12 @@ void PlayerWindow::play(const QString &path)
         m_player->play(path);
 }
 
+void PlayerWindow::load(const QString &path)
+{
+    if (!path.isEmpty())
+        m_player->load(path);
+}
+
 void PlayerWindow::stop()
 {
     if (m_player->isPlaying())

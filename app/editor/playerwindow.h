@@ -16,6 +16,8 @@ public:
     ~PlayerWindow() override;
 
     void play(const QString &path);
+    // Paused on the first frame, without playing.
+    void load(const QString &path);
     void stop();
     void togglePause();
     MediaPlayer *player() const;

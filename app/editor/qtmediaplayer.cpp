@@ -12,6 +12,7 @@ QtMediaPlayer::QtMediaPlayer(QObject *parent)
     connect(m_player, &QMediaPlayer::positionChanged, this, &MediaPlayer::positionChanged);
     connect(m_player, &QMediaPlayer::stateChanged, this, &QtMediaPlayer::onStateChanged);
     connect(m_player, &QMediaObject::notifyIntervalChanged, this, &MediaPlayer::notifyIntervalChanged);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &MediaPlayer::durationChanged);
     connect(m_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this, [this](QMediaPlayer::Error) {
         emit errorOccurred(m_player->errorString());
     });
@@ -29,18 +30,24 @@ QWidget *QtMediaPlayer::createVideoSurface(QWidget *parent)
     return surface;
 }
 
-void QtMediaPlayer::play(const QString &path)
+bool QtMediaPlayer::setMediaFile(const QString &path)
 {
     if (!isAvailable()) {
         reportLater(QStringLiteral("no media backend (GStreamer plugins missing)"));
-        return;
+        return false;
     }
     if (!QFileInfo(path).isFile()) {
         reportLater(QStringLiteral("file not found"));
-        return;
+        return false;
     }
     m_player->setMedia(QUrl::fromLocalFile(path));
-    m_player->play();
+    return true;
+}
+
+void QtMediaPlayer::play(const QString &path)
+{
+    if (setMediaFile(path))
+        m_player->play();
 }
 
 void QtMediaPlayer::play()
@@ -50,6 +57,13 @@ void QtMediaPlayer::play()
         return;
     }
     m_player->play();
+}
+
+void QtMediaPlayer::load(const QString &path)
+{
+    // Paused from stopped, the pipeline shows the first frame and learns the duration.
+    if (setMediaFile(path))
+        m_player->pause();
 }
 
 void QtMediaPlayer::pause(bool paused)

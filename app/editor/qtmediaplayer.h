@@ -17,6 +17,7 @@ public:
     QWidget *createVideoSurface(QWidget *parent) override;
     void play(const QString &path) override;
     void play() override;
+    void load(const QString &path) override;
     void pause(bool paused) override;
     void stop() override;
     bool isPlaying() const override;
@@ -35,6 +36,8 @@ public:
 
 private:
     void onStateChanged(QMediaPlayer::State state);
+    // Hands the file to the player; false (reported later) when it cannot play.
+    bool setMediaFile(const QString &path);
     void reportLater(const QString &reason);
 
     QMediaPlayer *m_player;

@@ -18,6 +18,8 @@
 #include <QThread>
 
 namespace {
+// A subtitle line under the video shows up to two lines of text whole.
+const int kSubtitleLines = 2;
 const char kPlayImage[] = "border-image: url(:/image/main/play_normal.png)";
 const char kPauseImage[] = "border-image: url(:/image/main/pause_normal.png)";
 
@@ -81,6 +83,8 @@ VideoWidget::VideoWidget(QWidget *parent)
     connect(g_signalProxy, &SignalProxy::signal_storePlayerState, this, &VideoWidget::storePlayerState);
 
     ui->play_window->hide();
+    ui->label_Srt->ensurePolished();
+    ui->label_Srt->setFixedHeight(kSubtitleLines * QFontMetrics(ui->label_Srt->font()).lineSpacing() + 4);
     ui->toolButton_Volume->setStyleSheet(QStringLiteral("border-image:url(:/image/main/volume_3.png)"));
     g_volumeLevel = 64;
     connect(ui->toolButton_Volume, &CustomToolButton::signal_setvolume, this,
@@ -97,6 +101,7 @@ VideoWidget::VideoWidget(QWidget *parent)
     connect(p, &MediaPlayer::stopped, this, &VideoWidget::slot_playstoped);
     connect(p, &MediaPlayer::notifyIntervalChanged, this, &VideoWidget::updateSliderUnit);
     connect(p, &MediaPlayer::seekFinished, this, &VideoWidget::slot_seekfinished);
+    connect(p, &MediaPlayer::durationChanged, this, &VideoWidget::showDuration);
     // Queued: a failure reported inside play() is handled after the press.
     connect(p, &MediaPlayer::errorOccurred, this, &VideoWidget::slot_playError, Qt::QueuedConnection);
 }
@@ -219,10 +224,19 @@ void VideoWidget::slot_CallBackPlayPos(double t, double)
     showLineText(line.text);
 }
 
+// Up to kSubtitleLines lines, each elided in its middle to the label's width;
+// further lines join the last one.
 void VideoWidget::showLineText(const QString &text)
 {
+    QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    while (lines.size() > kSubtitleLines) {
+        const QString last = lines.takeLast();
+        lines.last() += QLatin1Char(' ') + last;
+    }
     const QFontMetrics metrics(ui->label_Srt->font());
-    ui->label_Srt->setText(metrics.elidedText(text, Qt::ElideMiddle, ui->label_Srt->width()));
+    for (QString &line : lines)
+        line = metrics.elidedText(line, Qt::ElideMiddle, ui->label_Srt->contentsRect().width());
+    ui->label_Srt->setText(lines.join(QLatin1Char('\n')));
 }
 
 void VideoWidget::showCurrentLine()
@@ -259,6 +273,33 @@ void VideoWidget::showJobMedia(const QString &path)
     } else {
         slot_SelectMediafile(path);
     }
+    showFirstFrame();
+}
+
+// As a first play shows them, but paused: the next press plays on.
+void VideoWidget::showFirstFrame()
+{
+    if (g_mediaPath.isEmpty() || isMediaOpened())
+        return;
+    showPlayWindow();
+    g_projectSetting.TimeScaleValue = g_zoomFactor;
+    setPlayPaused(true);
+    setMediaOpened(true);
+    ui->play_window->load(g_mediaPath);
+    player()->setNotifyInterval(100);
+    ui->horizontalSlider->setValue(0);
+    ui->label_Time1->setText(secondsToString(0.0));
+    ui->toolButton_PlaySwitch->setStyleSheet(QLatin1String(kPlayImage));
+    showDuration(player()->duration());
+    showCurrentLine();
+}
+
+void VideoWidget::showDuration(qint64 ms)
+{
+    if (!isMediaOpened() || ms <= 0)
+        return;
+    ui->label_Time2->setText(secondsToString(ms / 1000.0));
+    ui->horizontalSlider->setRange(0, int(ms / m_unit));
 }
 
 void VideoWidget::storePlayerState()

@@ -56,6 +56,8 @@ public slots:
     // Back to the drop zone without a media file.
     void closeMedia();
     void showJobMedia(const QString &path);
+    // The media paused on its first frame, with its duration.
+    void showFirstFrame();
     void storePlayerState();
 
 protected:
@@ -65,6 +67,7 @@ private slots:
     void updateSlider(qlonglong value);
     void updateSlider();
     void updateSliderUnit();
+    void showDuration(qint64 ms);
 
 private:
     MediaPlayer *player() const;

@@ -44,6 +44,13 @@ public:
         m_position = 0;
         start();
     }
+    void load(const QString &path) override
+    {
+        loadedPaths << path;
+        m_position = 0;
+        m_state = State::Paused;
+        emit durationChanged(m_duration);
+    }
     void play() override
     {
         ++restarts;
@@ -107,6 +114,7 @@ public:
     }
 
     QStringList playedPaths;
+    QStringList loadedPaths;
     QList<qint64> seeks;
     int restarts = 0;
     int stops = 0;

@@ -1,10 +1,12 @@
 #include "accountrequests.h"
 #include "appstate.h"
+#include "fakemediaplayer.h"
 #include "audiowavewidget.h"
 #include "guitestsupport.h"
 #include "maincontentwidget.h"
 #include "mainwidget.h"
 #include "platformpaths.h"
+#include "playerwindow.h"
 #include "qlightboxwidget.h"
 #include "recognitionjob.h"
 #include "signalproxy.h"
@@ -13,7 +15,9 @@
 #include "standinprocess.h"
 #include "subtitleformats.h"
 #include "testenv.h"
+#include "videowidget.h"
 
+#include <QLabel>
 #include <QProcess>
 #include <QToolButton>
 #include <QtTest>
@@ -36,6 +40,7 @@ void TestMainRoad::initTestCase()
 {
     failOnConnectWarnings();
     initTestFolders();
+    FakeMediaPlayer::install();
     QVERIFY2(m_standin.start({"--add-user", "alice:secret:36000"}), qPrintable(m_standin.errorString()));
     g_serviceHost = m_standin.host();
     g_servicePort = m_standin.servicePort();
@@ -80,6 +85,20 @@ void TestMainRoad::alignScriptToMedia()
     QVERIFY(!page.lightBox()->isVisible());
     QCOMPARE(page.progressWidget()->progressValue(), 100);
     QVERIFY(QFile::exists(g_wavPath));
+
+    // The player shows the media's first frame and duration at once, paused;
+    // ▶ plays on from there.
+    FakeMediaPlayer *player = FakeMediaPlayer::last();
+    VideoWidget *video = page.contentWidget()->videoWidget();
+    QCOMPARE(player->loadedPaths, QStringList{media});
+    QCOMPARE(player->state(), FakeMediaPlayer::State::Paused);
+    QVERIFY(video->playerWindow()->isVisible());
+    QCOMPARE(video->findChild<QLabel *>(QStringLiteral("label_Time2"))->text(), QStringLiteral("00:01:00,000"));
+    QTest::mouseClick(video->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
+    QCOMPARE(player->state(), FakeMediaPlayer::State::Playing);
+    QVERIFY(player->playedPaths.isEmpty());
+    player->advanceTo(1500);
+    QCOMPARE(video->findChild<QLabel *>(QStringLiteral("label_Time1"))->text(), QStringLiteral("00:00:01,500"));
 
     QCOMPARE(g_srtEntries.size(), 3);
     const QList<QByteArray> texts{"first line", "second line", "third line"};

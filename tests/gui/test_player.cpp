@@ -63,6 +63,10 @@ private slots:
     void positionNotices_data();
     void positionNotices();
     void pausedIgnoresUpdatesButNotSeeks();
+    void linesUnderVideoShownWhole_data();
+    void linesUnderVideoShownWhole();
+    void jobMediaShowsFirstFrame_data();
+    void jobMediaShowsFirstFrame();
     void seekRequests_data();
     void seekRequests();
     void sliderClickOnPanel_data();
@@ -281,6 +285,105 @@ void TestPlayer::pausedIgnoresUpdatesButNotSeeks()
     QCOMPARE(state.size(), 1);
     QCOMPARE(child<QLabel>(m_panel.get(), "label_Time1")->text(), QStringLiteral("00:00:07,000"));
     QCOMPARE(child<MySlider>(m_panel.get(), "horizontalSlider")->value(), 70);
+}
+
+void TestPlayer::linesUnderVideoShownWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");  // "…" in a line: elided between its two ends
+    const QString wide = QStringLiteral("开头") + QString(200, QLatin1Char('x')) + QStringLiteral("结尾");
+    QTest::addRow("one line") << QStringLiteral("第一句") << QStringList{"第一句"};
+    QTest::addRow("two lines") << QStringLiteral("第一行字幕\nsecond line") << QStringList{"第一行字幕", "second line"};
+    QTest::addRow("CRLF between") << QStringLiteral("上\r\n下") << QStringList{"上", "下"};
+    QTest::addRow("second line too wide") << QStringLiteral("上一行\n") + wide << QStringList{"上一行", "开头…结尾"};
+    QTest::addRow("three lines") << QStringLiteral("一\n二\n三") << QStringList{"一", "二 三"};
+}
+
+// Both lines of a two-line subtitle show under the video, neither cut.
+void TestPlayer::linesUnderVideoShownWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    g_srtEntries = {entrySeconds(1.0, 3.0, text)};
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    openAndPlay();
+    fake()->advanceTo(2000);
+
+    auto *label = child<QLabel>(m_panel.get(), "label_Srt");
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), shown.size());
+    const QFontMetrics metrics(label->font());
+    const QRect room = label->contentsRect();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList ends = shown.at(i).split(QChar(0x2026));
+        QVERIFY2(lines.at(i).startsWith(ends.first()) && lines.at(i).endsWith(ends.last()), qPrintable(lines.at(i)));
+        QCOMPARE(lines.at(i).contains(QChar(0x2026)), ends.size() == 2);
+        QVERIFY2(metrics.horizontalAdvance(lines.at(i)) <= room.width(), qPrintable(lines.at(i)));
+    }
+    QVERIFY2(metrics.boundingRect(room, Qt::AlignCenter, label->text()).height() <= room.height(),
+             qPrintable(QString::number(room.height())));
+    QVERIFY(label->geometry().bottom() < child<QWidget>(m_panel.get(), "toolButton_PlaySwitch")->geometry().top());
+}
+
+void TestPlayer::jobMediaShowsFirstFrame_data()
+{
+    QTest::addColumn<int>("before");  // 0 chosen, 1 playing, 2 paused, 3 other media playing, 4 none
+    QTest::addColumn<bool>("loads");
+    QTest::addRow("media chosen") << 0 << true;
+    QTest::addRow("media playing") << 1 << false;
+    QTest::addRow("media paused") << 2 << false;
+    QTest::addRow("other media playing") << 3 << true;
+    QTest::addRow("nothing open") << 4 << true;
+}
+
+// After a job the player shows the media's first frame and its duration,
+// paused; one press plays from there. Media already playing goes on.
+void TestPlayer::jobMediaShowsFirstFrame()
+{
+    QFETCH(int, before);
+    QFETCH(bool, loads);
+    const QString media = QStringLiteral("/media/talk.mp4");
+    fake()->setDuration(61234);
+    if (before == 0)
+        emit g_signalProxy->signal_SelectMediafile(media);
+    else if (before == 1 || before == 2)
+        openAndPlay(media);
+    else if (before == 3)
+        openAndPlay(QStringLiteral("/media/other.mp4"));
+    if (before == 2)
+        m_panel->slot_clickPlaySwitchButton();
+    if (before != 4)
+        fake()->advanceTo(before == 0 ? 0 : 3000);
+    g_mediaPath = media;
+
+    emit g_signalProxy->signal_showJobMedia(media);
+
+    auto *time1 = child<QLabel>(m_panel.get(), "label_Time1");
+    auto *time2 = child<QLabel>(m_panel.get(), "label_Time2");
+    auto *playButton = child<QToolButton>(m_panel.get(), "toolButton_PlaySwitch");
+    QCOMPARE(fake()->loadedPaths, loads ? QStringList{media} : QStringList());
+    QVERIFY(!m_panel->playerWindow()->isHidden());
+    QCOMPARE(m_panel->mediaFile(), media);
+    QVERIFY(isMediaOpened());
+    if (!loads) {
+        QCOMPARE(fake()->state(), before == 1 ? FakeMediaPlayer::State::Playing : FakeMediaPlayer::State::Paused);
+        return;
+    }
+    QCOMPARE(fake()->state(), FakeMediaPlayer::State::Paused);
+    QVERIFY(isPlayPaused());
+    QCOMPARE(time1->text(), QStringLiteral("00:00:00,000"));
+    QCOMPARE(time2->text(), QStringLiteral("00:01:01,234"));
+    QCOMPARE(child<MySlider>(m_panel.get(), "horizontalSlider")->maximum(), 612);
+    QVERIFY(playButton->styleSheet().contains(QStringLiteral("play_normal")));
+
+    const int playsBefore = fake()->playedPaths.size();
+    QTest::mouseClick(playButton, Qt::LeftButton);
+    QCOMPARE(fake()->state(), FakeMediaPlayer::State::Playing);
+    QCOMPARE(fake()->playedPaths.size(), playsBefore);
+    QVERIFY(playButton->styleSheet().contains(QStringLiteral("pause_normal")));
+    fake()->advanceTo(2500);
+    QCOMPARE(time1->text(), QStringLiteral("00:00:02,500"));
 }
 
 void TestPlayer::seekRequests_data()

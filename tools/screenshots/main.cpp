@@ -146,6 +146,38 @@ void saveJobOverVideoShot(CotentWidget *window, const QString &folder)
     showJobLayer(window->mainWidget(), false);
     emit g_signalProxy->signal_mediaClosed();
     settle(100);
+
+    // A job that failed on a file, then one that ended: the player shows the
+    // first frame and the duration, paused; playing shows a two-line line.
+    showJobLayer(window->mainWidget(), true, 0);
+    window->mainWidget()->lightBoxCloseButton()->show();
+    window->mainWidget()->progressWidget()->setBusy(false);
+    window->mainWidget()->progressWidget()->setTipText(
+        jobFailureText(kSrtJobFileOpenError, media.filePath(QStringLiteral("第三讲 课堂录像（完整版）.mp4")), QString()));
+    settle(400);
+    saveScreen(folder + QStringLiteral("/screen-job-error.png"));
+    showJobLayer(window->mainWidget(), false);
+    SrtEntry twoLines;
+    twoLines.start = secondsToTime(0.0);
+    twoLines.end = secondsToTime(20.0);
+    twoLines.text = toLocalText(QStringLiteral("第一行字幕在上面\nthe second line of the subtitle"));
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries = {twoLines};
+    }
+    g_mediaPath = clip;
+    emit g_signalProxy->signal_showJobMedia(clip);
+    settle(1500);
+    saveScreen(folder + QStringLiteral("/screen-job-done.png"));
+    window->mainWidget()->contentWidget()->videoWidget()->slot_clickPlaySwitchButton();
+    settle(1500);
+    saveScreen(folder + QStringLiteral("/screen-two-lines.png"));
+    {
+        QMutexLocker lock(&g_srtEntriesMutex);
+        g_srtEntries.clear();
+    }
+    emit g_signalProxy->signal_mediaClosed();
+    settle(100);
 }
 
 // Two minutes of waveform, the view scrolled into it, the marker moved as
