@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,6 +54,28 @@ private slots:
     {
         QFETCH(QString, title);
         QVERIFY2(m_text.contains(title), qPrintable(title));
+    }
+
+    void describesWhatTheProgramDoes_data()
+    {
+        QTest::addColumn<QString>("said");    // must be in the manual
+        QTest::addColumn<QString>("unsaid");  // must not be: the program does otherwise
+        QTest::addRow("registration page") << "在网页上填写用户名、密码和电子邮箱" << "手机号";
+        QTest::addRow("consumption record") << "点击窗口中的“查看消费记录”按钮" << "以及使用历史";
+        QTest::addRow("no saved presets") << "配置是H.264的编码档次" << "我的预设";
+        QTest::addRow("seeking on the ruler") << "点击波形上方的时间刻度" << "点击波形，播放位置移到点击处";
+        QTest::addRow("stand-in payment page") << "只说明它不收取费用" << "模拟服务没有付款页面";
+        QTest::addRow("UTF-8 for the chosen file") << "以UTF-8编码写入刚才选择的文件" << "请选择UTF-8编码";
+    }
+    // pdftotext breaks lines where the layout does: phrases are compared
+    // without white space.
+    void describesWhatTheProgramDoes()
+    {
+        QFETCH(QString, said);
+        QFETCH(QString, unsaid);
+        const QString text = QString(m_text).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(text.contains(said), qPrintable(said));
+        QVERIFY2(!text.contains(unsaid), qPrintable(unsaid));
     }
 
     void embedsTheChineseFont()
