@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/mathematics.h>
 }
 
 VideoProbe probeVideo(const QString &path)
@@ -31,9 +32,13 @@ VideoProbe probeVideo(const QString &path)
                 && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
                 probe.hasVideo = true;
                 probe.frames = static_cast<int>(stream->nb_frames & 0x7fffffff);
+                if (stream->duration > 0)
+                    probe.durationMs = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000});
                 break;
             }
         }
+        if (context->duration > 0)
+            probe.durationMs = av_rescale(context->duration, 1000, AV_TIME_BASE);
     }
     avformat_close_input(&context);
     return probe;

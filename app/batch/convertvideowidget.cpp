@@ -2,6 +2,7 @@
 #include "ui_convertvideowidget.h"
 
 #include "appstate.h"
+#include "burnsubtitle.h"
 #include "cvtvideowrapper.h"
 #include "logingate.h"
 #include "nofocusdelegate.h"
@@ -110,6 +111,11 @@ ConvertVideoWidget::ConvertVideoWidget(QWidget *parent)
 
     connect(ui->toolButton_Source, SIGNAL(clicked()), this, SLOT(slot_clickSourceButton()));
     connect(ui->toolButton_Selectsrt, SIGNAL(clicked()), this, SLOT(slot_clickSelectsrtButton()));
+    connect(ui->toolButton_Clearsrt, &QToolButton::clicked, this, &ConvertVideoWidget::slot_clickClearsrtButton);
+    // The clear button is there while a subtitle is chosen.
+    connect(ui->lineEdit_Srt, &QLineEdit::textChanged, ui->toolButton_Clearsrt,
+            [this](const QString &text) { ui->toolButton_Clearsrt->setVisible(!text.isEmpty()); });
+    ui->toolButton_Clearsrt->setVisible(false);
     connect(ui->toolButton_Destination, SIGNAL(clicked()), this, SLOT(slot_clickDestinationButton()));
     connect(ui->toolButton_Start, SIGNAL(clicked()), this, SLOT(slot_clickStartButton()));
     connect(ui->widget_4, SIGNAL(signal_Maxnormal(bool)), this, SLOT(slot_Maxnormal(bool)));
@@ -166,6 +172,9 @@ ConvertOptions ConvertVideoWidget::collectOptions() const
     ConvertOptions options;
     options.source = ui->lineEdit_Source->text();
     options.subtitle = ui->lineEdit_Srt->text();
+    // Read as the editor reads it: a file saved in GBK burns in as well as UTF-8.
+    if (!options.subtitle.isEmpty())
+        options.subtitleCharset = inspectBurnSubtitle(options.subtitle).charset;
     options.output = ui->lineEdit_Destination->text();
     options.videoSize = chosenText(ui->comboBox_videosize);
     options.videoRate = chosenText(ui->comboBox_Videorate);
@@ -202,6 +211,11 @@ void ConvertVideoWidget::slot_clickSelectsrtButton()
     const QString path = chooseFile(false, QStringLiteral("选择字幕文件"), QStringLiteral("字幕文件(*.srt *.ass)"));
     if (!path.isEmpty())
         ui->lineEdit_Srt->setText(path);
+}
+
+void ConvertVideoWidget::slot_clickClearsrtButton()
+{
+    ui->lineEdit_Srt->clear();
 }
 
 void ConvertVideoWidget::slot_clickDestinationButton()

@@ -30,6 +30,8 @@ public slots:
     void slot_Maxnormal(bool b);
     void slot_clickSourceButton();
     void slot_clickSelectsrtButton();
+    // Nothing is burnt in any more.
+    void slot_clickClearsrtButton();
     void slot_clickDestinationButton();
     void slot_clickStartButton();
     void slot_addSrtchboxtoggled(bool b);

@@ -1,6 +1,7 @@
 #include "cvtvideowrapper.h"
 
 #include "batchqueue.h"
+#include "burnsubtitle.h"
 #include "convertarguments.h"
 #include "ffmpegfailure.h"
 #include "platformpaths.h"
@@ -23,6 +24,15 @@ namespace {
 const int kKeptLines = 10;
 // A run that crashed, or left no result, without saying why.
 const char kAbnormalEnd[] = "ffmpeg 异常退出";
+const char kSubtitleUnread[] = "ffmpeg 无法读取字幕文件的文字，请检查字幕文件的编码和格式！";
+
+// What ffmpeg says when a subtitle's text cannot be decoded; it may go on without it.
+bool namesUnreadSubtitle(const QString &line)
+{
+    return line.contains(QLatin1String("Invalid UTF-8 in decoded subtitles text"))
+        || line.contains(QLatin1String("Unable to recode subtitle event"))
+        || (line.contains(QLatin1String("Parsed_subtitles")) && line.contains(QLatin1String("Error decoding")));
+}
 
 QString randomToken()
 {
@@ -92,7 +102,17 @@ bool CvtVideoWrapper::start(const QString &source, const QStringList &arguments,
                             : QStringLiteral("无法读取视频文件，请检查文件是否存在或已损坏！"));
         return false;
     }
+    const QString subtitle = batchQueue().task(batchQueue().keyOfJob(id)).scriptPath;
+    const QString subtitleProblem = subtitle.isEmpty() ? QString() : inspectBurnSubtitle(subtitle).problem;
+    if (!subtitleProblem.isEmpty()) {
+        qWarning().noquote() << "cannot burn in" << subtitle;
+        fail(subtitleProblem);
+        return false;
+    }
     m_frameTotal = probe.frames;
+    m_durationMs = probe.durationMs;
+    m_percent = -1;
+    m_subtitleUnread = false;
     m_stopRequested = false;
     m_removeOnStop = false;
     m_running = true;
@@ -172,8 +192,15 @@ void CvtVideoWrapper::keepOutputLines(const QString &output)
         QString line = pieces.at(i);
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
-        if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1String("frame=")))
+        const int percent = convertProgressPercent(line, m_durationMs);
+        if (percent >= 0) {
+            reportProgress(percent);
             continue;
+        }
+        if (line.trimmed().isEmpty())
+            continue;
+        if (namesUnreadSubtitle(line))
+            m_subtitleUnread = true;
         // The user knows the file by the name they gave it.
         if (!m_partial.isEmpty())
             line.replace(m_partial, m_output);
@@ -189,11 +216,15 @@ void CvtVideoWrapper::slot_readResult()
 {
     if (!m_process->isOpen())
         return;
-    const QString output = QString::fromUtf8(m_process->readAllStandardOutput());
-    keepOutputLines(output);
-    const int percent = convertProgressPercent(output, m_frameTotal);
-    if (percent >= 0)
-        emit g_signalProxy->signal_noticeVideoConvertProgress(m_taskId, percent);
+    keepOutputLines(QString::fromUtf8(m_process->readAllStandardOutput()));
+}
+
+void CvtVideoWrapper::reportProgress(int percent)
+{
+    if (percent <= m_percent)
+        return;
+    m_percent = percent;
+    emit g_signalProxy->signal_noticeVideoConvertProgress(m_taskId, percent);
 }
 
 void CvtVideoWrapper::slot_processfinished(int exitCode, QProcess::ExitStatus exitStatus)
@@ -205,9 +236,9 @@ void CvtVideoWrapper::slot_processfinished(int exitCode, QProcess::ExitStatus ex
         removePartialOutput();
         batchQueue().conversionStopped(m_taskId, m_removeOnStop);
         emit g_signalProxy->signal_noticefreshTasklist();
-    } else if (exitStatus != QProcess::NormalExit || exitCode != 0) {
+    } else if (exitStatus != QProcess::NormalExit || exitCode != 0 || m_subtitleUnread) {
         removePartialOutput();
-        const QString reason = failureReason();
+        const QString reason = m_subtitleUnread ? QString::fromUtf8(kSubtitleUnread) : failureReason();
         fail(exitStatus == QProcess::NormalExit && !reason.isEmpty() ? reason : QString::fromUtf8(kAbnormalEnd));
         return;
     } else {

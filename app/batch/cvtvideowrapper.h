@@ -20,9 +20,10 @@ class CvtVideoWrapper : public QObject
 public:
     static CvtVideoWrapper *instance();
 
-    // Reads the source's frame count and starts ffmpeg with the arguments for
-    // the task row `id`. Refused (false) while a job runs; a source that
-    // cannot be read or ffmpeg that cannot start marks the row failed.
+    // Reads the source's duration and starts ffmpeg with the arguments for
+    // the task row `id`. Refused (false) while a job runs; a source or a
+    // subtitle file (the row's) that cannot be read, or ffmpeg that cannot
+    // start, marks the row failed.
     bool start(const QString &source, const QStringList &arguments, const QString &id);
     // While idle: starts the first waiting conversion row of the queue.
     void startNext();
@@ -33,6 +34,7 @@ public:
     void abandon();
     QString taskId() const { return m_taskId; }
     int frameTotal() const { return m_frameTotal; }
+    qint64 durationMs() const { return m_durationMs; }
     // The last lines ffmpeg printed (progress lines left out), after the last
     // line that named an error.
     QString lastOutput() const;
@@ -47,6 +49,7 @@ private:
     void fail(const QString &reason);
     void startNextLater();
     void keepOutputLines(const QString &output);
+    void reportProgress(int percent);
     void finishOutput();
     QString keepPartialOutput();
     QStringList keptLines() const;
@@ -58,6 +61,9 @@ private:
     bool m_stopRequested = false;
     QString m_taskId;
     int m_frameTotal = 0;
+    qint64 m_durationMs = 0;
+    int m_percent = -1;  // the last one reported: the bar never moves back
+    bool m_subtitleUnread = false;  // ffmpeg said it could not read the subtitle text
     bool m_running = false;
     QString m_output;   // the file the user named; empty when the job writes none
     QString m_partial;  // where ffmpeg writes it until it has ended well

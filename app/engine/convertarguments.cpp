@@ -44,7 +44,7 @@ QString escapeFilterGraphText(const QString &text)
     return backslashEscaped(text, QStringLiteral("'[],;"));
 }
 
-QString subtitleFilterArgument(const QString &subtitlePath, const SubtitleStyle &style)
+QString subtitleFilterArgument(const QString &subtitlePath, const SubtitleStyle &style, const QString &charset)
 {
     // The subtitles filter reads SRT and ASS alike and takes the style overrides.
     const QString force = QStringLiteral("FontName=%1,FontSize=%2,PrimaryColour=%3,Bold=%4,")
@@ -58,8 +58,11 @@ QString subtitleFilterArgument(const QString &subtitlePath, const SubtitleStyle 
               .arg(style.marginV)
               .arg(style.outline)
               .arg(styleText(style.outlineColour));
-    return escapeFilterGraphText(QStringLiteral("subtitles=") + escapeFilterOptionValue(subtitlePath)
-                                 + QStringLiteral(":force_style=") + escapeFilterOptionValue(force));
+    QString filter = QStringLiteral("subtitles=") + escapeFilterOptionValue(subtitlePath);
+    if (!charset.isEmpty())
+        filter += QStringLiteral(":charenc=") + escapeFilterOptionValue(charset);
+    filter += QStringLiteral(":force_style=") + escapeFilterOptionValue(force);
+    return escapeFilterGraphText(filter);
 }
 
 QString assColourText(const QColor &colour)
@@ -85,7 +88,8 @@ QStringList buildConvertArguments(const ConvertOptions &options)
     if (options.videoRate.isEmpty())
         args << QStringLiteral("-crf") << QStringLiteral("23");
     if (!options.subtitle.isEmpty())
-        args << QStringLiteral("-vf") << subtitleFilterArgument(options.subtitle, options.style);
+        args << QStringLiteral("-vf")
+             << subtitleFilterArgument(options.subtitle, options.style, options.subtitleCharset);
     // The lists show kbit/s; ffmpeg reads a bare number as bit/s.
     if (!options.videoRate.isEmpty()) {
         const QString rate = options.videoRate + QLatin1Char('k');
@@ -105,20 +109,24 @@ QStringList buildConvertArguments(const ConvertOptions &options)
     return args;
 }
 
-int convertProgressPercent(const QString &output, int frameTotal)
+int convertProgressPercent(const QString &line, qint64 durationMs)
 {
-    const QString text = output.simplified();
-    if (!text.startsWith(QLatin1String("frame=")))
-        return -1;
-    const int begin = 6;
-    const int fps = text.indexOf(QLatin1String("fps="), begin);
-    const int frame = text.mid(begin, fps < 0 ? -1 : fps - begin).trimmed().toInt();
-    if (frameTotal <= 0)
+    // "frame=  50 fps=... time=00:00:01.96 bitrate=...", or "size=... time=..." without video.
+    static const QRegularExpression progress(QStringLiteral("^\\s*(frame|size)=.*\\btime=(-?)(\\d+):(\\d+):(\\d+(\\.\\d*)?)"));
+    const QRegularExpressionMatch match = progress.match(line);
+    if (!match.hasMatch()) {
+        // Before the first frame is written the time is "N/A".
+        static const QRegularExpression waiting(QStringLiteral("^\\s*(frame|size)="));
+        return waiting.match(line).hasMatch() ? 0 : -1;
+    }
+    if (durationMs <= 0 || !match.captured(2).isEmpty())
         return 0;
-    // In double until clamped: a frame counter far past the total must not
-    // overflow the int.
-    const double percent = double(frame) / double(frameTotal) * 100.0;
-    return percent > 100.0 ? 99 : static_cast<int>(qMax(0.0, percent));
+    const double ms = (match.captured(3).toDouble() * 3600.0 + match.captured(4).toDouble() * 60.0
+                       + match.captured(5).toDouble())
+        * 1000.0;
+    // In double until clamped: a time far past the duration must not overflow the int.
+    const double percent = ms / double(durationMs) * 100.0;
+    return static_cast<int>(qBound(0.0, percent, 99.0));
 }
 
 QString uniqueJobName(const QString &stamp, const QStringList &usedNames)

@@ -24,6 +24,7 @@ struct ConvertOptions
 {
     QString source;
     QString subtitle;  // empty: nothing burnt in
+    QString subtitleCharset;  // the subtitle file's encoding; empty: UTF-8
     QString output;
     QString videoSize;   // as the size list shows it, e.g. "720   X 576"
     QString videoRate;   // kbit/s
@@ -38,15 +39,18 @@ struct ConvertOptions
 QString escapeFilterOptionValue(const QString &value);
 // Escapes a whole filter description so the filter graph parser leaves it in one piece.
 QString escapeFilterGraphText(const QString &text);
-// The "-vf" value that burns the subtitle file in with the given style.
-QString subtitleFilterArgument(const QString &subtitlePath, const SubtitleStyle &style);
+// The "-vf" value that burns the subtitle file in with the given style;
+// charset, when given, is the file's encoding (UTF-8 otherwise).
+QString subtitleFilterArgument(const QString &subtitlePath, const SubtitleStyle &style,
+                               const QString &charset = QString());
 // "&H" + blue, green, red as two lowercase hex digits each + "&".
 QString assColourText(const QColor &colour);
 // The ffmpeg argument list (without the program name) of one conversion.
 QStringList buildConvertArguments(const ConvertOptions &options);
-// Percent of the frame counter in one chunk of ffmpeg's progress output;
-// -1 when the chunk is not a progress line.
-int convertProgressPercent(const QString &output, int frameTotal);
+// Percent of the source's duration that one line of ffmpeg's output says is
+// written ("time=", the output's own clock whatever its frame rate), 0 to 99
+// (the end is for the finished file); -1 when the line is not a progress line.
+int convertProgressPercent(const QString &line, qint64 durationMs);
 // The job name: the time stamp, with "-2", "-3", ... while a job of this
 // session already has it.
 QString uniqueJobName(const QString &stamp, const QStringList &usedNames);

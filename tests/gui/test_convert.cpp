@@ -12,6 +12,7 @@
 #include "signalproxy.h"
 #include "testbytes.h"
 #include "testenv.h"
+#include "testmedia.h"
 #include "usersession.h"
 #include "videoprobe.h"
 #include "xmloperate.h"
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -51,6 +53,30 @@ bool makeClip(const QString &path)
     return runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
                       "sine=f=440:d=1", "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
 }
+
+// Two seconds of black picture with a tone: burnt-in text is all that is bright.
+bool makeBlackClip(const QString &path)
+{
+    return runFfmpeg({"-f", "lavfi", "-i", "color=c=black:size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                      "sine=f=440:d=2", "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
+}
+
+// Bright pixels in the lower half of the video's frame at one second.
+int brightPixelsBelow(const QString &video)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(ffmpegProgram(), {"-v", "error", "-ss", "1", "-i", video, "-frames:v", "1", "-vf",
+                                    "crop=iw:ih/2:0:ih/2", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return -1;
+    const QByteArray pixels = process.readAllStandardOutput();
+    if (pixels.isEmpty())
+        return -1;
+    return int(std::count_if(pixels.cbegin(), pixels.cend(), [](char c) { return uchar(c) > 128; }));
+}
+
+const QString kSubtitleText = QStringLiteral("1\r\n00:00:00,000 --> 00:00:02,000\r\n中文字幕 ABC\r\n\r\n");
 
 // A conversion row as the task page adds it: waiting for the runner.
 int conversionRow(const QString &id, const QString &source, const QStringList &args)
@@ -99,6 +125,13 @@ private slots:
     void probe_data();
     void probe();
     void burnsSubtitleIn();
+    void burntTextShows_data();
+    void burntTextShows();
+    void unreadableSubtitleFailsRow_data();
+    void unreadableSubtitleFailsRow();
+    void subtitleFfmpegCannotReadFailsRow();
+    void progressRisesToTheEnd_data();
+    void progressRisesToTheEnd();
     void failedRunRefreshesTasks();
     void waitingRowStartsAfterTheFirst();
     void unstartableFfmpegFails();
@@ -207,6 +240,7 @@ void TestConvert::burnsSubtitleIn()
     QVERIFY(runner->isRunning());
     QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("转换中..."));
     QCOMPARE(runner->frameTotal(), 25);
+    QVERIFY(qAbs(runner->durationMs() - 1000) <= 50);
     QVERIFY(!runner->start(m_clip, args, QStringLiteral("other")));
     QCOMPARE(runner->taskId(), QStringLiteral("job1"));
     waitIdle();
@@ -223,6 +257,158 @@ void TestConvert::burnsSubtitleIn()
     QVERIFY(out.hasVideo);
     QCOMPARE(out.frames, 25);
     QCOMPARE(partialFiles(QDir::tempPath()), QStringList());
+}
+
+void TestConvert::burntTextShows_data()
+{
+    QTest::addColumn<QByteArray>("subtitle");  // the file's bytes
+    QTest::addColumn<bool>("cleared");         // chosen, then cleared on the page
+    QTest::addColumn<bool>("text");
+    QTest::addRow("UTF-8") << kSubtitleText.toUtf8() << false << true;
+    QTest::addRow("GBK, as the export writes it") << gbk(kSubtitleText) << false << true;
+    QTest::addRow("chosen, then cleared") << kSubtitleText.toUtf8() << true << false;
+}
+
+// The user's road: the three files through their dialogs, start, the task
+// page's row; then a frame of the result.
+void TestConvert::burntTextShows()
+{
+    QFETCH(QByteArray, subtitle);
+    QFETCH(bool, cleared);
+    QFETCH(bool, text);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("black.mp4"));
+    const QString srt = dir.filePath(QStringLiteral("字幕.srt"));
+    const QString output = dir.filePath(QStringLiteral("burnt.mp4"));
+    QVERIFY(makeBlackClip(source));
+    QVERIFY(writeFileBytes(srt, subtitle));
+    BatchAutoalignWidget tasks;
+    QMetaObject::Connection toTasks =
+        connect(g_signalProxy, &SignalProxy::signal_addVideoTask, &tasks, &BatchAutoalignWidget::slot_addVideoTask);
+    ConvertVideoWidget page;
+    page.show();
+    FakeDialogs dialogs({source, srt, output});
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Source"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Selectsrt"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>(&page, "lineEdit_Srt")->text(), srt);
+    auto *clear = child<QToolButton>(&page, "toolButton_Clearsrt");
+    QVERIFY(clear->isVisible());
+    if (cleared) {
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(&page, "lineEdit_Srt")->text(), QString());
+        QVERIFY(!clear->isVisible());
+    }
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Destination"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Start"), Qt::LeftButton);
+    disconnect(toTasks);
+    QCOMPARE(g_batchTasks.size(), 1);
+    QCOMPARE(g_batchTasks[0].scriptPath, cleared ? QString() : srt);
+    waitIdle();
+    QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("转码完成"));
+    const int bright = brightPixelsBelow(output);
+    QVERIFY2(text ? bright > 50 : bright == 0, qPrintable(QString::number(bright)));
+}
+
+void TestConvert::unreadableSubtitleFailsRow_data()
+{
+    QTest::addColumn<QByteArray>("subtitle");  // the file's bytes; empty: no file
+    QTest::addColumn<QString>("status");
+    // Bytes ffmpeg takes for a transport stream: it used to hang on them.
+    QTest::addRow("binary") << QByteArray("\x47\x40\x11\x10\x00\x42\xF0\x25\xB0\x0D\xFF\x81\x20", 13)
+                            << "操作失败：无法识别字幕文件的编码";
+    QTest::addRow("no entries") << QByteArray("only a line of text\n") << "操作失败：字幕文件中没有可用的字幕";
+    QTest::addRow("gone before its turn") << QByteArray() << "操作失败：无法读取字幕文件";
+}
+
+void TestConvert::unreadableSubtitleFailsRow()
+{
+    QFETCH(QByteArray, subtitle);
+    QFETCH(QString, status);
+    QTemporaryDir dir;
+    const QString srt = dir.filePath(QStringLiteral("bad.srt"));
+    const QString output = dir.filePath(QStringLiteral("out.mp4"));
+    if (!subtitle.isEmpty())
+        QVERIFY(writeFileBytes(srt, subtitle));
+    BatchAutoalignWidget tasks;
+    QMetaObject::Connection toTasks =
+        connect(g_signalProxy, &SignalProxy::signal_addVideoTask, &tasks, &BatchAutoalignWidget::slot_addVideoTask);
+    ConvertVideoWidget page;
+    FakeDialogs dialogs({m_clip, srt, output});
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Source"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Selectsrt"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Destination"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Start"), Qt::LeftButton);
+    disconnect(toTasks);
+    QCOMPARE(g_batchTasks.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(g_batchTasks[0].statusText.startsWith(QStringLiteral("操作失败")), 30000);
+    QVERIFY2(g_batchTasks[0].statusText.startsWith(status), qPrintable(g_batchTasks[0].statusText));
+    QVERIFY(!CvtVideoWrapper::instance()->isRunning());
+    QVERIFY(!QFile::exists(output));
+}
+
+// A file that passes the check, handed to ffmpeg as UTF-8 when it is not.
+void TestConvert::subtitleFfmpegCannotReadFailsRow()
+{
+    QTemporaryDir dir;
+    const QString srt = dir.filePath(QStringLiteral("gbk.srt"));
+    const QString output = dir.filePath(QStringLiteral("out.mp4"));
+    QVERIFY(writeFileBytes(srt, gbk(kSubtitleText)));
+    ConvertOptions options;
+    options.source = m_clip;
+    options.subtitle = srt;
+    options.output = output;
+    const QStringList args = buildConvertArguments(options);
+    batchQueue().addConversion(QStringLiteral("gbk"), m_clip, srt, output, args);
+    QVERIFY(CvtVideoWrapper::instance()->start(m_clip, args, QStringLiteral("gbk")));
+    waitIdle();
+    QVERIFY2(g_batchTasks[0].statusText.startsWith(QStringLiteral("操作失败：ffmpeg 无法读取字幕文件的文字")),
+             qPrintable(g_batchTasks[0].statusText));
+    QVERIFY(g_batchTasks[0].failure.contains(QStringLiteral("Invalid UTF-8")));
+    QVERIFY(!QFile::exists(output));
+}
+
+void TestConvert::progressRisesToTheEnd_data()
+{
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("frameRate");
+    QTest::addRow("mp4") << "mp4" << "";
+    // The container gives no frame count.
+    QTest::addRow("mkv") << "mkv" << "";
+    QTest::addRow("mp4, 25 fps to 15") << "mp4" << "15";
+    QTest::addRow("mkv, 25 fps to 15") << "mkv" << "15";
+}
+
+void TestConvert::progressRisesToTheEnd()
+{
+    QFETCH(QString, container);
+    QFETCH(QString, frameRate);
+    QTemporaryDir dir;
+    const QString made = dir.filePath(QStringLiteral("noise.mp4"));
+    QVERIFY(makeNoiseVideo(made, 4));
+    const QString source = dir.filePath(QStringLiteral("source.") + container);
+    if (source != made)
+        QVERIFY(runFfmpeg({"-i", made, "-c", "copy", source}));
+    ConvertOptions options;
+    options.source = source;
+    options.output = dir.filePath(QStringLiteral("out.mp4"));
+    options.frameRate = frameRate;
+    const QStringList args = buildConvertArguments(options);
+    batchQueue().addConversion(QStringLiteral("rising"), source, QString(), options.output, args);
+    QSignalSpy progress(g_signalProxy, SIGNAL(signal_noticeVideoConvertProgress(QString, int)));
+    QVERIFY(CvtVideoWrapper::instance()->start(source, args, QStringLiteral("rising")));
+    QVERIFY(qAbs(CvtVideoWrapper::instance()->durationMs() - 4000) <= 100);
+    waitIdle();
+    QCOMPARE(g_batchTasks[0].statusText, QStringLiteral("转码完成"));
+    QList<int> percents;
+    QStringList seen;
+    for (const QList<QVariant> &report : qAsConst(progress)) {
+        percents << report.at(1).toInt();
+        seen << report.at(1).toString();
+    }
+    QVERIFY2(percents.size() >= 3 && percents.last() == 100, qPrintable(seen.join(' ')));
+    QVERIFY2(std::is_sorted(percents.cbegin(), percents.cend()), qPrintable(seen.join(' ')));
+    // No jump from far below: the last report before the end is near it.
+    QVERIFY2(percents.at(percents.size() - 2) >= 90, qPrintable(seen.join(' ')));
 }
 
 void TestConvert::failedRunRefreshesTasks()

@@ -270,25 +270,40 @@ void TestConvertArguments::colourText()
 
 void TestConvertArguments::progressPercent_data()
 {
-    QTest::addColumn<QString>("output");
-    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<qint64>("durationMs");
     QTest::addColumn<int>("expected");
-    QTest::addRow("half") << "frame= 1500 fps= 30 q=28.0 size= 2048kB time=00:01:00.00" << 3000 << 50;
-    QTest::addRow("all") << "frame=3000 fps=30" << 3000 << 100;
-    QTest::addRow("beyond the total") << "frame= 3100 fps=30" << 3000 << 99;
-    QTest::addRow("rounds down") << "  frame=\r  2 fps=1\n" << 3 << 66;
-    QTest::addRow("no fps, not a number") << "frame= 12 q=1" << 100 << 0;
-    QTest::addRow("unknown total") << "frame= 12 fps=3" << 0 << 0;
-    QTest::addRow("banner") << "ffmpeg version 5.1 frame= 12 fps=3" << 100 << -1;
-    QTest::addRow("stream information") << "Stream #0:0: Video: h264" << 100 << -1;
+    QTest::addRow("half") << "frame= 1500 fps= 30 q=28.0 size= 2048kB time=00:01:00.00 bitrate= 279.6kbits/s"
+                          << qint64(120000) << 50;
+    // At 15 fps from a 25 fps source the frame counter reaches 60 % of the
+    // source's frames: the time still says how far the output is.
+    QTest::addRow("fewer frames than the source") << "frame=  120 fps=60 q=-1.0 Lsize=  30kB time=00:00:07.93 "
+                                                     "bitrate=  31.0kbits/s speed=3.9x"
+                                                  << qint64(8000) << 99;
+    QTest::addRow("hours") << "frame=90000 fps=500 q=28.0 size=1kB time=01:00:00.00 bitrate=1k" << qint64(7200000)
+                           << 50;
+    QTest::addRow("rounds down") << "frame=  2 fps=1 q=0 size=0kB time=00:00:00.66 bitrate=N/A" << qint64(1000)
+                                 << 66;
+    QTest::addRow("the end is for the finished file") << "frame=  25 fps=0 q=-1.0 Lsize=3kB time=00:00:01.00"
+                                                      << qint64(1000) << 99;
+    QTest::addRow("past the duration") << "frame= 3100 fps=30 q=1 size=1kB time=00:02:10.00" << qint64(120000)
+                                       << 99;
+    QTest::addRow("no time yet") << "frame=    0 fps=0.0 q=0.0 size=       0kB time=N/A bitrate=N/A" << qint64(1000)
+                                 << 0;
+    QTest::addRow("negative time at the start") << "frame=    1 fps=0.0 q=0.0 size=0kB time=-00:00:00.04"
+                                                << qint64(1000) << 0;
+    QTest::addRow("unknown duration") << "frame= 12 fps=3 q=1 size=1kB time=00:00:01.00" << qint64(0) << 0;
+    QTest::addRow("audio only") << "size=     128kB time=00:00:30.00 bitrate=  34.9kbits/s" << qint64(60000) << 50;
+    QTest::addRow("banner") << "ffmpeg version 5.1 frame= 12 fps=3 time=00:00:01.00" << qint64(1000) << -1;
+    QTest::addRow("stream information") << "  Stream #0:0: Video: h264, time=00:00:01.00" << qint64(1000) << -1;
 }
 
 void TestConvertArguments::progressPercent()
 {
-    QFETCH(QString, output);
-    QFETCH(int, total);
+    QFETCH(QString, line);
+    QFETCH(qint64, durationMs);
     QFETCH(int, expected);
-    QCOMPARE(convertProgressPercent(output, total), expected);
+    QCOMPARE(convertProgressPercent(line, durationMs), expected);
 }
 
 void TestConvertArguments::videoRateReachesTheFile()
