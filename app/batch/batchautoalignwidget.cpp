@@ -1,6 +1,7 @@
 #include "batchautoalignwidget.h"
 #include "ui_batchautoalignwidget.h"
 
+#include "accountrequests.h"
 #include "appstate.h"
 #include "batchpaths.h"
 #include "batchqueue.h"
@@ -50,6 +51,12 @@ int statusColumnWidth(const QVector<BatchTask> &tasks)
     for (const BatchTask &task : tasks)
         text = qMax(text, metrics.horizontalAdvance(task.statusText));
     return qMax(kDefaultStatusWidth, text + 28);
+}
+
+// What a waiting row shows once the network failed under the row before it.
+QString networkPauseText()
+{
+    return QStringLiteral("已暂停：网络连接失败");
 }
 
 bool isWavFile(const QString &path)
@@ -402,9 +409,11 @@ void BatchAutoalignWidget::slot_Threadfinished()
     } else {
         // The service refuses a job of an ended session with a network error:
         // the row says what happened once the session check is in. The media
-        // rows still waiting would each fail the same way, so they pause until
-        // the user starts them again. The next row waits for the check.
+        // rows still waiting would each fail the same way, as they would on a
+        // network that is down, so they pause until the user starts them
+        // again. The next row waits for the check.
         const QString failure = m_batchThread->failure();
+        const bool network = isNetworkFailure(m_batchThread->failureCode());
         m_checkingSession = true;
         checkSessionAfterFailure(
             m_batchThread->failureCode(), this,
@@ -414,9 +423,11 @@ void BatchAutoalignWidget::slot_Threadfinished()
                 batchQueue().pauseWaiting(BatchQueue::Kind::Media);
                 startNextRow();
             },
-            [this, key, failure] {
+            [this, key, failure, network] {
                 m_checkingSession = false;
                 batchQueue().jobFailed(key, failure);
+                if (network)
+                    batchQueue().pauseWaiting(BatchQueue::Kind::Media, networkPauseText());
                 startNextRow();
             });
         return;

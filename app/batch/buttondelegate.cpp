@@ -1,13 +1,24 @@
 #include "buttondelegate.h"
 
 #include "appstate.h"
+#include "batchtask.h"
 #include "elidedpath.h"
 #include "filefilters.h"
+#include "tablemodel.h"
 #include "userdialogs.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+bool isConversionRow(const QModelIndex &index)
+{
+    return index.data(TableModel::TypeRole).toInt() == TaskTypeConversion;
+}
+
+} // namespace
 
 ButtonDelegate::ButtonDelegate(QObject *parent)
     : QItemDelegate(parent)
@@ -23,7 +34,7 @@ void ButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
 
     const QString script = index.data().toString();
     QStyle *style = QApplication::style();
-    if (script.isEmpty()) {
+    if (script.isEmpty() && !isConversionRow(index)) {
         const QPixmap image = QPixmap(QStringLiteral(":/image/batch/addtxt_normal.png"))
                                   .scaled(112, 24, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         style->drawItemPixmap(painter, option.rect, Qt::AlignLeft, image);
@@ -36,6 +47,9 @@ void ButtonDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
 bool ButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
                                  const QModelIndex &index)
 {
+    // A conversion row burns in the subtitle of its job; it takes no script.
+    if (isConversionRow(index))
+        return false;
     if (event->type() != QEvent::MouseButtonRelease)
         return true;
     auto *mouse = static_cast<QMouseEvent *>(event);

@@ -4,7 +4,8 @@
 #include <QModelIndex>
 
 // Draws the script column: the row's script path, or an add-script button
-// while it has none. A click on a cell lets the user pick a text file for it.
+// while a media row has none. A click on a media row's cell lets the user
+// pick a text file for it; a conversion row's cell shows its subtitle only.
 class ButtonDelegate : public QItemDelegate
 {
     Q_OBJECT

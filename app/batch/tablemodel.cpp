@@ -52,6 +52,8 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
                                                : task.failure;
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
+    if (role == TypeRole)
+        return int(task.type);
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

@@ -13,6 +13,9 @@ class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // The row's type (TaskTypeConversion or a media type), for any column.
+    static const int TypeRole = Qt::UserRole;
+
     explicit TableModel(QObject *parent = nullptr);
 
     void setHeader(const QStringList &header);

@@ -4,8 +4,10 @@
 #include "quvexasvc.h"
 #include "servicecontext.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -259,6 +261,14 @@ bool isServiceStatus(int code)
             return true;
     }
     return false;
+}
+
+bool isNetworkFailure(int code)
+{
+    // No socket or connection (5), a failed or timed-out send (8, 13, 65),
+    // a reply that never came (11, 66).
+    static const int codes[] = {5, 8, 11, 13, 65, 66};
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
 
 namespace {

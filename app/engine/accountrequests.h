@@ -57,6 +57,11 @@ int lastStatusCode();
 // Only after such a failure can the session have ended.
 bool isServiceStatus(int code);
 
+// Whether a status code stands for the network failing on the way: no
+// connection, a send or a read that failed or timed out. The next request
+// may well work again.
+bool isNetworkFailure(int code);
+
 // What a request run off the GUI thread hands back.
 struct AccountOutcome
 {

@@ -93,7 +93,8 @@ void BatchQueue::setState(Row &row, State state, const QString &text)
         row.task.statusText = QStringLiteral("等待中...");
         break;
     case State::Running:
-        row.task.statusText = conversion ? QStringLiteral("转换中...") : QStringLiteral("正在上传音频...");
+        // A media job prepares its audio before anything goes out.
+        row.task.statusText = conversion ? QStringLiteral("转换中...") : QStringLiteral("正在准备音频...");
         break;
     case State::Paused:
         row.task.statusText = QStringLiteral("已暂停");
@@ -135,14 +136,14 @@ void BatchQueue::startAll(bool withoutScript)
     start(allKeys(), withoutScript);
 }
 
-void BatchQueue::pause(const QList<int> &keys)
+void BatchQueue::pause(const QList<int> &keys, const QString &text)
 {
     bool any = false;
     for (int key : keys) {
         const int i = indexOf(key);
         if (i < 0 || m_rows.at(i).state != State::Waiting)
             continue;
-        setState(m_rows[i], State::Paused, QString());
+        setState(m_rows[i], State::Paused, text);
         any = true;
     }
     if (any)
@@ -164,14 +165,14 @@ void BatchQueue::pauseAll()
     pause(allKeys());
 }
 
-void BatchQueue::pauseWaiting(Kind kind)
+void BatchQueue::pauseWaiting(Kind kind, const QString &text)
 {
     QList<int> keys;
     for (const Row &row : qAsConst(m_rows)) {
         if (kindOf(row) == kind)
             keys << row.key;
     }
-    pause(keys);
+    pause(keys, text);
 }
 
 void BatchQueue::remove(const QList<int> &keys)

@@ -29,12 +29,13 @@ public:
     // when it may run without one (recognition).
     void start(const QList<int> &keys, bool withoutScript);
     void startAll(bool withoutScript);
-    // Waiting rows pause; a running job is not stopped.
-    void pause(const QList<int> &keys);
+    // Waiting rows pause, showing text when given; a running job is not stopped.
+    void pause(const QList<int> &keys, const QString &text = QString());
     // The running row shows text until it ends, whatever its worker reports.
     void announce(int key, const QString &text);
     void pauseAll();
-    void pauseWaiting(Kind kind);
+    // The waiting rows of the kind pause; text, when given, says why.
+    void pauseWaiting(Kind kind, const QString &text = QString());
     // Every given row but a running one goes.
     void remove(const QList<int> &keys);
     // A media row's script; conversion rows keep the subtitle of their job.

@@ -156,7 +156,7 @@ void TestBatchQueue::statusTexts_data()
     QTest::addColumn<int>("percent");
     QTest::addRow("media new") << int(Kind::Media) << "new" << "未开始" << 0;
     QTest::addRow("media waiting") << int(Kind::Media) << "waiting" << "等待中..." << 0;
-    QTest::addRow("media running") << int(Kind::Media) << "running" << "正在上传音频..." << 0;
+    QTest::addRow("media running") << int(Kind::Media) << "running" << "正在准备音频..." << 0;
     QTest::addRow("media paused") << int(Kind::Media) << "paused" << "已暂停" << 0;
     QTest::addRow("media done") << int(Kind::Media) << "done" << "字幕已生成" << 100;
     QTest::addRow("media failed") << int(Kind::Media) << "failed" << "操作失败：您的账户余额不足，请及时充值" << 0;

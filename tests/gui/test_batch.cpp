@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -138,6 +139,8 @@ private slots:
     void addMediaSameNameScript();
     void addScript();
     void scriptCellIgnoresOutsideRelease();
+    void conversionRowTakesNoScript();
+    void rowTextsFollowTheJob();
     void startGates_data();
     void startGates();
     void startQuestion_data();
@@ -299,6 +302,94 @@ void TestBatch::scriptCellIgnoresOutsideRelease()
     QVERIFY(delegate.editorEvent(&press, &model, option, model.index(0, 2)));
     QVERIFY(delegate.editorEvent(&outside, &model, option, model.index(0, 2)));
     QVERIFY(dialogs.asked.isEmpty());
+}
+
+namespace {
+
+// How many colours the grabbed cell shows.
+int coloursIn(const QImage &image, const QRect &rect)
+{
+    QSet<QRgb> colours;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours.size();
+}
+
+} // namespace
+
+// A conversion burns in the subtitle of its job: its script cell offers nothing.
+void TestBatch::conversionRowTakesNoScript()
+{
+    BatchAutoalignWidget page;
+    fill({"/v/a.mp4"});
+    TaskItem item;
+    item.name = QStringLiteral("20260101120000");
+    item.type = 3;
+    item.source = QStringLiteral("/v/b.mp4");
+    item.output = QStringLiteral("/v/b_out.mp4");
+    item.args = QStringList{"-i", "/v/b.mp4", "/v/b_out.mp4"};
+    page.slot_addVideoTask(item);
+    batchQueue().pauseWaiting(BatchQueue::Kind::Conversion);  // nothing runs
+    page.resize(1200, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *view = page.findChild<QTableView *>(QStringLiteral("tableView"));
+    const QRect mediaCell = view->visualRect(page.model()->index(0, 2)).adjusted(1, 1, -1, -1);
+    const QRect conversionCell = view->visualRect(page.model()->index(1, 2)).adjusted(1, 1, -1, -1);
+    const QImage shown = view->viewport()->grab().toImage();
+    QVERIFY(coloursIn(shown, mediaCell) > 2);  // the add-script button
+    QCOMPARE(coloursIn(shown, conversionCell), 1);
+
+    FakeDialogs dialogs({QStringLiteral("/t/b.txt")});
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, conversionCell.center());
+    QCOMPARE(dialogs.count(QStringLiteral("openFile")), 0);
+    QCOMPARE(g_batchTasks.at(1).scriptPath, QString());
+    // Clicking it selects the row, as any other cell does.
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(view->selectionModel()->selectedRows().first().row(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, mediaCell.center());
+    QCOMPARE(dialogs.count(QStringLiteral("openFile")), 1);
+    QCOMPARE(g_batchTasks.at(0).scriptPath, QStringLiteral("/t/b.txt"));
+}
+
+// What a media row says at each stage of its job.
+void TestBatch::rowTextsFollowTheJob()
+{
+    QTemporaryDir dir;
+    BatchAutoalignWidget page;
+    std::atomic<int> stage{0};
+    std::atomic<int> reached{0};
+    page.batchThread()->setJobDriver([&](const SrtJobInput &, SrtEntryList &entries, SrtProgressCallback cb,
+                                         void *owner, QString *) {
+        // Preparing the audio until the test lets the job go on, one stage at a time.
+        while (stage < 4) {
+            const int now = stage;
+            if (now > reached) {
+                SrtProgressInfo info{now, 10, 5, owner};
+                cb(&info);
+                reached = now;
+            }
+            QThread::msleep(5);
+        }
+        entries.resize(1);
+        entries[0].end = secondsToTime(1.0);
+        entries[0].text = "hello";
+        return 0;
+    });
+    page.addMediaFiles({dir.filePath("a.mp4")});
+    batchQueue().setScript(keyAt(0), dir.filePath("a.txt"));
+    selectRows(page, {0});
+    page.findChild<QToolButton *>(QStringLiteral("toolButton_Start"))->click();
+    const QStringList texts{"正在准备音频...", "正在上传音频...", "正在上传文本...", "正在生成字幕..."};
+    for (int step = 0; step < texts.size(); ++step) {
+        stage = step;
+        QTRY_COMPARE(shownTexts(page), QStringList{texts.at(step)});
+    }
+    stage = 4;
+    finishWorker(page);
+    QCOMPARE(shownTexts(page), QStringList{"字幕已生成"});
 }
 
 void TestBatch::startGates_data()

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +41,7 @@ private slots:
     void unreachableServiceKeepsLogin();
     void loggedOutFailureAsksNothing();
     void batchRowsStillWaitingPause();
+    void networkOutagePausesWaitingRows();
 
 private:
     void restartService();
@@ -246,6 +248,38 @@ void TestExpiredSession::batchRowsStillWaitingPause()
     QCOMPARE(batchQueue().task(first).statusText, QStringLiteral("操作失败：") + sessionEndedText());
     QCOMPARE(fake.questionTexts(), QStringList{sessionEndedText()});
     QVERIFY(!UserSession::instance().isLogin());
+    batchQueue().clear();
+}
+
+// The service gone for a moment: the row it failed under says why, the rows
+// still waiting pause saying why, and one start afterwards runs them all.
+void TestExpiredSession::networkOutagePausesWaitingRows()
+{
+    FakeDialogs fake;
+    BatchAutoalignWidget page;
+    QList<int> keys;
+    for (int i = 0; i < 3; ++i)
+        keys << batchQueue().addMedia(m_media, m_script);
+    m_standin.stop();
+    child<QToolButton>(&page, "toolButton_AllStart")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(batchQueue().state(keys[0]), BatchQueue::State::Failed, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isBusy(), 10000);
+    QCOMPARE(batchQueue().task(keys[0]).statusText, QStringLiteral("操作失败：无法申请到网络套接字"));
+    for (int key : keys.mid(1)) {
+        QCOMPARE(batchQueue().state(key), BatchQueue::State::Paused);
+        QCOMPARE(batchQueue().task(key).statusText, QStringLiteral("已暂停：网络连接失败"));
+    }
+    QVERIFY(fake.questionTexts().isEmpty());
+    QVERIFY(UserSession::instance().isLogin());
+
+    // Back again; its sessions went with it.
+    QVERIFY2(m_standin.start({QStringLiteral("--add-user"), QStringLiteral("alice:secret:36000")}),
+             qPrintable(m_standin.errorString()));
+    init();
+    child<QToolButton>(&page, "toolButton_AllStart")->click();
+    for (int key : keys)
+        QTRY_COMPARE_WITH_TIMEOUT(batchQueue().state(key), BatchQueue::State::Done, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isBusy(), 10000);
     batchQueue().clear();
 }
 
