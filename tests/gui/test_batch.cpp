@@ -118,6 +118,24 @@ struct CellText : ProgressBarDelegate
     }
 };
 
+// What a job driver that succeeds hands back: one line.
+int oneEntryResult(SrtEntryList &entries)
+{
+    entries.resize(1);
+    entries[0].end = secondsToTime(1.0);
+    entries[0].text = "hello";
+    return 0;
+}
+
+// The user's start of the one row a.mp4 in the folder, with its script.
+void startRowWithScript(BatchAutoalignWidget &page, const QTemporaryDir &dir)
+{
+    page.addMediaFiles({dir.filePath("a.mp4")});
+    batchQueue().setScript(keyAt(0), dir.filePath("a.txt"));
+    selectRows(page, {0});
+    page.findChild<QToolButton *>(QStringLiteral("toolButton_Start"))->click();
+}
+
 void finishWorker(BatchAutoalignWidget &page)
 {
     // isRunning() turns false just before the thread sends finished(); once
@@ -373,15 +391,9 @@ void TestBatch::rowTextsFollowTheJob()
             }
             QThread::msleep(5);
         }
-        entries.resize(1);
-        entries[0].end = secondsToTime(1.0);
-        entries[0].text = "hello";
-        return 0;
+        return oneEntryResult(entries);
     });
-    page.addMediaFiles({dir.filePath("a.mp4")});
-    batchQueue().setScript(keyAt(0), dir.filePath("a.txt"));
-    selectRows(page, {0});
-    page.findChild<QToolButton *>(QStringLiteral("toolButton_Start"))->click();
+    startRowWithScript(page, dir);
     const QStringList texts{"正在准备音频...", "正在上传音频...", "正在上传文本...", "正在生成字幕..."};
     for (int step = 0; step < texts.size(); ++step) {
         stage = step;
@@ -600,15 +612,9 @@ void TestBatch::pauseRunningMediaRow()
             }
             QThread::msleep(5);
         }
-        entries.resize(1);
-        entries[0].end = secondsToTime(1.0);
-        entries[0].text = "hello";
-        return 0;
+        return oneEntryResult(entries);
     });
-    page.addMediaFiles({dir.filePath("a.mp4")});
-    batchQueue().setScript(keyAt(0), dir.filePath("a.txt"));
-    selectRows(page, {0});
-    page.findChild<QToolButton *>(QStringLiteral("toolButton_Start"))->click();
+    startRowWithScript(page, dir);
     QTRY_VERIFY(waiting);
     QTRY_COMPARE(page.model()->tasks().at(0).percent, audioSent ? 50 : 0);
 
@@ -657,10 +663,7 @@ void TestBatch::queueRunsRowsInTurn()
         cb(&info);
         info = SrtProgressInfo{4, 1, 1, owner};
         cb(&info);
-        entries.resize(1);
-        entries[0].end = secondsToTime(1.0);
-        entries[0].text = "hello";
-        return 0;
+        return oneEntryResult(entries);
     });
     SignalRecorder updates(g_signalProxy, &SignalProxy::signal_UpdateList);
     const QStringList names{"x.mp4", "a.mp4", "b.mp3", "c.wav"};
