@@ -118,6 +118,19 @@ struct CellText : ProgressBarDelegate
     }
 };
 
+// A job as the conversion page hands it over.
+TaskItem conversionJob(const QString &source, const QString &subtitle)
+{
+    TaskItem item;
+    item.name = QStringLiteral("20260101120000");
+    item.type = 3;
+    item.source = source;
+    item.subtitle = subtitle;
+    item.output = source.chopped(4) + QStringLiteral("_out.mp4");
+    item.args = QStringList{"-i", source};
+    return item;
+}
+
 // What a job driver that succeeds hands back: one line.
 int oneEntryResult(SrtEntryList &entries)
 {
@@ -342,12 +355,7 @@ void TestBatch::conversionRowTakesNoScript()
 {
     BatchAutoalignWidget page;
     fill({"/v/a.mp4"});
-    TaskItem item;
-    item.name = QStringLiteral("20260101120000");
-    item.type = 3;
-    item.source = QStringLiteral("/v/b.mp4");
-    item.output = QStringLiteral("/v/b_out.mp4");
-    item.args = QStringList{"-i", "/v/b.mp4", "/v/b_out.mp4"};
+    const TaskItem item = conversionJob(QStringLiteral("/v/b.mp4"), QString());
     page.slot_addVideoTask(item);
     batchQueue().pauseWaiting(BatchQueue::Kind::Conversion);  // nothing runs
     page.resize(1200, 400);
@@ -756,13 +764,7 @@ void TestBatch::conversionRows()
 {
     BatchAutoalignWidget page;
     fill({"/v/a.mp4"});
-    TaskItem item;
-    item.name = QStringLiteral("20260101120000");
-    item.type = 3;
-    item.source = QStringLiteral("/v/a.mp4");
-    item.subtitle = QStringLiteral("/v/a.srt");
-    item.output = QStringLiteral("/v/a_out.mp4");
-    item.args = QStringList{"-i", "/v/a.mp4"};
+    TaskItem item = conversionJob(QStringLiteral("/v/a.mp4"), QStringLiteral("/v/a.srt"));
     FakeDialogs dialogs;
     emit g_signalProxy->signal_addVideoTask(item);  // not connected: the frame wires it
     page.slot_addVideoTask(item);
