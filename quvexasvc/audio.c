@@ -217,10 +217,8 @@ static int stream_file(int fd, AudioTask *task, FILE *file, int total, int stage
 static int read_resume_offset(int fd, AudioTask *task)
 {
     Packet *ack = read_packet(fd);
-    if (!ack) {
-        errnum = 11;
+    if (!ack)
         return -1;
-    }
     int status = ack->header.status;
     uint32_t command = ack->header.command;
     int32_t offset = ack->header.body_length;
@@ -258,14 +256,31 @@ static void report_service_progress(AudioTask *task, const char *body)
     free(text);
 }
 
+/* The position of a progress body "total,position"; -1 when it has none. */
+static long long progress_position(const char *body)
+{
+    const char *comma = strchr(body, ',');
+    if (!comma)
+        return -1;
+    char *end = NULL;
+    long long position = strtoll(comma + 1, &end, 10);
+    return end == comma + 1 ? -1 : position;
+}
+
+/* Progress packets are read as long as their position grows now and then: a
+   service that repeats the same progress for longer than the stall limit
+   (tests shorten it through QUVEXA_SVC_PROGRESS_LIMIT_MS) fails the job as a
+   reply that never came. */
 static Packet *read_recognition_result(int fd, AudioTask *task)
 {
+    const long long stall_limit =
+        shortened_limit_ms("QUVEXA_SVC_PROGRESS_LIMIT_MS", (long long)PROGRESS_STALL_SECONDS * 1000);
+    long long last_advance = now_ms();
+    long long furthest = -1;
     for (;;) {
         Packet *packet = read_packet(fd);
-        if (!packet) {
-            errnum = 11;
+        if (!packet)
             return NULL;
-        }
         int status = packet->header.status;
         if (status == -1) {
             uint32_t has_body = packet->header.has_body;
@@ -274,9 +289,18 @@ static Packet *read_recognition_result(int fd, AudioTask *task)
                 errnum = has_body == 0 ? 67 : 68;
                 return NULL;
             }
+            long long position = packet->body ? progress_position(packet->body) : -1;
+            if (position > furthest) {
+                furthest = position;
+                last_advance = now_ms();
+            }
             if (packet->body)
                 report_service_progress(task, packet->body);
             free_packet(packet);
+            if (now_ms() - last_advance > stall_limit) {
+                errnum = 11;
+                return NULL;
+            }
             continue;
         }
         if (status == 0) {
@@ -351,6 +375,35 @@ static char *copy_or(const char *text, const char *fallback)
     return strdup(text ? text : fallback);
 }
 
+AudioTask *new_audio_task(const char *user, const char *session, const char *audio_path,
+                          const char *script_path, const AudioJobInfo *info)
+{
+    AudioTask *task = calloc(1, sizeof *task);
+    if (!task)
+        return NULL;
+    task->audio_path = strdup(audio_path);
+    task->script_path = script_path ? strdup(script_path) : NULL;
+    task->user = strdup(user);
+    task->session = strdup(session);
+    task->type = copy_or(info->type, "unknown");
+    task->source_finger = copy_or(info->source_finger, "unknown");
+    if (!task->audio_path || (script_path && !task->script_path) || !task->user
+        || !task->session || !task->type || !task->source_finger) {
+        free_audio_task(task);
+        return NULL;
+    }
+    task->body_builder = build_audio_request_body;
+    task->hours = info->seconds / 3600;
+    task->minutes = info->seconds % 3600 / 60;
+    task->seconds = info->seconds % 3600 % 60;
+    snprintf(task->duration, sizeof task->duration, "%d:%d:%d", task->hours, task->minutes,
+             task->seconds);
+    task->size = info->size;
+    task->progress = info->progress;
+    task->callback = info->callback;
+    return task;
+}
+
 int subtitle_audio(ServiceContext *ctx, const char *user, const char *session,
                    const char *audio_path, const char *script_path, const AudioJobInfo *info,
                    char **result)
@@ -373,42 +426,19 @@ int subtitle_audio(ServiceContext *ctx, const char *user, const char *session,
         errnum = 10;
         return -1;
     }
-    AudioTask *task = calloc(1, sizeof *task);
-    if (!task) {
-        errnum = 4;
-        return -1;
-    }
     if (script_path) {
         long long script_size = stat(script_path, &st) == 0 ? (long long)st.st_size : -1;
         if (script_size <= 0) {
             fputs("text file too little\n", stdout);
-            free(task);
             errnum = 10;
             return -1;
         }
     }
-    task->audio_path = strdup(audio_path);
-    task->script_path = script_path ? strdup(script_path) : NULL;
-    task->user = strdup(user);
-    task->session = strdup(session);
-    task->type = copy_or(info->type, "unknown");
-    task->source_finger = copy_or(info->source_finger, "unknown");
-    if (!task->audio_path || (script_path && !task->script_path) || !task->user
-        || !task->session || !task->type || !task->source_finger) {
-        free_audio_task(task);
+    AudioTask *task = new_audio_task(user, session, audio_path, script_path, info);
+    if (!task) {
         errnum = 4;
         return -1;
     }
-    task->body_builder = build_audio_request_body;
-    task->hours = info->seconds / 3600;
-    task->minutes = info->seconds % 3600 / 60;
-    task->seconds = info->seconds % 3600 % 60;
-    snprintf(task->duration, sizeof task->duration, "%d:%d:%d", task->hours, task->minutes,
-             task->seconds);
-    task->size = info->size;
-    task->progress = info->progress;
-    task->callback = info->callback;
-
     ctx->audio_task = task;
     int rc = run_request(ctx);
     free_packet(task->request);

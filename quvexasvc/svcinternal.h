@@ -34,6 +34,8 @@ enum {
 #define ACCOUNT_SEND_WAIT_SECONDS 1
 #define STREAM_SEND_WAIT_SECONDS 10
 #define RECV_WAIT_SECONDS 350
+/* A job whose progress has not advanced for this long has stalled. */
+#define PROGRESS_STALL_SECONDS 900
 
 typedef struct PacketHeader {
     uint32_t magic;
@@ -59,7 +61,10 @@ void close_connection(int fd);
 int wait_socket(int fd, short events, int seconds);
 int send_all(int fd, const void *bytes, size_t count, int wait_seconds);
 int recv_all(int fd, void *buffer, size_t count, long long deadline);
+/* NULL with errnum 11 (not read) or 14 (not starting with the magic). */
 Packet *read_packet(int fd);
+long long now_ms(void);
+long long shortened_limit_ms(const char *variable, long long limit);
 int send_packet(int fd, Packet *request);
 Packet *send_command(int fd, int command, Packet *request);
 
@@ -103,6 +108,9 @@ void param_error(void);
 int run_request(ServiceContext *ctx);
 
 /* audio.c */
+/* A job's task from subtitle_audio's arguments; NULL without memory. */
+AudioTask *new_audio_task(const char *user, const char *session, const char *audio_path,
+                          const char *script_path, const AudioJobInfo *info);
 Packet *upload_audio(int fd, AudioTask *task);
 void free_audio_task(AudioTask *task);
 

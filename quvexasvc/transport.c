@@ -63,7 +63,7 @@ void free_packet(Packet *packet)
     free(packet);
 }
 
-static long long now_ms(void)
+long long now_ms(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -206,12 +206,11 @@ int send_all(int fd, const void *bytes, size_t count, int wait_seconds)
     return 0;
 }
 
-/* Milliseconds a whole reply may take. Tests shorten it through
-   QUVEXA_SVC_REPLY_LIMIT_MS; it never grows past the normal limit. */
-static long long reply_limit_ms(void)
+/* The limit, or the shorter one a test sets in the environment variable;
+   it never grows past the normal limit. */
+long long shortened_limit_ms(const char *variable, long long limit)
 {
-    long long limit = (long long)RECV_WAIT_SECONDS * 1000 + RECV_WAIT_SECONDS;
-    const char *setting = getenv("QUVEXA_SVC_REPLY_LIMIT_MS");
+    const char *setting = getenv(variable);
     if (setting && *setting) {
         char *end = NULL;
         long long value = strtoll(setting, &end, 10);
@@ -219,6 +218,14 @@ static long long reply_limit_ms(void)
             limit = value;
     }
     return limit;
+}
+
+/* Milliseconds a whole reply may take; tests shorten it through
+   QUVEXA_SVC_REPLY_LIMIT_MS. */
+static long long reply_limit_ms(void)
+{
+    return shortened_limit_ms("QUVEXA_SVC_REPLY_LIMIT_MS",
+                              (long long)RECV_WAIT_SECONDS * 1000 + RECV_WAIT_SECONDS);
 }
 
 /* 0 once exactly count bytes arrived, -1 on close, error or when the
@@ -252,12 +259,19 @@ Packet *read_packet(int fd)
        the caller longer than the limit. */
     long long deadline = now_ms() + reply_limit_ms();
     unsigned char raw[PACKET_HEADER_SIZE];
+    errnum = 11;
     if (recv_all(fd, raw, sizeof raw, deadline) != 0)
         return NULL;
     Packet *packet = new_packet();
     if (!packet)
         return NULL;
     decode_header(raw, &packet->header);
+    /* Whatever does not start with the magic is not a reply of the service. */
+    if (packet->header.magic != PACKET_MAGIC) {
+        free_packet(packet);
+        errnum = 14;
+        return NULL;
+    }
     int32_t length = packet->header.body_length;
     if (length == 0 || packet->header.has_body == 0)
         return packet;
@@ -331,10 +345,8 @@ static int reply_code(int command, int32_t status)
 static Packet *check_reply(int fd, int command)
 {
     Packet *reply = read_packet(fd);
-    if (!reply) {
-        errnum = 11;
+    if (!reply)
         return NULL;
-    }
     if (reply->header.command != (uint32_t)(100 + command)) {
         free_packet(reply);
         errnum = 14;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -234,6 +235,12 @@ TEST(Audio, Failures)
         { "balance not enough", ackThen(header(106, 300, 0, 0)), audio, nullptr, 74 },
         { "other ack status", ackThen(header(106, 5, 0, 0)), audio, nullptr, 13 },
         { "ack with wrong command", ackThen(header(107, 0, 0, 0)), audio, nullptr, 14 },
+        { "ack with wrong magic", ackThen(header(106, 0, 0, 0, 7098)), audio, nullptr, 14 },
+        { "progress with wrong magic",
+          conversation(0, 3000, { header(106, -1, 1, 3, 0) + "3,1", packet(106, 0, "r") }), audio,
+          nullptr, 14 },
+        { "result with wrong magic", conversation(0, 3000, { header(106, 0, 1, 1, 1) + "r" }), audio,
+          nullptr, 14 },
         { "negative offset", ackThen(header(106, 0, 0, -1)), audio, nullptr, 62 },
         { "offset past the end", ackThen(header(106, 0, 0, 3001)), audio, nullptr, 62 },
         { "no ack", [](Connection &c) { c.readPacket(); }, audio, nullptr, 11 },
@@ -281,6 +288,56 @@ TEST(Audio, Failures)
     testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("audio file too little\n"), std::string::npos);
     EXPECT_NE(out.find("text file too little\n"), std::string::npos);
+}
+
+// Progress that stops advancing fails the job once the (here shortened)
+// stall limit has passed; progress that keeps advancing does not.
+TEST(Audio, StalledProgressFails)
+{
+    using std::chrono::milliseconds;
+    const std::string audio = writeFile("stall.wav", pattern(10));
+    struct Row {
+        const char *name;
+        std::vector<std::string> bodies; // one progress packet every 100 ms
+        int rc;
+        int code;
+    };
+    auto repeated = [](const std::string &body, int count) {
+        return std::vector<std::string>(static_cast<size_t>(count), body);
+    };
+    std::vector<std::string> advancing;
+    for (int i = 1; i <= 12; ++i)
+        advancing.push_back("12," + std::to_string(i));
+    std::vector<std::string> backAndForth;
+    for (int i = 0; i < 12; ++i)
+        backAndForth.push_back(i % 2 ? "3,2" : "3,1");
+    std::vector<std::string> unreadable = repeated("working", 12);
+    const Row rows[] = {
+        { "same progress forever", repeated("3,1", 12), -1, 11 },
+        { "progress going back and forth", backAndForth, -1, 11 },
+        { "bodies without a position", unreadable, -1, 11 },
+        { "advancing progress", advancing, 0, 58 },
+        { "short repeat within the limit", repeated("3,3", 3), 0, 58 },
+    };
+    setenv("QUVEXA_SVC_PROGRESS_LIMIT_MS", "500", 1);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server([&](Connection &c) {
+            if (!c.readPacket())
+                return;
+            c.send(header(106, 0, 0, 10));
+            for (const std::string &body : row.bodies) {
+                c.send(packet(106, -1, body));
+                std::this_thread::sleep_for(milliseconds(100));
+            }
+            c.send(packet(106, 0, "done"));
+        });
+        AudioJobInfo info{ 1, "t", 1, "f", nullptr, nullptr };
+        Job job = runJob(server.port(), audio, nullptr, info);
+        EXPECT_EQ(job.rc, row.rc);
+        EXPECT_EQ(job.code, row.code);
+    }
+    unsetenv("QUVEXA_SVC_PROGRESS_LIMIT_MS");
 }
 
 TEST(Audio, ConcurrentJobsKeepTheirOwnProgress)

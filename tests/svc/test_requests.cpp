@@ -187,7 +187,12 @@ TEST(Requests, ReplyHeaderChecks)
     const Row rows[] = {
         { "wrong reply command", packet(103, 0, "100"), -1, 14, "" },
         { "request command echoed", packet(10, 0, "100"), -1, 14, "" },
-        { "magic and version ignored", header(110, 0, 1, 3, 0, 7) + "100", 0, 54, "100" },
+        { "version ignored", header(110, 0, 1, 3, 7099, 7) + "100", 0, 54, "100" },
+        { "magic 0", header(110, 0, 1, 3, 0, 1) + "100", -1, 14, "" },
+        { "magic byte-swapped", header(110, 0, 1, 3, 0xbb1b0000u, 1) + "100", -1, 14, "" },
+        { "magic off by one", header(110, 0, 1, 3, 7100, 1) + "100", -1, 14, "" },
+        { "HTTP answer instead of a packet", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\n100", -1,
+          14, "" },
         { "has_body 0 with a length", header(110, 0, 0, 5) + "12345", 0, 54, "<null>" },
         { "has_body 1 with length 0", header(110, 0, 1, 0), 0, 54, "<null>" },
         { "body with a NUL is cut there", packet(110, 0, std::string("12\0" "34", 5)), 0, 54, "12" },
