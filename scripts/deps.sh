@@ -1,7 +1,7 @@
 # Debian packages the build, the program and the tests need. Sourced by scripts/run and scripts/test.
 QUVEXA_PACKAGES=(
   cmake g++ make pkg-config git
-  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5sql5-sqlite
   qtmultimedia5-dev libqt5multimedia5-plugins libqt5multimediawidgets5
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libavformat-dev ffmpeg

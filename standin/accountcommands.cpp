@@ -28,21 +28,21 @@ QString AccountCommands::commandName(uint32_t command)
     return QLatin1String(command <= 10 ? names[command] : names[0]);
 }
 
-int AccountCommands::saved(int status)
+int AccountCommands::stored(bool done)
 {
-    QString error;
-    if (status == Ok && !m_store.save(&error)) {
-        logRequest(QStringLiteral("error: cannot save %1: %2").arg(m_store.filePath(), error));
-        return InternalError;
-    }
-    return status;
+    if (done)
+        return Ok;
+    logRequest(QStringLiteral("error: cannot store in ") + m_store.filePath() + QStringLiteral(": ")
+               + m_store.lastError());
+    return InternalError;
 }
 
 QString AccountCommands::logLine(uint32_t command, const QString &user, int status)
 {
-    return QStringLiteral("%1 user=%2 status=%3")
-        .arg(commandName(command), user.isEmpty() ? QStringLiteral("-") : user.left(AccountStore::MaxNameLength + 1))
-        .arg(status);
+    // Joined, not formatted: a "%1" in the name must stay as it is.
+    return commandName(command) + QStringLiteral(" user=")
+        + (user.isEmpty() ? QStringLiteral("-") : user.left(AccountStore::MaxNameLength + 1))
+        + QStringLiteral(" status=") + QString::number(status);
 }
 
 QByteArray AccountCommands::handle(uint32_t command, const QByteArray &body, QString *logText)
@@ -107,13 +107,7 @@ AccountCommands::PasswordWork AccountCommands::begin(uint32_t command, const QBy
     work.digest = req.text("password");
     switch (command) {
     case 1:
-        work.email = QString::fromLatin1(req.text("E-mail"));
-        if (!AccountStore::isUsableName(work.user) || !AccountStore::isDigest(work.digest)
-            || work.email.size() > AccountStore::MaxEmailLength)
-            work.status = InternalError;
-        else if (m_store.hasUser(work.user))
-            work.status = Refused;
-        break;
+        return beginRegistration(work.user, work.digest, QString::fromLatin1(req.text("E-mail")));
     case 2:
         if (!AccountStore::isUsableName(work.user) || !m_store.hasUser(work.user))
             work.status = UnknownUser;
@@ -165,30 +159,31 @@ int AccountCommands::finishStatus(const PasswordWork &work, QByteArray *body)
     if (work.command == 1) {
         if (m_store.hasUser(work.user))
             return Refused;
-        m_store.addHashedUser(work.user, work.fresh, m_signupSeconds, work.email);
-        return saved(Ok);
+        return stored(m_store.addHashedUser(work.user, work.fresh, m_signupSeconds, work.email));
     }
     if (!work.matched || m_store.passwordHash(work.user).salt != work.stored.salt)
         return Refused;
-    if (work.command == 4) {
-        m_store.setPasswordHash(work.user, work.fresh);
-        return saved(Ok);
-    }
+    if (work.command == 4)
+        return stored(m_store.setPasswordHash(work.user, work.fresh));
     const QByteArray token = m_store.openSession(work.user);
     *body = QJsonDocument(QJsonObject{{QStringLiteral("session"), QString::fromLatin1(token)}})
                 .toJson(QJsonDocument::Compact);
     return Ok;
 }
 
-int AccountCommands::registerAccount(const QString &user, const QByteArray &digest, const QString &email)
+AccountCommands::PasswordWork AccountCommands::beginRegistration(const QString &user, const QByteArray &digest,
+                                                                 const QString &email) const
 {
-    if (!AccountStore::isUsableName(user) || !AccountStore::isDigest(digest)
-        || email.size() > AccountStore::MaxEmailLength)
-        return InternalError;
-    if (m_store.hasUser(user))
-        return Refused;
-    m_store.addUser(user, digest, m_signupSeconds, email);
-    return saved(Ok);
+    PasswordWork work;
+    work.command = 1;
+    work.user = user;
+    work.digest = digest;
+    work.email = email;
+    if (!AccountStore::isUsableName(user) || !AccountStore::isDigest(digest) || email.size() > AccountStore::MaxEmailLength)
+        work.status = InternalError;
+    else if (m_store.hasUser(user))
+        work.status = Refused;
+    return work;
 }
 
 int AccountCommands::recharge(const RequestBody &req, QString *user)
@@ -197,7 +192,5 @@ int AccountCommands::recharge(const RequestBody &req, QString *user)
     const qint64 seconds = req.number("duration");
     if (user->isEmpty() || seconds <= 0 || seconds > kMaxRechargeSeconds)
         return Refused;
-    m_store.changeBalance(*user, seconds);
-    m_store.addCostRecord(*user, QStringLiteral("+"), QString::fromLatin1(req.text("money")), seconds);
-    return saved(Ok);
+    return stored(m_store.recharge(*user, seconds, QString::fromLatin1(req.text("money"))));
 }

@@ -44,16 +44,18 @@ public:
 
     enum Status { Ok = 0, Refused = 1, InternalError = 2, UnknownUser = 3 };
 
-    // The register command's rules and storage, for every way in: Refused
-    // when the name is taken, InternalError for unusable input or when the
-    // store cannot be saved. user is keyed as the client sends it (its
-    // local code page bytes as Latin-1).
-    int registerAccount(const QString &user, const QByteArray &digest, const QString &email);
+    // A registration from another way in (the web page): the register
+    // command's rules, its hashing left to run, then finished here. user is
+    // keyed as the client sends it (its local code page bytes as Latin-1).
+    PasswordWork beginRegistration(const QString &user, const QByteArray &digest, const QString &email) const;
+    // Ok, Refused when the name is taken, InternalError for unusable input
+    // or when the account cannot be stored.
+    int finishRegistration(const PasswordWork &work) { return finishStatus(work, nullptr); }
 
 private:
     int finishStatus(const PasswordWork &work, QByteArray *body);
     int recharge(const RequestBody &req, QString *user);
-    int saved(int status);
+    int stored(bool done);
     static QString logLine(uint32_t command, const QString &user, int status);
 
     AccountStore &m_store;

@@ -2,16 +2,22 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QJsonArray>
-#include <QMap>
 #include <QString>
 
-// Accounts, balances, records and redemption codes, kept in one JSON file
-// under the data folder. Sessions live in memory only.
+#include <functional>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// Accounts, balances, records and redemption codes, kept in an SQLite
+// database under the data folder: write-ahead log, one transaction per
+// change, so a change is on disk when its call returns and a killed process
+// loses none. A data file of the earlier JSON form found there is imported
+// once. Sessions live in memory only. Used from one thread.
 class AccountStore
 {
 public:
-    enum class Redeem { Done, UnknownUser, UnknownCode, AlreadyUsed };
+    enum class Redeem { Done, UnknownUser, UnknownCode, AlreadyUsed, NotStored };
 
     struct UsageRecord
     {
@@ -23,11 +29,19 @@ public:
         qint64 seconds = 0;
     };
 
-    // Reads the data file; a missing file is an empty store.
+    AccountStore();
+    ~AccountStore();
+    AccountStore(const AccountStore &) = delete;
+    AccountStore &operator=(const AccountStore &) = delete;
+
+    // Opens (or makes) the database, importing an earlier data file the
+    // first time; false with a reason when it cannot.
     bool load(const QString &dataDir, QString *error);
-    bool save(QString *error = nullptr) const;
     QString dataDir() const { return m_dataDir; }
     QString filePath() const;
+    static QString importedFileName();
+    // The reason the latest change was not stored.
+    QString lastError() const { return m_lastError; }
 
     // Longest user name and redemption code (characters as the service keys
     // them), clear password (web form and command line) and e-mail address.
@@ -56,8 +70,8 @@ public:
     PasswordHash passwordHash(const QString &name) const;
 
     bool hasUser(const QString &name) const;
-    // False when the name is taken or unusable, the digest malformed or
-    // the e-mail address too long.
+    // False when the name is taken or unusable, the digest malformed, the
+    // e-mail address too long, or the account could not be stored.
     bool addUser(const QString &name, const QByteArray &digest, qint64 seconds, const QString &email = {});
     // addUser with the password hashed already.
     bool addHashedUser(const QString &name, const PasswordHash &hash, qint64 seconds, const QString &email = {});
@@ -66,45 +80,41 @@ public:
     bool setPasswordHash(const QString &name, const PasswordHash &hash);
 
     qint64 balance(const QString &name) const;
-    // Adds (or with a negative amount, takes) seconds; never below 0.
-    void changeBalance(const QString &name, qint64 seconds);
+
+    // Each of these is one transaction: all of it stored, or none.
+    // Seconds added with a cost record "+" of the amount paid.
+    bool recharge(const QString &name, qint64 seconds, const QString &amount);
+    // A finished job: its seconds taken (never below 0), a cost record "-"
+    // and the usage record.
+    bool bookJob(const QString &name, qint64 seconds, const UsageRecord &record);
 
     QByteArray openSession(const QString &name);
     QString sessionUser(const QByteArray &token) const;
     bool closeSession(const QByteArray &token);
 
-    void addCostRecord(const QString &name, const QString &sign, const QString &amount, qint64 seconds);
-    void addUsageRecord(const QString &name, const UsageRecord &record);
     // Records from position start to end, counted from the newest (0);
     // the lines go oldest first, in the local code page.
     QByteArray costLogText(const QString &name, qint64 start, qint64 end) const;
     QByteArray usageText(const QString &name, qint64 start, qint64 end) const;
 
+    // False when the code is unusable, known already or not stored.
     bool addCode(const QString &code, qint64 seconds);
+    bool hasCode(const QString &code) const;
     Redeem redeemCode(const QString &name, const QString &code, qint64 *seconds);
 
 private:
-    struct Account
-    {
-        PasswordHash password;
-        QString email;
-        qint64 balance = 0;
-        QString created;
-        QJsonArray costLog;
-        QJsonArray usage;
-    };
-    struct Code
-    {
-        qint64 seconds = 0;
-        QString usedBy;
-        QString usedAt;
-    };
-
-    static QByteArray linesOf(const QJsonArray &records, qint64 start, qint64 end,
-                              QString (*line)(const QJsonObject &));
+    QSqlDatabase database() const;
+    bool exec(QSqlQuery &query) const;
+    bool transaction(const std::function<bool()> &change);
+    // The schema version of the opened database; -1 when it cannot be used.
+    int openDatabase(QString *error);
+    bool createSchema(QString *error);
+    bool importDataFile(const QString &path, QString *error);
+    bool insertCostRecord(const QString &name, const QString &sign, const QString &amount, qint64 seconds);
+    void close();
 
     QString m_dataDir;
-    QMap<QString, Account> m_accounts;
-    QMap<QString, Code> m_codes;
+    QString m_connection;
+    mutable QString m_lastError;
     QHash<QByteArray, QString> m_sessions;
 };

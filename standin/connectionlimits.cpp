@@ -2,6 +2,7 @@
 
 #include "requestlog.h"
 
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -35,8 +36,8 @@ int ConnectionLimits::defaultTotal()
         setrlimit(RLIMIT_NOFILE, &limit);
         getrlimit(RLIMIT_NOFILE, &limit);
     }
-    const rlim_t third = limit.rlim_cur / 3;
-    return int(qBound<rlim_t>(16, third, kMaxTotal));
+    const rlim_t eighth = limit.rlim_cur / 8;
+    return int(qBound<rlim_t>(16, eighth, kMaxTotal));
 }
 
 void ConnectionLimits::widenBacklog(QTcpServer &server)
@@ -53,29 +54,43 @@ void ConnectionLimits::setCaps(int total, int perAddress)
 
 void ConnectionLimits::offer(QTcpSocket *socket)
 {
-    // Earlier arrivals go first.
-    if (m_waiting.isEmpty() && tryAdmit(socket)) {
+    const QHostAddress peer = socket->peerAddress();
+    // Earlier arrivals of the same address, and of a full server, go first.
+    const bool queueAhead = m_waitingPerPeer.value(peer) > 0 || (!m_waiting.isEmpty() && m_open.size() >= m_total);
+    if (!queueAhead && tryAdmit(socket, peer) == Admission::Admitted) {
         emit admitted(socket);
         return;
     }
-    if (m_waiting.isEmpty())
-        logRequest(QStringLiteral("%1 waits: connections busy").arg(socket->peerAddress().toString()));
-    m_waiting.append(socket);
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-        if (m_waiting.removeOne(socket))
-            socket->deleteLater();
-    });
-    m_server.pauseAccepting();
-    m_retry.start();
+    if (m_waiting.size() >= 2 * m_total) {
+        refuse(socket, "too many connections waiting");
+        return;
+    }
+    if (m_waitingPerPeer.value(peer) >= m_total) {
+        refuse(socket, "too many connections waiting from this address");
+        return;
+    }
+    m_waiting.append(Waiting{socket, peer, m_clock.elapsed()});
+    ++m_waitingPerPeer[peer];
+    if (!m_retry.isActive())
+        m_retry.start();
 }
 
-bool ConnectionLimits::tryAdmit(QTcpSocket *socket)
+void ConnectionLimits::refuse(QTcpSocket *socket, const char *why)
 {
-    const QHostAddress peer = socket->peerAddress();
-    if (!makeRoom(&peer, m_perAddress) || !makeRoom(nullptr, m_total))
-        return false;
-    m_open.insert(socket, Entry{peer, m_clock.elapsed(), Use::Open});
-    disconnect(socket, nullptr, this, nullptr);
+    logRequest(socket->peerAddress().toString() + QStringLiteral(" refused: ") + QLatin1String(why));
+    socket->abort();
+    socket->deleteLater();
+}
+
+ConnectionLimits::Admission ConnectionLimits::tryAdmit(QTcpSocket *socket, const QHostAddress &peer)
+{
+    if (m_openPerPeer.value(peer) >= m_perAddress && !makeRoom(&peer, m_perAddress))
+        return Admission::AddressFull;
+    if (m_open.size() >= m_total && !makeRoom(nullptr, m_total))
+        return Admission::ServerFull;
+    const qint64 now = m_clock.elapsed();
+    m_open.insert(socket, Entry{peer, now, now, Use::Open});
+    ++m_openPerPeer[peer];
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         auto it = m_open.find(socket);
         if (it != m_open.end())
@@ -83,32 +98,69 @@ bool ConnectionLimits::tryAdmit(QTcpSocket *socket)
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
     connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
-    return true;
+    return Admission::Admitted;
 }
 
+// One pass over the queue in arrival order. An address found full is
+// skipped for the rest of the pass, so its waiting crowd costs one check.
 void ConnectionLimits::admitWaiting()
 {
-    while (!m_waiting.isEmpty()) {
-        QTcpSocket *socket = m_waiting.first();
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
-            m_waiting.removeFirst();
-            if (socket)
+    m_admitQueued = false;
+    const qint64 now = m_clock.elapsed();
+    QSet<QHostAddress> full;
+    bool serverFull = false;
+    for (int i = 0; i < m_waiting.size();) {
+        const Waiting waiting = m_waiting.at(i);
+        QTcpSocket *const socket = waiting.socket;
+        const bool gone = !socket || socket->state() != QAbstractSocket::ConnectedState;
+        if (gone || now - waiting.since >= WaitMs) {
+            removeWaiting(i);
+            if (socket) {
+                if (!gone)
+                    logRequest(waiting.peer.toString() + QStringLiteral(" closed: waited too long"));
+                socket->abort();
                 socket->deleteLater();
+            }
             continue;
         }
-        if (!tryAdmit(socket))
-            return;
-        m_waiting.removeFirst();
-        emit admitted(socket);
+        if (serverFull || full.contains(waiting.peer)) {
+            ++i;
+            continue;
+        }
+        switch (tryAdmit(socket, waiting.peer)) {
+        case Admission::Admitted:
+            removeWaiting(i);
+            emit admitted(socket);
+            break;
+        case Admission::AddressFull:
+            full.insert(waiting.peer);
+            ++i;
+            break;
+        case Admission::ServerFull:
+            serverFull = true;
+            ++i;
+            break;
+        }
     }
-    m_retry.stop();
-    resumeWhenFree();
+    if (m_waiting.isEmpty())
+        m_retry.stop();
 }
 
-void ConnectionLimits::resumeWhenFree()
+void ConnectionLimits::removeWaiting(int index)
 {
-    if (m_waiting.isEmpty() && !m_acceptFailed)
-        m_server.resumeAccepting();
+    const QHostAddress peer = m_waiting.at(index).peer;
+    m_waiting.removeAt(index);
+    auto it = m_waitingPerPeer.find(peer);
+    if (it != m_waitingPerPeer.end() && --it.value() <= 0)
+        m_waitingPerPeer.erase(it);
+}
+
+void ConnectionLimits::scheduleAdmit()
+{
+    if (m_waiting.isEmpty() || m_admitQueued)
+        return;
+    m_admitQueued = true;
+    QTimer::singleShot(0, this, &ConnectionLimits::admitWaiting);
 }
 
 void ConnectionLimits::setUse(QTcpSocket *socket, Use use)
@@ -118,14 +170,21 @@ void ConnectionLimits::setUse(QTcpSocket *socket, Use use)
         return;
     it->use = use;
     it->lastActivity = m_clock.elapsed();
-    if (use == Use::Answered && !m_waiting.isEmpty())
-        QTimer::singleShot(0, this, &ConnectionLimits::admitWaiting);
+    if (use == Use::Answered)
+        scheduleAdmit();
 }
 
 void ConnectionLimits::forget(QTcpSocket *socket)
 {
-    if (m_open.remove(socket) && !m_waiting.isEmpty())
-        QTimer::singleShot(0, this, &ConnectionLimits::admitWaiting);
+    auto it = m_open.find(socket);
+    if (it == m_open.end())
+        return;
+    const QHostAddress peer = it->peer;
+    m_open.erase(it);
+    auto count = m_openPerPeer.find(peer);
+    if (count != m_openPerPeer.end() && --count.value() <= 0)
+        m_openPerPeer.erase(count);
+    scheduleAdmit();
 }
 
 bool ConnectionLimits::isIdle(const QTcpSocket *socket, const Entry &entry, qint64 now) const
@@ -141,7 +200,8 @@ bool ConnectionLimits::isIdle(const QTcpSocket *socket, const Entry &entry, qint
     case Use::Open:
         break;
     }
-    return now - entry.lastActivity >= QuietMs;
+    // Quiet, or dripping its request: a real client sends it at once.
+    return now - entry.lastActivity >= QuietMs || now - entry.since >= QuietMs;
 }
 
 QTcpSocket *ConnectionLimits::oldestIdle(const QHostAddress *peer) const
@@ -165,36 +225,29 @@ QTcpSocket *ConnectionLimits::oldestIdle(const QHostAddress *peer) const
 bool ConnectionLimits::makeRoom(const QHostAddress *peer, int cap)
 {
     for (;;) {
-        int count = 0;
-        if (peer) {
-            for (const Entry &entry : qAsConst(m_open))
-                count += entry.peer == *peer ? 1 : 0;
-        } else {
-            count = m_open.size();
-        }
+        const int count = peer ? m_openPerPeer.value(*peer) : int(m_open.size());
         if (count < cap)
             return true;
         QTcpSocket *victim = oldestIdle(peer);
         if (!victim)
             return false;
-        m_open.remove(victim);
-        victim->abort();
+        close(victim);
     }
+}
+
+void ConnectionLimits::close(QTcpSocket *victim)
+{
+    forget(victim);
+    victim->abort();
 }
 
 void ConnectionLimits::onAcceptError()
 {
     // Out of descriptors: close the oldest idle connection and retry later
     // instead of waking up again at once for the same pending connection.
-    logRequest(QStringLiteral("accept failed: %1").arg(m_server.errorString()));
+    logRequest(QStringLiteral("accept failed: ") + m_server.errorString());
     m_server.pauseAccepting();
-    m_acceptFailed = true;
-    if (QTcpSocket *victim = oldestIdle(nullptr)) {
-        m_open.remove(victim);
-        victim->abort();
-    }
-    QTimer::singleShot(kAcceptRetryMs, this, [this] {
-        m_acceptFailed = false;
-        resumeWhenFree();
-    });
+    if (QTcpSocket *victim = oldestIdle(nullptr))
+        close(victim);
+    QTimer::singleShot(kAcceptRetryMs, &m_server, &QTcpServer::resumeAccepting);
 }

@@ -79,3 +79,22 @@ QHash<QByteArray, QByteArray> HttpRequest::formFields(const QByteArray &encoded)
     }
     return fields;
 }
+
+bool HttpRequest::redemptionOf(const QByteArray &query, QString *user, QString *code)
+{
+    for (const QByteArray &pair : query.split('&')) {
+        if (!pair.startsWith("id="))
+            continue;
+        const QByteArray id = pair.mid(3);
+        const int comma = id.indexOf(',');
+        if (comma < 0)
+            return false;
+        // The whole field: a NUL stays in the text instead of ending it there.
+        const QByteArray name = QByteArray::fromPercentEncoding(id.left(comma));
+        const QByteArray secret = QByteArray::fromPercentEncoding(id.mid(comma + 1));
+        *user = QString::fromUtf8(name.constData(), name.size());
+        *code = QString::fromUtf8(secret.constData(), secret.size()).trimmed();
+        return true;
+    }
+    return false;
+}

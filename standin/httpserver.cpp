@@ -6,8 +6,10 @@
 #include "requestlog.h"
 #include "webpages.h"
 
+#include <QFutureWatcher>
 #include <QTcpSocket>
 #include <QTextCodec>
+#include <QtConcurrent>
 #include <QTimer>
 
 namespace {
@@ -130,17 +132,22 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         reply = Reply{400, utf8(QStringLiteral("请求格式错误"))};
         break;
     case HttpRequest::State::Complete:
-        reply = answer(request, &logText);
+        reply = answer(socket, request, &logText);
         break;
     }
     m_requests.erase(it);
-    logRequest(QStringLiteral("%1 http %2 %3")
-                   .arg(socket->peerAddress().toString(), logText.isEmpty() ? QStringLiteral("-") : logText)
-                   .arg(reply.code));
+    if (!reply.pending)
+        finish(socket, reply, logText);
+}
+
+void HttpServer::finish(QTcpSocket *socket, const Reply &reply, const QString &logText)
+{
+    logRequest(socket->peerAddress().toString() + QStringLiteral(" http ")
+               + (logText.isEmpty() ? QStringLiteral("-") : logText) + QLatin1Char(' ') + QString::number(reply.code));
     send(socket, reply);
 }
 
-HttpServer::Reply HttpServer::answer(const HttpRequest &request, QString *logText)
+HttpServer::Reply HttpServer::answer(QTcpSocket *socket, const HttpRequest &request, QString *logText)
 {
     // The path is logged, never the query or body: they carry codes and passwords.
     *logText = QString::fromLatin1(request.method + ' ' + request.path.left(200));
@@ -148,7 +155,7 @@ HttpServer::Reply HttpServer::answer(const HttpRequest &request, QString *logTex
         if (request.method == "GET")
             return Reply{200, WebPages::registrationForm(), "GET", true};
         if (request.method == "POST")
-            return registration(request, logText);
+            return registration(socket, request, logText);
         return Reply{405, utf8(QStringLiteral("只支持 GET 和 POST")), "GET, POST"};
     }
     if (request.method != "GET")
@@ -165,7 +172,7 @@ HttpServer::Reply HttpServer::answer(const HttpRequest &request, QString *logTex
     return Reply{404, utf8(QStringLiteral("没有这个文件"))};
 }
 
-HttpServer::Reply HttpServer::registration(const HttpRequest &request, QString *logText)
+HttpServer::Reply HttpServer::registration(QTcpSocket *socket, const HttpRequest &request, QString *logText)
 {
     const QString title = QStringLiteral("注册");
     const auto fields = HttpRequest::formFields(request.body);
@@ -173,31 +180,54 @@ HttpServer::Reply HttpServer::registration(const HttpRequest &request, QString *
     const QString password = textOf(fields.value("password"));
     const QString email = textOf(fields.value("email")).trimmed();
     const QString user = clientKeyOf(name);
-    *logText += QStringLiteral(" user=%1").arg(name.isEmpty() ? QStringLiteral("-") : name.left(AccountStore::MaxNameLength + 1));
+    *logText += QStringLiteral(" user=") + (name.isEmpty() ? QStringLiteral("-") : name.left(AccountStore::MaxNameLength + 1));
 
     QString problem;
     if (name.isEmpty() || password.isEmpty())
         problem = QStringLiteral("注册失败：请填写用户名和密码。");
-    else if (!WebPages::isSignupName(name) || user.isEmpty())
-        problem = QStringLiteral("注册失败：用户名只能由英文字母、数字、“@”和“_”组成，最多%1个字符，"
-                                 "与程序登录框的要求相同。")
-                      .arg(WebPages::SignupNameLength);
-    else if (!AccountStore::isUsableName(user) || password.size() > AccountStore::MaxPasswordLength
-             || email.size() > AccountStore::MaxEmailLength)
-        problem = QStringLiteral("注册失败：密码最多%1个字符，电子邮箱最多%2个字符。")
-                      .arg(AccountStore::MaxPasswordLength)
-                      .arg(AccountStore::MaxEmailLength);
+    else if (!WebPages::isSignupName(name) || user.isEmpty() || !AccountStore::isUsableName(user))
+        problem = QStringLiteral("注册失败：用户名只能由英文字母、数字、“@”和“_”组成，最多")
+                  + QString::number(WebPages::SignupNameLength) + QStringLiteral("个字符，与程序登录框的要求相同。");
+    else if (!(problem = WebPages::signupPasswordProblem(password)).isEmpty())
+        ;
+    else if (email.size() > AccountStore::MaxEmailLength)
+        problem = QStringLiteral("注册失败：电子邮箱最多") + QString::number(AccountStore::MaxEmailLength)
+                  + QStringLiteral("个字符。");
     if (!problem.isEmpty())
         return Reply{400, WebPages::message(title, problem), "GET, POST", true};
 
-    const int status = m_commands.registerAccount(user, AccountStore::digestOfPassword(password), clientKeyOf(email));
-    *logText += QStringLiteral(" status=%1").arg(status);
+    // The hash is made in the pool, as for logins; the page goes out when
+    // it is done. A watcher that dies with a closed connection drops it.
+    AccountCommands::PasswordWork work =
+        m_commands.beginRegistration(user, AccountStore::digestOfPassword(password), clientKeyOf(email));
+    m_limits.setUse(socket, ConnectionLimits::Use::Working);
+    if (QTimer *idle = socket->findChild<QTimer *>())
+        idle->stop();
+    auto *watcher = new QFutureWatcher<AccountCommands::PasswordWork>(socket);
+    const QString started = *logText;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, socket, watcher, started, name, title] {
+        const int status = m_commands.finishRegistration(watcher->result());
+        watcher->deleteLater();
+        finish(socket, registrationReply(status, name, title), started + QStringLiteral(" status=") + QString::number(status));
+    });
+    watcher->setFuture(QtConcurrent::run([work]() mutable {
+        work.run();
+        return work;
+    }));
+    Reply pending;
+    pending.pending = true;
+    return pending;
+}
+
+HttpServer::Reply HttpServer::registrationReply(int status, const QString &name, const QString &title)
+{
     switch (status) {
     case AccountCommands::Ok:
-        return Reply{200, WebPages::message(title, QStringLiteral("注册成功！\n用户“%1”已注册，现在可以在程序中登录。").arg(name)),
+        return Reply{200, WebPages::message(title, QStringLiteral("注册成功！\n用户“") + name
+                                                       + QStringLiteral("”已注册，现在可以在程序中登录。")),
                      "GET, POST", true};
     case AccountCommands::Refused:
-        return Reply{200, WebPages::message(title, QStringLiteral("注册失败：用户名“%1”已被注册。").arg(name)),
+        return Reply{200, WebPages::message(title, QStringLiteral("注册失败：用户名“") + name + QStringLiteral("”已被注册。")),
                      "GET, POST", true};
     default:
         return Reply{500, WebPages::message(title, QStringLiteral("注册失败：服务内部错误。")), "GET, POST", true};
@@ -206,26 +236,15 @@ HttpServer::Reply HttpServer::registration(const HttpRequest &request, QString *
 
 HttpServer::Reply HttpServer::redeem(const QByteArray &query, QString *logText)
 {
-    QByteArray id;
-    bool found = false;
-    for (const QByteArray &pair : query.split('&')) {
-        if (pair.startsWith("id=")) {
-            id = pair.mid(3);
-            found = true;
-            break;
-        }
-    }
-    const int comma = id.indexOf(',');
-    if (!found || comma < 0)
+    QString user, code;
+    if (!HttpRequest::redemptionOf(query, &user, &code))
         return Reply{400, utf8(QStringLiteral("兑换失败：请求格式错误"))};
-    // Each side is percent-encoded on its own; the comma between stays plain.
-    const QString user = textOf(QByteArray::fromPercentEncoding(id.left(comma)));
-    const QString code = textOf(QByteArray::fromPercentEncoding(id.mid(comma + 1))).trimmed();
     if (user.size() > AccountStore::MaxNameLength || code.size() > AccountStore::MaxCodeLength)
         return Reply{400, utf8(QStringLiteral("兑换失败：请求格式错误"))};
     qint64 seconds = 0;
     const AccountStore::Redeem result = m_store.redeemCode(user, code, &seconds);
-    *logText += QStringLiteral(" user=%1 result=%2").arg(user.isEmpty() ? QStringLiteral("-") : user).arg(int(result));
+    *logText += QStringLiteral(" user=") + (user.isEmpty() ? QStringLiteral("-") : user) + QStringLiteral(" result=")
+                + QString::number(int(result));
     switch (result) {
     case AccountStore::Redeem::UnknownUser:
         return Reply{200, utf8(QStringLiteral("兑换失败：用户不存在"))};
@@ -233,13 +252,12 @@ HttpServer::Reply HttpServer::redeem(const QByteArray &query, QString *logText)
         return Reply{200, utf8(QStringLiteral("兑换失败：兑换码无效"))};
     case AccountStore::Redeem::AlreadyUsed:
         return Reply{200, utf8(QStringLiteral("兑换失败：兑换码已被使用"))};
+    case AccountStore::Redeem::NotStored:
+        logRequest(QStringLiteral("error: cannot store in ") + m_store.filePath() + QStringLiteral(": ")
+                   + m_store.lastError());
+        return Reply{500, utf8(QStringLiteral("兑换失败：服务内部错误"))};
     case AccountStore::Redeem::Done:
         break;
-    }
-    QString error;
-    if (!m_store.save(&error)) {
-        logRequest(QStringLiteral("error: cannot save %1: %2").arg(m_store.filePath(), error));
-        return Reply{500, utf8(QStringLiteral("兑换失败：服务内部错误"))};
     }
     return Reply{200, utf8(QStringLiteral("兑换成功！\n您已获得%1使用时长").arg(durationText(seconds)))};
 }

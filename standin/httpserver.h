@@ -40,13 +40,16 @@ private:
         QByteArray body;
         QByteArray allow = "GET";
         bool html = false;
+        bool pending = false;  // answered later, when work in the pool is done
     };
 
     void serve(QTcpSocket *socket);
     void onReadyRead(QTcpSocket *socket);
-    Reply answer(const HttpRequest &request, QString *logText);
+    Reply answer(QTcpSocket *socket, const HttpRequest &request, QString *logText);
     Reply redeem(const QByteArray &query, QString *logText);
-    Reply registration(const HttpRequest &request, QString *logText);
+    Reply registration(QTcpSocket *socket, const HttpRequest &request, QString *logText);
+    static Reply registrationReply(int status, const QString &name, const QString &title);
+    void finish(QTcpSocket *socket, const Reply &reply, const QString &logText);
     void send(QTcpSocket *socket, const Reply &reply);
 
     AccountStore &m_store;

@@ -49,8 +49,14 @@ bool addUserOption(AccountStore &store, const QString &option, QString *error)
                      .arg(AccountStore::MaxPasswordLength);
         return false;
     }
-    if (store.addUser(name, AccountStore::digestOfPassword(password), seconds))
-        logRequest(QStringLiteral("account %1 created with %2 s").arg(name).arg(seconds));
+    if (store.hasUser(name))
+        return true;
+    if (!store.addUser(name, AccountStore::digestOfPassword(password), seconds)) {
+        *error = QStringLiteral("cannot store account ") + name + QStringLiteral(": ") + store.lastError();
+        return false;
+    }
+    logRequest(QStringLiteral("account ") + name + QStringLiteral(" created with ") + QString::number(seconds)
+               + QStringLiteral(" s"));
     return true;
 }
 
@@ -84,7 +90,10 @@ bool addCodeOption(AccountStore &store, const QString &option, QString *error)
         *error = QStringLiteral("codes hold at most %1 characters").arg(AccountStore::MaxCodeLength);
         return false;
     }
-    store.addCode(option.left(colon), seconds);
+    if (!store.hasCode(option.left(colon)) && !store.addCode(option.left(colon), seconds)) {
+        *error = QStringLiteral("cannot store code: ") + store.lastError();
+        return false;
+    }
     return true;
 }
 
@@ -157,8 +166,6 @@ int main(int argc, char *argv[])
         if (!addCodeOption(store, option, &error))
             return fail(error);
     }
-    if (!store.save(&error))
-        return fail(QStringLiteral("cannot write %1: %2").arg(store.filePath(), error));
 
     if (!host.isLoopback())
         logRequest(QStringLiteral("warning: listening on %1, not loopback; password digests travel unencrypted")

@@ -19,10 +19,11 @@
 
 namespace {
 
-const int kMaxBody = 64 * 1024;
 const qint64 kMaxScript = 8 * 1024 * 1024;
 const qint64 kMaxAudio = 0x7FFFFFFF;  // the client's sizes are 32-bit
 const int kIdleMs = 120 * 1000;
+// A client sends its request packet at once; one that drips it is closed.
+const int kRequestMs = 10 * 1000;
 const int kProgressSteps = 3;
 
 enum AckStatus { AckOk = 0, AckRefused = 1, AckBadRequest = 2, AckBalanceLow = 300 };
@@ -58,6 +59,9 @@ ServiceConnection::ServiceConnection(QTcpSocket *socket, ServiceServer *server)
     m_idle.setSingleShot(true);
     m_idle.setInterval(kIdleMs);
     connect(&m_idle, &QTimer::timeout, this, &ServiceConnection::onIdle);
+    m_requestDeadline.setSingleShot(true);
+    connect(&m_requestDeadline, &QTimer::timeout, this, &ServiceConnection::onRequestDeadline);
+    m_requestDeadline.start(kRequestMs);
     connect(&m_work, &QTimer::timeout, this, &ServiceConnection::sendProgress);
     connect(socket, &QTcpSocket::readyRead, this, &ServiceConnection::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &ServiceConnection::onDisconnected);
@@ -75,65 +79,46 @@ void ServiceConnection::onReadyRead()
 {
     if (m_state != State::Working && m_state != State::Closing)
         m_idle.start();
-    m_buffer += m_socket->readAll();
+    m_stream.append(m_socket->readAll());
     process();
 }
 
 void ServiceConnection::process()
 {
-    while (true) {
-        switch (m_state) {
-        case State::Header:
-            if (m_buffer.size() < PacketHeader::Size)
-                return;
-            PacketHeader::decode(m_buffer, m_header);
-            m_buffer.remove(0, PacketHeader::Size);
-            if (!m_header.hasBody)
-                m_header.bodyLength = 0;
-            if (m_header.magic != PacketHeader::Magic || m_header.command < 1 || m_header.command > 10
-                || m_header.bodyLength < 0 || m_header.bodyLength > kMaxBody) {
-                log(QStringLiteral("bad packet header, command %1").arg(m_header.command));
-                m_state = State::Closing;
-                m_socket->abort();
-                return;
-            }
-            m_state = State::Body;
-            break;
-        case State::Body: {
-            if (m_buffer.size() < m_header.bodyLength)
-                return;
-            const QByteArray body = m_buffer.left(m_header.bodyLength);
-            m_buffer.remove(0, m_header.bodyLength);
+    for (;;) {
+        const RequestStream::Piece piece = m_stream.next();
+        switch (piece.kind) {
+        case RequestStream::Piece::Kind::None:
+            return;
+        case RequestStream::Piece::Kind::BadHeader:
+            log(QStringLiteral("bad packet header, command ") + QString::number(piece.header.command));
+            m_state = State::Closing;
+            m_socket->abort();
+            return;
+        case RequestStream::Piece::Kind::Request:
+            m_header = piece.header;
+            m_requestDeadline.stop();
+            m_state = State::Handling;
             if (m_header.command == 6) {
-                startAudioJob(body);
+                startAudioJob(piece.bytes);
             } else if (AccountCommands::hashesPassword(m_header.command)) {
-                startPasswordWork(body);
+                startPasswordWork(piece.bytes);
             } else {
                 QString logText;
-                m_socket->write(m_server->commands().handle(m_header.command, body, &logText));
+                m_socket->write(m_server->commands().handle(m_header.command, piece.bytes, &logText));
                 log(logText);
                 closeSoon();
             }
             break;
-        }
-        case State::Audio:
-            if (m_buffer.isEmpty() || !takeAudio())
+        case RequestStream::Piece::Kind::Audio:
+            if (!takeAudio(piece.bytes))
                 return;
             break;
-        case State::Script: {
-            const qint64 n = qMin<qint64>(m_buffer.size(), m_scriptLeft);
-            m_script += m_buffer.left(int(n));
-            m_buffer.remove(0, int(n));
-            m_scriptLeft -= n;
-            if (m_scriptLeft > 0)
-                return;
-            startWork();
+        case RequestStream::Piece::Kind::Script:
+            m_script += piece.bytes;
+            if (m_stream.uploadComplete())
+                startWork();
             break;
-        }
-        case State::Working:
-        case State::Closing:
-            m_buffer.clear();
-            return;
         }
     }
 }
@@ -187,14 +172,13 @@ void ServiceConnection::startAudioJob(const QByteArray &body)
     m_mediaName = fromLocal(afterLastSeparator(req.text("type")));
     m_mediaSize = req.number("size", 0);
     m_scriptName = fromLocal(afterLastSeparator(req.text("textname")));
-    m_scriptLeft = scriptSize;
 
     // Enough balance for the declared length and for what the size implies.
     const qint64 declared = req.number("hours") * 3600 + req.number("minutes") * 60 + req.number("seconds");
     const qint64 implied = (audioSize - 44 + 31999) / 32000;
     const qint64 needed = qMax<qint64>(1, qMax(declared, implied));
     if (m_server->store().balance(m_user) < needed) {
-        endJob(AckBalanceLow, QStringLiteral("balance too low for %1 s").arg(needed));
+        endJob(AckBalanceLow, QStringLiteral("balance too low for ") + QString::number(needed) + QStringLiteral(" s"));
         return;
     }
 
@@ -205,13 +189,12 @@ void ServiceConnection::startAudioJob(const QByteArray &body)
     m_server->claimUpload(m_uploadKey, this);
     m_partial.setFileName(folder + QLatin1Char('/') + m_uploadKey + QStringLiteral(".part"));
     if (!m_partial.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        endJob(AckBadRequest, QStringLiteral("cannot store upload: %1").arg(m_partial.errorString()));
+        endJob(AckBadRequest, QStringLiteral("cannot store upload: ") + m_partial.errorString());
         return;
     }
     if (m_partial.size() > audioSize)
         m_partial.resize(0);
     m_offset = m_partial.size();
-    m_audioLeft = audioSize - m_offset;
 
     PacketHeader ack;
     ack.command = 106;
@@ -219,30 +202,26 @@ void ServiceConnection::startAudioJob(const QByteArray &body)
     ack.hasBody = 0;
     ack.bodyLength = int32_t(m_offset);  // the resume offset travels in the length field
     m_socket->write(ack.encode());
-    if (m_audioLeft > 0) {
-        m_state = State::Audio;
-    } else {
+    // The upload is work under way, not a slow request: never closed to make room.
+    m_server->limits().setUse(m_socket, ConnectionLimits::Use::Working);
+    m_stream.expectUpload(audioSize - m_offset, scriptSize);
+    m_state = State::Upload;
+    if (m_stream.audioLeft() == 0)
         m_partial.close();
-        m_state = State::Script;
-        if (m_scriptLeft == 0)
-            startWork();
-    }
+    if (m_stream.uploadComplete())
+        startWork();
 }
 
-bool ServiceConnection::takeAudio()
+bool ServiceConnection::takeAudio(const QByteArray &bytes)
 {
-    const qint64 n = qMin<qint64>(m_buffer.size(), m_audioLeft);
-    if (m_partial.write(m_buffer.constData(), n) != n || !m_partial.flush()) {
+    if (m_partial.write(bytes) != bytes.size() || !m_partial.flush()) {
         m_partial.close();
         endJob(JobWriteError, QStringLiteral("cannot store upload"));
         return false;
     }
-    m_buffer.remove(0, int(n));
-    m_audioLeft -= n;
-    if (m_audioLeft == 0) {
+    if (m_stream.audioLeft() == 0) {
         m_partial.close();
-        m_state = State::Script;
-        if (m_scriptLeft == 0)
+        if (m_stream.uploadComplete())
             startWork();
     }
     return true;
@@ -263,7 +242,7 @@ void ServiceConnection::startWork()
     QString error;
     if (!segmenter.analyse(path, &error)) {
         QFile::remove(path);
-        endJob(JobEngineError, QStringLiteral("unusable audio: %1").arg(error));
+        endJob(JobEngineError, QStringLiteral("unusable audio: ") + error);
         return;
     }
     m_durationMs = segmenter.durationMs();
@@ -299,8 +278,6 @@ void ServiceConnection::finishJob()
 {
     AccountStore &store = m_server->store();
     const qint64 charge = qMax<qint64>(1, (m_durationMs + 999) / 1000);
-    store.changeBalance(m_user, -charge);
-    store.addCostRecord(m_user, QStringLiteral("-"), QStringLiteral("0"), charge);
     AccountStore::UsageRecord usage;
     usage.kind = m_script.isEmpty() ? QStringLiteral("recognize") : QStringLiteral("align");
     usage.textName = m_scriptName;
@@ -308,32 +285,30 @@ void ServiceConnection::finishJob()
     usage.mediaName = m_mediaName;
     usage.mediaSize = m_mediaSize;
     usage.seconds = charge;
-    store.addUsageRecord(m_user, usage);
-    if (!m_server->saveStore()) {
-        store.changeBalance(m_user, charge);
+    if (!store.bookJob(m_user, charge, usage)) {
+        logRequest(QStringLiteral("error: cannot store in ") + store.filePath() + QStringLiteral(": ") + store.lastError());
         endJob(JobWriteError, QStringLiteral("cannot book the job"));
         return;
     }
     QFile::remove(m_partial.fileName());
-    endJob(JobDone, QStringLiteral("%1 lines, %2 s charged").arg(m_lines.size()).arg(charge),
+    endJob(JobDone, QString::number(m_lines.size()) + QStringLiteral(" lines, ") + QString::number(charge)
+                        + QStringLiteral(" s charged"),
            ResultBuilder::resultText(m_lines));
 }
 
 void ServiceConnection::endJob(int status, const QString &detail, const QByteArray &body)
 {
     // Before the acknowledgement a refusal is the acknowledgement itself.
-    const bool acknowledged = m_state != State::Body;
+    const bool acknowledged = m_state != State::Handling;
     PacketHeader packet;
     packet.command = 106;
     packet.status = status;
     packet.hasBody = body.isEmpty() ? 0 : 1;
     packet.bodyLength = body.size();
     m_socket->write(packet.encode() + body);
-    log(QStringLiteral("audio user=%1 offset=%2 status=%3 %4")
-            .arg(m_user.isEmpty() ? QStringLiteral("-") : m_user)
-            .arg(acknowledged ? m_offset : 0)
-            .arg(status)
-            .arg(detail));
+    log(QStringLiteral("audio user=") + (m_user.isEmpty() ? QStringLiteral("-") : m_user) + QStringLiteral(" offset=")
+        + QString::number(acknowledged ? m_offset : 0) + QStringLiteral(" status=") + QString::number(status)
+        + QLatin1Char(' ') + detail);
     if (!m_uploadKey.isEmpty())
         m_server->releaseUpload(m_uploadKey, this);
     closeSoon();
@@ -342,6 +317,7 @@ void ServiceConnection::endJob(int status, const QString &detail, const QByteArr
 void ServiceConnection::closeSoon()
 {
     m_state = State::Closing;
+    m_stream.finish();
     m_work.stop();
     m_server->limits().setUse(m_socket, ConnectionLimits::Use::Answered);
     m_idle.start(10 * 1000);  // the client closes first; do not wait for ever
@@ -352,37 +328,51 @@ void ServiceConnection::abandonUpload()
 {
     if (m_partial.isOpen())
         m_partial.close();
-    log(QStringLiteral("audio user=%1 upload taken over by a newer connection").arg(m_user));
+    log(QStringLiteral("audio user=") + m_user + QStringLiteral(" upload taken over by a newer connection"));
     m_uploadKey.clear();
     m_state = State::Closing;
+    m_stream.finish();
     m_work.stop();
     m_socket->abort();
 }
 
 void ServiceConnection::onDisconnected()
 {
-    const bool jobAtWork = m_state == State::Audio || m_state == State::Script || m_state == State::Working;
+    const bool jobAtWork = m_state == State::Upload || m_state == State::Working;
     if (m_header.command == 6 && jobAtWork) {
-        if (m_state == State::Audio && m_partial.isOpen()) {
+        if (m_partial.isOpen()) {
             // Keep whatever arrived before the connection broke.
-            m_buffer += m_socket->readAll();
-            m_partial.write(m_buffer.constData(), qMin<qint64>(m_buffer.size(), m_audioLeft));
+            m_stream.append(m_socket->readAll());
+            for (RequestStream::Piece piece = m_stream.next(); piece.kind == RequestStream::Piece::Kind::Audio;
+                 piece = m_stream.next())
+                m_partial.write(piece.bytes);
         }
         if (m_partial.isOpen())
             m_partial.close();
-        log(QStringLiteral("audio user=%1 interrupted, %2 bytes kept").arg(m_user).arg(QFileInfo(m_partial).size()));
+        log(QStringLiteral("audio user=") + m_user + QStringLiteral(" interrupted, ")
+            + QString::number(QFileInfo(m_partial).size()) + QStringLiteral(" bytes kept"));
     }
     if (!m_uploadKey.isEmpty())
         m_server->releaseUpload(m_uploadKey, this);
     m_state = State::Closing;
     m_work.stop();
     m_idle.stop();
+    m_requestDeadline.stop();
     deleteLater();
 }
 
 void ServiceConnection::onIdle()
 {
     if (m_state != State::Closing)
-        log(QStringLiteral("%1 timed out").arg(AccountCommands::commandName(m_header.command)));
+        log(AccountCommands::commandName(m_header.command) + QStringLiteral(" timed out"));
     m_socket->abort();
+}
+
+void ServiceConnection::onRequestDeadline()
+{
+    if (m_state == State::Request) {
+        log(QStringLiteral("closed: no whole request within ") + QString::number(kRequestMs / 1000) + QStringLiteral(" s"));
+        m_state = State::Closing;
+        m_socket->abort();
+    }
 }

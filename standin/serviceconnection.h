@@ -1,6 +1,7 @@
 #pragma once
 
 #include "packetheader.h"
+#include "requeststream.h"
 #include "resultbuilder.h"
 
 #include <QFile>
@@ -27,15 +28,18 @@ private slots:
     void onReadyRead();
     void onDisconnected();
     void onIdle();
+    void onRequestDeadline();
     void sendProgress();
 
 private:
-    enum class State { Header, Body, Audio, Script, Working, Closing };
+    // Request: reading the request packet; Handling: answering it; Upload:
+    // taking the audio job's bytes.
+    enum class State { Request, Handling, Upload, Working, Closing };
 
     void process();
     void startPasswordWork(const QByteArray &body);
     void startAudioJob(const QByteArray &body);
-    bool takeAudio();
+    bool takeAudio(const QByteArray &bytes);
     void startWork();
     void finishJob();
     void endJob(int status, const QString &detail, const QByteArray &body = {});
@@ -46,8 +50,9 @@ private:
     ServiceServer *m_server;
     QTimer m_idle;
     QTimer m_work;
-    State m_state = State::Header;
-    QByteArray m_buffer;
+    QTimer m_requestDeadline;
+    State m_state = State::Request;
+    RequestStream m_stream;
     PacketHeader m_header;
     QString m_peer;
 
@@ -57,8 +62,6 @@ private:
     QFile m_partial;
     QByteArray m_fingerprint;
     qint64 m_offset = 0;
-    qint64 m_audioLeft = 0;
-    qint64 m_scriptLeft = 0;
     QByteArray m_script;
     QString m_mediaName;
     qint64 m_mediaSize = 0;

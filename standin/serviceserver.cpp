@@ -22,15 +22,6 @@ bool ServiceServer::listen(const QHostAddress &address, quint16 port)
     return true;
 }
 
-bool ServiceServer::saveStore()
-{
-    QString error;
-    if (m_store.save(&error))
-        return true;
-    logRequest(QStringLiteral("error: cannot save %1: %2").arg(m_store.filePath(), error));
-    return false;
-}
-
 void ServiceServer::claimUpload(const QString &key, ServiceConnection *connection)
 {
     QPointer<ServiceConnection> old = m_uploads.value(key);

@@ -32,7 +32,6 @@ public:
     AccountStore &store() { return m_store; }
     ConnectionLimits &limits() { return m_limits; }
     AccountCommands &commands() { return m_commands; }
-    bool saveStore();
 
     // One upload per user and audio file at a time: a newer connection
     // takes the partial upload over from an older one.

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextCodec>
 
 namespace {
 
@@ -25,19 +26,37 @@ bool isSignupName(const QString &name)
     return name.size() <= SignupNameLength && pattern.match(name).hasMatch();
 }
 
+QString signupPasswordProblem(const QString &password)
+{
+    if (password.trimmed().isEmpty())
+        return QStringLiteral("注册失败：密码不能只由空格组成。");
+    if (password.trimmed() != password)
+        return QStringLiteral("注册失败：密码的开头和结尾不能有空格，程序登录时会去掉它们，这样的密码无法登录。");
+    if (password.size() > SignupPasswordLength)
+        return QStringLiteral("注册失败：密码最多") + QString::number(SignupPasswordLength)
+               + QStringLiteral("个字符，与程序登录框的要求相同。");
+    static QTextCodec *const gbk = QTextCodec::codecForName("GBK");
+    for (const QChar c : password) {
+        if (!c.isPrint() || !gbk->canEncode(c))
+            return QStringLiteral("注册失败：密码含有程序登录框不能输入的字符（控制字符或GBK编码以外的字符）。");
+    }
+    return QString();
+}
+
 QByteArray registrationForm()
 {
     const QString form = QStringLiteral(
         "<form method=\"post\" action=\"/toRegister\" accept-charset=\"utf-8\">\n"
         "<p><label>用户名：<input name=\"username\" maxlength=\"%1\" pattern=\"[A-Za-z0-9@_]+\" required></label>"
         "（英文字母、数字、“@”或“_”，最多%1个）</p>\n"
-        "<p><label>密码：<input type=\"password\" name=\"password\" maxlength=\"%2\" required></label></p>\n"
+        "<p><label>密码：<input type=\"password\" name=\"password\" maxlength=\"%2\" required></label>"
+        "（最多%2个字符，开头和结尾不能有空格）</p>\n"
         "<p><label>电子邮箱：<input type=\"email\" name=\"email\" maxlength=\"%3\"></label></p>\n"
         "<p><button type=\"submit\">注册</button></p>\n"
         "</form>\n"
         "<p>本页由本机的替身服务提供，帐户只保存在本机。</p>\n")
                              .arg(SignupNameLength)
-                             .arg(AccountStore::MaxPasswordLength)
+                             .arg(SignupPasswordLength)
                              .arg(AccountStore::MaxEmailLength);
     return page(QStringLiteral("注册新用户"), form);
 }

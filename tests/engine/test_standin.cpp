@@ -3,13 +3,18 @@
 #include "testbytes.h"
 #include "testenv.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QPasswordDigestor>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -80,6 +85,8 @@ private slots:
     void httpFiles();
     void stateSurvivesRestart();
     void unreadableDataFileIsKept();
+    void earlierDataFileImportedOnce();
+    void killedWhileWritingKeepsAccounts();
 
 private:
     StandinClient client() const { return StandinClient(m_standin.host(), m_standin.servicePort()); }
@@ -483,12 +490,19 @@ void TestStandin::stateSurvivesRestart()
     QCOMPARE(StandinClient::httpGet(standin.host(), standin.httpPort(), "/Quvexa/update/version2.0.ini").second,
              QByteArray("version=312\nurl=http://127.0.0.1/setup.exe\n"));
 
-    QFile data(standin.dataDir() + QStringLiteral("/standin.json"));
-    QVERIFY(data.open(QIODevice::ReadOnly));
-    const QByteArray stored = data.readAll();
+    // Neither the database nor its log holds a password or its digest.
+    QByteArray stored;
+    for (const char *suffix : {"", "-wal"}) {
+        QFile data(standin.dataDir() + QStringLiteral("/standin.sqlite") + QLatin1String(suffix));
+        if (!data.exists() && *suffix)
+            continue;
+        QVERIFY2(data.open(QIODevice::ReadOnly), suffix);
+        stored += data.readAll();
+        QCOMPARE(data.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+    QVERIFY(stored.contains("bob"));
     QVERIFY(!stored.contains(kPassword));
     QVERIFY(!stored.contains(StandinClient::digest(kPassword)));
-    QCOMPARE(data.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     standin.stop();
 }
 
@@ -504,6 +518,94 @@ void TestStandin::unreadableDataFileIsKept()
     QVERIFY(!broken.start({QStringLiteral("--data"), folder, QStringLiteral("--add-user"), QStringLiteral("y:z")}));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("{\"users\": {\"x\": "));
+    // No empty database is left to be taken for the imported one next time.
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/standin.sqlite")));
+}
+
+// A data file of the earlier form is imported once: accounts with their
+// password, balance and records, codes used and unused.
+void TestStandin::earlierDataFileImportedOnce()
+{
+    const QString folder = m_work.path() + QStringLiteral("/earlier");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray salt = "0123456789abcdef0123456789abcdef";
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, StandinClient::digest("old pw"),
+                                                               salt, 1000, 32)
+                                .toHex();
+    QFile file(folder + QStringLiteral("/standin.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"version\": 1, \"users\": {\"veteran\": {\"password\": {\"salt\": \"" + salt + "\", \"hash\": \"" + hash
+               + "\", \"iterations\": 1000}, \"email\": \"v@x\", \"balance\": 77, \"created\": \"2025-01-01 10:00:00\","
+                 " \"costlog\": [{\"time\": \"2025-01-02 10:00:00\", \"sign\": \"+\", \"amount\": \"5\", \"seconds\": 100}],"
+                 " \"usage\": [{\"time\": \"2025-01-03 10:00:00\", \"user\": \"veteran\", \"kind\": \"align\", \"text\": \"a.txt\","
+                 " \"textSize\": 3, \"media\": \"a.mp4\", \"mediaSize\": 9, \"seconds\": 23}]}},"
+                 " \"codes\": {\"FRESH\": {\"seconds\": 60, \"usedBy\": \"\", \"usedAt\": \"\"},"
+                 " \"SPENT\": {\"seconds\": 60, \"usedBy\": \"veteran\", \"usedAt\": \"2025-01-02 11:00:00\"}}}");
+    file.close();
+
+    StandinProcess earlier;
+    for (int start = 0; start < 2; ++start) {
+        QVERIFY2(earlier.start({QStringLiteral("--data"), folder}), qPrintable(earlier.errorString()));
+        StandinClient veteran(earlier.host(), earlier.servicePort());
+        const QByteArray session = veteran.login("veteran", "old pw");
+        QVERIFY(!session.isEmpty());
+        QCOMPARE(veteran.balance(session), start == 0 ? 77 : 137);
+        const QByteArray window = StandinClient::json({{"session", session}, {"start", 0}, {"end", 200}});
+        QCOMPARE(veteran.request(9, window).body.count('\n'), start == 0 ? 1 : 2);
+        QCOMPARE(veteran.request(7, window).body,
+                 QByteArray("2025-01-03 10:00:00,veteran,align,a.txt,3,a.mp4,9,23\n"));
+        const auto redeem = [&](const QByteArray &code) {
+            return QString::fromUtf8(StandinClient::httpGet(earlier.host(), earlier.httpPort(),
+                                                            "/codeWebService/interfaceDoCharge.vantor?id=veteran," + code)
+                                         .second);
+        };
+        QCOMPARE(redeem("SPENT"), QStringLiteral("兑换失败：兑换码已被使用"));
+        if (start == 0)
+            QVERIFY(redeem("FRESH").startsWith(QStringLiteral("兑换成功")));
+        earlier.stop();
+        QVERIFY(!file.exists());
+        QVERIFY(QFile::exists(folder + QStringLiteral("/standin.json.imported")));
+    }
+}
+
+// Accounts whose registration was answered survive a kill in the middle of
+// more registrations.
+void TestStandin::killedWhileWritingKeepsAccounts()
+{
+    StandinProcess victim;
+    QVERIFY2(victim.start(), qPrintable(victim.errorString()));
+    const QString host = victim.host();
+    const quint16 port = victim.servicePort();
+    std::atomic<bool> stop{false};
+    QList<QByteArray> answered;
+    std::thread writer([&] {
+        StandinClient client(host, port);
+        for (int i = 0; i < 5000 && !stop.load(); ++i) {
+            const QByteArray name = "killed" + QByteArray::number(i);
+            const StandinClient::Reply reply = client.request(
+                1, StandinClient::json({{"username", name}, {"password", StandinClient::digest("pw")}}));
+            if (!reply.ok)
+                break;
+            if (reply.status == 0)
+                answered << name;
+        }
+    });
+    QTest::qWait(1500);
+    victim.kill();
+    stop = true;
+    writer.join();
+    QVERIFY2(answered.size() >= 3, qPrintable(QString::number(answered.size())));
+
+    QVERIFY2(victim.start(), qPrintable(victim.errorString()));
+    StandinClient client(victim.host(), victim.servicePort());
+    for (const QByteArray &name : qAsConst(answered)) {
+        // Taken already: the account was kept.
+        QCOMPARE(client.request(1, StandinClient::json({{"username", name}, {"password", StandinClient::digest("pw")}}))
+                     .status,
+                 1);
+    }
+    QVERIFY(!client.login(answered.last(), "pw").isEmpty());
+    victim.stop();
 }
 
 QTEST_GUILESS_MAIN(TestStandin)

@@ -15,10 +15,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -74,11 +80,16 @@ private slots:
     void idleConnectionsGiveWay();
     void crowdOfLoginsFromOneAddress();
     void logLinesCannotBeForged();
+    void logLinesKeepPercentTexts_data();
+    void logLinesKeepPercentTexts();
+    void slowClientsStopNoOne();
     void overlongFieldsRefused_data();
     void overlongFieldsRefused();
     void registrationPage();
     void registrationPageRefusals_data();
     void registrationPageRefusals();
+    void registrationPagePasswords_data();
+    void registrationPagePasswords();
     void paymentPage();
     void helpPages_data();
     void helpPages();
@@ -222,6 +233,109 @@ void TestStandinLimits::logLinesCannotBeForged()
     }
 }
 
+void TestStandinLimits::logLinesKeepPercentTexts_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("logged");
+    QTest::addRow("login") << QByteArray("login") << QByteArray("victim%2")
+                           << QByteArray("login user=victim%2 status=3");
+    QTest::addRow("login, every marker") << QByteArray("login") << QByteArray("%1%2%3%99%L1")
+                                         << QByteArray("login user=%1%2%3%99%L1 status=3");
+    QTest::addRow("register") << QByteArray("register") << QByteArray("new%1%2")
+                              << QByteArray("register user=new%1%2 status=2");
+    QTest::addRow("web path") << QByteArray("path") << QByteArray("/x%1%2%3")
+                              << QByteArray("http GET /x%1%2%3 404");
+    QTest::addRow("redemption") << QByteArray("redeem") << QByteArray("who%2")
+                                << QByteArray("user=who%2 result=1 200");
+}
+
+// A "%N" in a name or path is logged as it came, never filled in.
+void TestStandinLimits::logLinesKeepPercentTexts()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, logged);
+    const QByteArray digest = StandinClient::digest("x");
+    if (kind == "login") {
+        QCOMPARE(client().request(2, StandinClient::json({{"username", text}, {"password", digest}})).status, 3);
+    } else if (kind == "register") {
+        QCOMPARE(client().request(1, StandinClient::json({{"username", text}, {"password", QByteArray("x")}})).status,
+                 2);
+    } else if (kind == "path") {
+        QCOMPARE(StandinClient::httpGet(m_standin.host(), m_standin.httpPort(), text).first, 404);
+    } else {
+        const QByteArray target = "/codeWebService/interfaceDoCharge.vantor?id=" + text.toPercentEncoding() + ",GIFT";
+        QCOMPARE(StandinClient::httpGet(m_standin.host(), m_standin.httpPort(), target).first, 200);
+    }
+    QTRY_VERIFY2(log().contains(logged), logged.constData());
+}
+
+// 65 connections from one address that each drip a byte every half second:
+// logins from another address and from that one are answered meanwhile, and
+// the drippers are closed once their request deadline has passed.
+void TestStandinLimits::slowClientsStopNoOne()
+{
+    const int drippers = kPerAddressCap + 1;
+    const QByteArray slowAddress = "127.0.0.2";
+    std::vector<int> fds;
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(m_standin.servicePort());
+    inet_pton(AF_INET, m_standin.host().toLatin1().constData(), &server.sin_addr);
+    for (int i = 0; i < drippers; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        fds.push_back(fd);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, slowAddress.constData(), &local.sin_addr);
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server), 0);
+    }
+    const QByteArray request = StandinClient::header(2, 0, 1, 200) + QByteArray(200, ' ');
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+        // At most 30 rounds of half a second; each connection one byte a round.
+        for (int round = 0; round < 30 && !stop.load(); ++round) {
+            for (const int fd : fds)
+                ::send(fd, request.constData() + round, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+    QTest::qWait(1500);  // every dripper admitted or waiting by now
+
+    QElapsedTimer timer;
+    timer.start();
+    StandinClient other = client();
+    QVERIFY(!other.login("alice", "pw").isEmpty());
+    const qint64 otherMs = timer.restart();
+    StandinClient same = client();
+    same.setLocalAddress(QString::fromLatin1(slowAddress));
+    QVERIFY(!same.login("alice", "pw").isEmpty());
+    const qint64 sameMs = timer.elapsed();
+    qInfo("while %d connections drip: login from another address %lld ms, from theirs %lld ms", drippers, otherMs,
+          sameMs);
+    QVERIFY2(otherMs < 5000, qPrintable(QString::number(otherMs)));
+    QVERIFY2(sameMs < 5000, qPrintable(QString::number(sameMs)));
+
+    // Past the request deadline every dripper has been closed.
+    const auto closedCount = [&fds] {
+        int closed = 0;
+        for (const int fd : fds) {
+            char byte;
+            const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+            closed += n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ? 1 : 0;
+        }
+        return closed;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(closedCount(), drippers, 15000);
+    stop = true;
+    drip.join();
+    for (const int fd : fds)
+        ::close(fd);
+}
+
 void TestStandinLimits::overlongFieldsRefused_data()
 {
     QTest::addColumn<QByteArray>("name");
@@ -295,8 +409,30 @@ void TestStandinLimits::registrationPageRefusals_data()
     QTest::addRow("markup in the name") << form(QStringLiteral("网页<b>用户</b>"), QStringLiteral("pw"), {}) << 400
                                         << nameRule;
     QTest::addRow("NUL in the name") << QByteArray("username=nu%00l&password=pw&email=") << 400 << nameRule;
+    const QString lengthRule = QStringLiteral("密码最多40个字符，与程序登录框的要求相同");
+    const QString blankRule = QStringLiteral("密码的开头和结尾不能有空格，程序登录时会去掉它们");
+    const QString charRule = QStringLiteral("密码含有程序登录框不能输入的字符");
+    QTest::addRow("password of 41 characters") << form(QStringLiteral("pw41"), QString(41, QLatin1Char('p')), {})
+                                               << 400 << lengthRule;
     QTest::addRow("password of 129 characters") << form(QStringLiteral("longpw"), QString(129, QLatin1Char('p')), {})
-                                                << 400 << QStringLiteral("密码最多128个字符");
+                                                << 400 << lengthRule;
+    QTest::addRow("password of 41 Chinese characters")
+        << form(QStringLiteral("pwcn41"), QString(41, QChar(0x5bc6)), {}) << 400 << lengthRule;
+    QTest::addRow("blank before the password") << form(QStringLiteral("pwlead"), QStringLiteral(" secret"), {})
+                                               << 400 << blankRule;
+    QTest::addRow("blank after the password") << form(QStringLiteral("pwtrail"), QStringLiteral("secret "), {})
+                                              << 400 << blankRule;
+    QTest::addRow("tab after the password") << form(QStringLiteral("pwtab"), QStringLiteral("secret\t"), {}) << 400
+                                            << blankRule;
+    QTest::addRow("ideographic blank before the password")
+        << form(QStringLiteral("pwwide"), QStringLiteral("\u3000secret"), {}) << 400 << blankRule;
+    QTest::addRow("password of blanks only") << form(QStringLiteral("pwblank"), QStringLiteral("   "), {}) << 400
+                                             << QStringLiteral("密码不能只由空格组成");
+    QTest::addRow("control character in the password")
+        << form(QStringLiteral("pwctrl"), QStringLiteral("sec\x01ret"), {}) << 400 << charRule;
+    QTest::addRow("NUL in the password") << QByteArray("username=pwnul&password=se%00cret&email=") << 400 << charRule;
+    QTest::addRow("password without a GBK form")
+        << form(QStringLiteral("pwemoji"), QStringLiteral("secret\U0001F600"), {}) << 400 << charRule;
     QTest::addRow("e-mail of 129 characters")
         << form(QStringLiteral("longmail"), QStringLiteral("pw"), QString(129, QLatin1Char('e'))) << 400
         << QStringLiteral("电子邮箱最多128个字符");
@@ -321,6 +457,28 @@ void TestStandinLimits::registrationPageRefusals()
         QCOMPARE(client().request(2, StandinClient::json({{"username", gbk(QString::fromUtf8(name))},
                                                           {"password", StandinClient::digest("pw")}})).status,
                  3);
+}
+
+void TestStandinLimits::registrationPagePasswords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addRow("40 characters") << QStringLiteral("pwok40") << QString(40, QLatin1Char('x'));
+    QTest::addRow("blanks inside") << QStringLiteral("pwokblank") << QStringLiteral("a b  c");
+    QTest::addRow("Chinese and signs") << QStringLiteral("pwokcn") << QStringLiteral("密码%1&+=?");
+    QTest::addRow("one character") << QStringLiteral("pwokone") << QStringLiteral("z");
+}
+
+// Passwords the login box takes as they are: registered, and the program's
+// login with the same typing works.
+void TestStandinLimits::registrationPagePasswords()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    const HttpReply reply = httpPost(m_standin.host(), m_standin.httpPort(), "/toRegister", form(name, password, {}));
+    QCOMPARE(reply.code, 200);
+    QVERIFY2(QString::fromUtf8(reply.body).contains(QStringLiteral("现在可以在程序中登录")), reply.body.constData());
+    QVERIFY(!client().login(gbk(name), gbk(password)).isEmpty());
 }
 
 void TestStandinLimits::paymentPage()

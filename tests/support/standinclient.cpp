@@ -1,6 +1,7 @@
 #include "standinclient.h"
 
 #include <QCryptographicHash>
+#include <QHostAddress>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -100,6 +101,8 @@ QByteArray StandinClient::header(quint32 command, qint32 status, quint32 hasBody
 StandinClient::Reply StandinClient::request(quint32 command, const QByteArray &body) const
 {
     QTcpSocket socket;
+    if (!m_localAddress.isEmpty() && !socket.bind(QHostAddress(m_localAddress)))
+        return {};
     socket.connectToHost(m_host, m_port);
     if (!socket.waitForConnected(kWaitMs) || !sendAll(socket, header(command, 0, 1, body.size()) + body))
         return {};

@@ -35,6 +35,10 @@ public:
 
     StandinClient(const QString &host, quint16 port);
 
+    // Requests go out from this local address (another loopback address
+    // stands for another client).
+    void setLocalAddress(const QString &address) { m_localAddress = address; }
+
     // Formatted at depth 0: one member a line, tab-indented, tab after ':'.
     static QByteArray json(const Members &members);
     static QByteArray digest(const QByteArray &password);
@@ -58,5 +62,6 @@ public:
 
 private:
     QString m_host;
+    QString m_localAddress;
     quint16 m_port;
 };

@@ -94,6 +94,14 @@ void StandinProcess::stop()
     m_httpPort = 0;
 }
 
+void StandinProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+    m_servicePort = 0;
+    m_httpPort = 0;
+}
+
 bool StandinProcess::isRunning() const
 {
     return m_process.state() == QProcess::Running;

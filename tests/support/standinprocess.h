@@ -25,6 +25,8 @@ public:
     // --job-delay 0 and --data are added unless given. Waits for the ports.
     bool start(const QStringList &args = {});
     void stop();
+    // Ends the process at once (SIGKILL), as a crash would.
+    void kill();
     bool isRunning() const;
 
     QString host() const { return m_host; }
