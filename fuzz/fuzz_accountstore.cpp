@@ -1,5 +1,5 @@
-// The stand-in's data file: accounts, records and codes loaded from JSON,
-// then written back and read again.
+// The stand-in's earlier data file: accounts, records and codes imported
+// from JSON into a fresh database, read back, and the database opened again.
 #include "accountstore.h"
 #include "fuzzinput.h"
 
@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The record texts' codec is made once and kept for the process.
     static QTextCodec *const gbk = QTextCodec::codecForName("GBK");
     (void)gbk;
-    static const QString folder = QDir::tempPath() + QStringLiteral("/store");
+    static const QString base = fuzzinput::scratchFolder(QStringLiteral("store"));
+    const QString folder = base + QStringLiteral("/data");
+    QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/standin.json"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -20,16 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
 
-    AccountStore store;
     QString error;
-    if (!store.load(folder, &error))
-        return 0;
-    store.costLogText(QStringLiteral("demo"), 0, 200);
-    store.usageText(QStringLiteral("demo"), 0, 100);
-    if (!store.save(&error))
-        return 0;
+    {
+        AccountStore store;
+        if (!store.load(folder, &error)) {
+            // A refused file is left as it was, and no database stays behind.
+            if (!file.exists() || QFile::exists(store.filePath()))
+                __builtin_trap();
+            return 0;
+        }
+        store.costLogText(QStringLiteral("demo"), 0, 200);
+        store.usageText(QStringLiteral("demo"), 0, 100);
+        store.balance(QStringLiteral("demo"));
+    }
     AccountStore again;
-    if (!again.load(folder, &error))
+    if (!again.load(folder, &error) || file.exists())
         __builtin_trap();
     return 0;
 }

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
+#include <QDir>
 #include <QString>
 #include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -33,6 +36,25 @@ inline QString asFile(const uint8_t *data, size_t size)
         done += size_t(n);
     }
     return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+// A folder of this process for readers that write files and sync them: in
+// memory (/dev/shm) where there is one, so that a sync costs nothing.
+inline QString scratchFolder(const QString &name)
+{
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    const QString folder = base + QStringLiteral("/quvexa-fuzz-") + QString::number(getpid()) + QLatin1Char('-') + name;
+    static QStringList made;
+    if (!made.contains(folder)) {
+        if (made.isEmpty())
+            std::atexit([] {
+                for (const QString &path : qAsConst(made))
+                    QDir(path).removeRecursively();
+            });
+        made << folder;
+    }
+    QDir().mkpath(folder);
+    return folder;
 }
 
 // Readers print notes through qDebug; a fuzz run wants none of them.

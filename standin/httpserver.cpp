@@ -96,6 +96,7 @@ void HttpServer::serve(QTcpSocket *socket)
 {
     m_requests.insert(socket, {});
     auto *idle = new QTimer(socket);
+    idle->setObjectName(QStringLiteral("idle"));
     idle->setSingleShot(true);
     connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
     idle->start(kIdleMs);
@@ -201,7 +202,7 @@ HttpServer::Reply HttpServer::registration(QTcpSocket *socket, const HttpRequest
     AccountCommands::PasswordWork work =
         m_commands.beginRegistration(user, AccountStore::digestOfPassword(password), clientKeyOf(email));
     m_limits.setUse(socket, ConnectionLimits::Use::Working);
-    if (QTimer *idle = socket->findChild<QTimer *>())
+    if (QTimer *idle = socket->findChild<QTimer *>(QStringLiteral("idle")))
         idle->stop();
     auto *watcher = new QFutureWatcher<AccountCommands::PasswordWork>(socket);
     const QString started = *logText;
