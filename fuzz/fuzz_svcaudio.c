@@ -1,5 +1,5 @@
 /* The library's side of a recognition job: its request and a small audio
-   file go out on one end of a socket pair, the input comes back as the
+   file go out on one end of a socket pair, the input comes back on it as the
    service's acknowledgement, progress packets and result. */
 #define _GNU_SOURCE
 #include <stdint.h>
@@ -10,10 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "replysocket.h"
 #include "svcinternal.h"
 
-/* More than a socket buffer surely holds would block the write. */
-#define MAX_INPUT (64 * 1024)
 #define AUDIO_SIZE 3000
 
 static void count_progress(ProgressRecord *record)
@@ -44,20 +43,9 @@ static const char *audio_path(void)
 int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const char *audio = audio_path();
-    if (size > MAX_INPUT || !audio)
-        return 0;
     int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
+    if (!audio || reply_socket(data, size, fds) != 0)
         return 0;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = send(fds[1], data + done, size - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        done += (size_t)n;
-    }
-    /* The replies end here; what the library sends still has room. */
-    shutdown(fds[1], SHUT_WR);
 
     int reports = 0;
     ProgressRecord record = { NULL, &reports };
