@@ -577,7 +577,8 @@ void TestStandin::killedWhileWritingKeepsAccounts()
     const QString host = victim.host();
     const quint16 port = victim.servicePort();
     std::atomic<bool> stop{false};
-    QList<QByteArray> answered;
+    std::atomic<int> answeredCount{0};
+    QList<QByteArray> answered;  // the writer's until it has ended
     std::thread writer([&] {
         StandinClient client(host, port);
         for (int i = 0; i < 5000 && !stop.load(); ++i) {
@@ -586,15 +587,19 @@ void TestStandin::killedWhileWritingKeepsAccounts()
                 1, StandinClient::json({{"username", name}, {"password", StandinClient::digest("pw")}}));
             if (!reply.ok)
                 break;
-            if (reply.status == 0)
+            if (reply.status == 0) {
                 answered << name;
+                ++answeredCount;
+            }
         }
     });
-    QTest::qWait(1500);
+    // Killed while registrations go on, once a few have been answered.
+    for (int wait = 0; wait < 600 && answeredCount.load() < 5; ++wait)
+        QThread::msleep(100);
     victim.kill();
     stop = true;
     writer.join();
-    QVERIFY2(answered.size() >= 3, qPrintable(QString::number(answered.size())));
+    QVERIFY2(answered.size() >= 5, qPrintable(QString::number(answered.size())));
 
     QVERIFY2(victim.start(), qPrintable(victim.errorString()));
     StandinClient client(victim.host(), victim.servicePort());
