@@ -37,7 +37,7 @@ public:
     static int defaultTotal();
     static constexpr int DefaultPerAddress = 64;
     static constexpr int QuietMs = 1000;
-    static constexpr int WaitMs = 30 * 1000;
+    static constexpr int WaitMs = 120 * 1000;
 
     // Qt listens with a backlog of 50; a crowd connecting at once needs the
     // system's own limit, or its connections are dropped and retried late.
