@@ -6,7 +6,6 @@
 #include "platformpaths.h"
 #include "wavfile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -102,13 +101,16 @@ int prepareAudio(const QString &source, const QString &destination, PrepareContr
                             : runFfmpeg(extract, control, 0, Steps) && runFfmpeg(resample, control, 1, Steps);
     QFile::remove(raw);  // the largest file, not needed any more
     if (ok) {
+        // Made whole in the job folder first: a killed run never leaves half
+        // a WAV where a later one would take it for a prepared one.
+        const QString louder = job + QStringLiteral("/gain.wav");
         float gain = 0;
         if (measureNormalizeGain(raw1, &gain))
-            ok = runFfmpeg(gainArguments(raw1, destination, gain), control, 2, Steps);
+            ok = runFfmpeg(gainArguments(raw1, louder, gain), control, 2, Steps) && QFile::rename(louder, destination);
         else
             ok = QFile::rename(raw1, destination);
     }
-    QDir(job).removeRecursively();
+    removeJobFolder(job);
     if (!ok || !QFileInfo::exists(destination)) {
         QFile::remove(destination);
         return -1;

@@ -1,10 +1,10 @@
 #include "ffmpegrun.h"
 
+#include "childprocess.h"
 #include "ffmpegfailure.h"
 #include "platformpaths.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -131,7 +131,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    ChildProcess m_process;
     QByteArray m_log;
     FfmpegProgress m_progress;
 };

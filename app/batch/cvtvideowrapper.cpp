@@ -2,9 +2,11 @@
 
 #include "batchqueue.h"
 #include "burnsubtitle.h"
+#include "childprocess.h"
 #include "convertarguments.h"
 #include "ffmpegfailure.h"
 #include "platformpaths.h"
+#include "runrecord.h"
 #include "signalproxy.h"
 #include "videoprobe.h"
 
@@ -77,7 +79,7 @@ CvtVideoWrapper *CvtVideoWrapper::instance()
 }
 
 CvtVideoWrapper::CvtVideoWrapper()
-    : m_process(new QProcess(this))
+    : m_process(new ChildProcess(this))
 {
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_process, SIGNAL(readyReadStandardOutput()), this, SLOT(slot_readResult()));
@@ -118,6 +120,7 @@ bool CvtVideoWrapper::start(const QString &source, const QStringList &arguments,
     m_running = true;
     m_output = conversionOutputPath(arguments);
     m_partial = m_output.isEmpty() ? QString() : freePartialPath(m_output);
+    runRecord().add(m_partial);
     batchQueue().conversionStarted(id);
     m_process->start(ffmpegProgram(), m_partial.isEmpty() ? arguments : withOutputPath(arguments, m_partial),
                      QIODevice::ReadWrite);
@@ -162,6 +165,7 @@ void CvtVideoWrapper::removePartialOutput()
 {
     if (!m_partial.isEmpty())
         QFile::remove(m_partial);
+    runRecord().drop(m_partial);
     m_partial.clear();
 }
 
@@ -271,8 +275,10 @@ QString CvtVideoWrapper::keepPartialOutput()
         return reason.isEmpty() ? QString::fromUtf8(kAbnormalEnd) : reason;
     }
     const QString error = moveIntoPlace(m_partial, m_output);
-    if (error.isEmpty())
+    if (error.isEmpty()) {
+        runRecord().drop(m_partial);
         m_partial.clear();
+    }
     return error;
 }
 

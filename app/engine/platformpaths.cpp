@@ -1,5 +1,7 @@
 #include "platformpaths.h"
 
+#include "runrecord.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -141,7 +143,16 @@ QString createJobFolder(const QString &parent)
     if (!dir.isValid())
         return QString();
     dir.setAutoRemove(false);
+    runRecord().add(dir.path());
     return dir.path();
+}
+
+void removeJobFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    QDir(path).removeRecursively();
+    runRecord().drop(path);
 }
 
 static QString findProgram(const char *envName, const QString &name)

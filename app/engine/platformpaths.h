@@ -27,8 +27,10 @@ struct WorkFolderCheck
 // symbolic link in the folder's place, a folder of another user.
 WorkFolderCheck prepareWorkFolder(const QString &baseName);
 
-// A fresh private subfolder of parent for one job's work files; empty on failure.
+// A fresh private subfolder of parent for one job's work files, listed in
+// the run's record until removeJobFolder; empty on failure.
 QString createJobFolder(const QString &parent);
+void removeJobFolder(const QString &path);
 
 // ffmpeg: QUVEXA_FFMPEG, then beside the executable, then PATH; empty when none.
 QString ffmpegProgram();

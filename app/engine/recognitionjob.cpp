@@ -14,7 +14,6 @@
 
 #include "quvexasvc.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <climits>
@@ -177,8 +176,7 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
     if (wav.isEmpty())
         wav = wavForMedia(mediaPath, g_tempWavFolder, false, &control);
     if (control.cancelled()) {
-        if (!jobFolder.isEmpty())
-            QDir(jobFolder).removeRecursively();
+        removeJobFolder(jobFolder);
         return kSrtJobStopped;
     }
     if (wav.isEmpty())
@@ -219,8 +217,7 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
         subtitle_end(context);
     }
     std::free(finger);
-    if (!jobFolder.isEmpty())
-        QDir(jobFolder).removeRecursively();
+    removeJobFolder(jobFolder);
     if (code != 0)
         return code;
 

@@ -4,6 +4,7 @@
 #include "cotentwidget.h"
 #include "platformpaths.h"
 #include "qttranslations.h"
+#include "runrecord.h"
 #include "settings.h"
 #include "startrefusal.h"
 #include "workerthreads.h"
@@ -74,6 +75,8 @@ int runQuvexa(QApplication &app, const StartHooks &hooks)
                      QStringLiteral("工作文件夹“%1”曾对其他用户开放，已改为仅本人可用（0700）。")
                          .arg(work.path).toUtf8().constData());
     g_tempWavFolder = work.path;
+    // Also removes what an earlier run that was killed left behind.
+    runRecord().open(work.path);
 
     g_dataRootPath = dataRootFolder();
     QDir().mkpath(g_dataRootPath + QStringLiteral("/Quvexa"));
@@ -95,5 +98,6 @@ int runQuvexa(QApplication &app, const StartHooks &hooks)
         std::_Exit(result);
     }
     delete window;
+    runRecord().finish();
     return result;
 }

@@ -284,9 +284,10 @@ private slots:
         QCOMPARE(extract.mid(0, 6), extractAudioArguments(source, raw));
         if (ran.contains("resample"))
             QCOMPARE(call("resample"), resampleArguments(raw, raw1) + QStringList{"pipe no"});
+        // Made in the job folder, then moved into place whole.
         if (ran.contains("gain"))
             QCOMPARE(call("gain"), QStringList({"-y", "-i", raw1, "-filter_complex", "volume=volume=3.28",
-                                                destination, "pipe no"}));
+                                                raw.chopped(7) + "gain.wav", "pipe no"}));
         if (made)
             QCOMPARE(readFileBytes(destination), readFileBytes(fixture));
     }
