@@ -19,6 +19,7 @@
 #include "showinfolder.h"
 #include "signalproxy.h"
 #include "tablemodel.h"
+#include "tasksquitquestion.h"
 #include "userdialogs.h"
 
 #include <QDir>
@@ -164,6 +165,25 @@ void BatchAutoalignWidget::setShowInFolder(ShowInFolder show)
 bool BatchAutoalignWidget::isBusy() const
 {
     return m_checkingSession || m_batchThread->isRunning() || batchQueue().running(BatchQueue::Kind::Media) >= 0;
+}
+
+bool BatchAutoalignWidget::askToQuit()
+{
+    TasksAtQuit tasks;
+    tasks.alignmentRunning = isBusy();
+    tasks.audioSent = m_batchThread->isRunning() && m_batchThread->audioSent();
+    tasks.conversionRunning = CvtVideoWrapper::instance()->isRunning();
+    for (int key : batchQueue().allKeys())
+        tasks.waiting += batchQueue().state(key) == BatchQueue::State::Waiting;
+    const QString text = tasksQuitQuestion(tasks);
+    if (text.isEmpty())
+        return true;
+    Question quit = Question::confirm(text);
+    quit.size = QSize(562, 190);
+    quit.okText = QStringLiteral("退出并停止处理");
+    quit.cancelText = QStringLiteral("继续处理");
+    quit.buttonSize = QSize(118, 31);
+    return userDialogs().ask(this, quit) == Reply::Ok;
 }
 
 void BatchAutoalignWidget::slot_ClickaddMediaButton()

@@ -46,6 +46,9 @@ public:
     InfoTipWidget *tipWidget() const { return m_tipWidget; }
     // A media row is running, or its thread is still writing its files.
     bool isBusy() const;
+    // While a row runs, asks whether to quit all the same, saying what is
+    // lost; true when the program may end.
+    bool askToQuit();
 
 public slots:
     void slot_clickStartButton();

@@ -25,6 +25,11 @@ TaskManageWidget::~TaskManageWidget()
     delete ui;
 }
 
+bool TaskManageWidget::askToQuit()
+{
+    return ui->widget->askToQuit();
+}
+
 void TaskManageWidget::slot_Maxnormal(bool)
 {
     QWidget *window = parentWidget() ? parentWidget() : this;

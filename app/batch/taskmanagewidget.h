@@ -15,6 +15,8 @@ public:
     ~TaskManageWidget() override;
 
     bool isMaximised() const { return m_maximised; }
+    // Before the program quits: asks while a row runs; true when it may end.
+    bool askToQuit();
 
 public slots:
     void slot_Maxnormal(bool b);

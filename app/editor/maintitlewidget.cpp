@@ -12,7 +12,6 @@
 #include "srtsavewidget.h"
 #include "titlebarbutton.h"
 #include "userdialogs.h"
-#include "workerthreads.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -245,10 +244,12 @@ void MainTitleWidget::slot_clickRepressButton()
     emit g_signalProxy->signal_clickTab(PageConvert, 1);
 }
 
-bool MainTitleWidget::closePage()
+bool MainTitleWidget::closePage(bool audioSent)
 {
     if (g_taskRunning) {
-        Question stopJob = Question::confirm(QStringLiteral("当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?"));
+        Question stopJob = Question::confirm(
+            audioSent ? QStringLiteral("当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?")
+                      : QStringLiteral("当前任务正在准备音频，尚未上传，不会扣费。确认要关闭窗口并取消该任务吗?"));
         stopJob.okText = QStringLiteral("关闭并停止处理");
         stopJob.cancelText = QStringLiteral("继续处理");
         stopJob.buttonSize = QSize(118, 31);
@@ -265,8 +266,8 @@ bool MainTitleWidget::closePage()
 
 void MainTitleWidget::slot_clickCloseButton()
 {
-    if (closePage())
-        quitApplication();
+    // The main window asks what every page's close asks.
+    window()->close();
 }
 
 void MainTitleWidget::slot_clickLoginButton()

@@ -25,7 +25,8 @@ public:
     bool saveProject();
 
     // The close questions and their effects; true when the program may end.
-    bool closePage();
+    // audioSent: the running job began to send its audio, and is charged.
+    bool closePage(bool audioSent);
     // After the dialog: remembers the folder, checks the name, announces it.
     void openMediaFile(const QString &path);
     void openTextFile(const QString &path);

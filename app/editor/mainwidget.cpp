@@ -16,6 +16,7 @@
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtprogresswidget.h"
+#include "srtthread.h"
 #include "userdialogs.h"
 #include "videowidget.h"
 #include "waveloader.h"
@@ -115,8 +116,10 @@ void MainWidget::followWaveLoader()
     WaveLoader *loader = m_contentWidget->audioWaveWidget()->waveLoader();
     connect(loader, &WaveLoader::started, this, [this] {
         m_preparingWave = true;
-        if (!g_taskRunning)
+        if (!g_taskRunning) {
             m_progressWidget->setProgressValue(0);
+            m_closeButton->show();  // stops the preparation
+        }
         updateLoadingLayer();
     });
     connect(loader, &WaveLoader::progress, this, [this](int percent) {
@@ -308,8 +311,17 @@ void MainWidget::slot_noticeGenerateSrtError()
     m_closeButton->show();
 }
 
+bool MainWidget::closePage()
+{
+    return m_titleWidget->closePage(m_progressWidget->srtThread()->audioSent());
+}
+
 void MainWidget::slot_closeLightBox()
 {
+    // The waveform's preparation goes with its layer, ffmpeg too, so that no
+    // later job waits behind it.
+    if (m_preparingWave)
+        m_contentWidget->audioWaveWidget()->waveLoader()->cancel();
     m_lightBox->hide();
     m_bottomTool->show();
     g_taskRunning = false;

@@ -38,6 +38,10 @@ public:
     QToolButton *lightBoxCloseButton() const { return m_closeButton; }
     bool isMaximised() const { return m_maximised; }
 
+    // The title bar's close questions, told whether the job is charged;
+    // true when the program may end.
+    bool closePage();
+
     // The list holds an entry that starts at one whole second or later.
     static bool hasTimedStart();
 

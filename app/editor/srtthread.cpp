@@ -28,6 +28,7 @@ bool SrtThread::startJob(const SrtJobInput &input)
     m_entries.clear();
     m_wavPath.clear();
     m_result = 0;
+    m_audioSent = false;
     start(QThread::InheritPriority);
     return true;
 }
@@ -51,6 +52,8 @@ QString SrtThread::errorText(int code)
 
 void SrtThread::noticeStage(SrtProgressInfo *info)
 {
+    if (info->stage >= 1)
+        m_audioSent = true;
     emit signal_noticeProgress(info->pos, info->total, stageText(info->stage));
 }
 

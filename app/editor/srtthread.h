@@ -6,6 +6,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 // Runs one cloud job at a time into a list of its own. The GUI thread takes
 // the result with takeEntries() once the thread has finished.
 class SrtThread : public QThread
@@ -25,6 +27,8 @@ public:
     int result() const { return m_result; }
     SrtEntryList takeEntries();
     QString wavPath() const { return m_wavPath; }
+    // The last job began to send its audio (the service charges from there on).
+    bool audioSent() const { return m_audioSent; }
 
     static QString stageText(int stage);
     static QString errorText(int code);
@@ -42,6 +46,7 @@ private:
     SrtEntryList m_entries;
     QString m_wavPath;
     int m_result = 0;
+    std::atomic_bool m_audioSent{false};
 };
 
 // Handed to the job driver with the running SrtThread as owner.

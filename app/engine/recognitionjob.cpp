@@ -208,6 +208,13 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
     if (!context) {
         code = failureCode();
     } else {
+        // The upload stage begins with the request, before its first block
+        // is through: from here on the service may charge.
+        SrtProgressInfo sending;
+        sending.stage = 1;
+        forwarder.lastStage = 1;
+        forwarder.lastPercent = 0;
+        forwarder.forward(sending);
         char *result = nullptr;
         if (subtitle_audio(context, userBytes.constData(), sessionBytes.constData(), wavBytes.constData(),
                            withScript ? scriptBytes.constData() : nullptr, &info, &result) != 0)

@@ -2,7 +2,6 @@
 #include "ui_cotentwidget.h"
 
 #include "convertvideowidget.h"
-#include "maintitlewidget.h"
 #include "mainwidget.h"
 #include "signalproxy.h"
 #include "subtitleprojectpage.h"
@@ -67,7 +66,8 @@ void CotentWidget::closeEvent(QCloseEvent *event)
 {
     // The window stays as it is: main tears it down after the event loop.
     event->ignore();
-    if (m_mainWidget->titleWidget()->closePage())
+    // The running tasks first: the editor's questions end by stopping its video.
+    if (m_taskManageWidget->askToQuit() && m_mainWidget->closePage())
         quitApplication();
 }
 

@@ -35,8 +35,9 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // A close from the window manager (Alt+F4, a taskbar) asks what the title
-    // bar's close button asks and then ends the program the same way.
+    // Every close ends here: each page's title-bar close, Alt+F4, a taskbar.
+    // It asks about running tasks and the editor's job and document, then
+    // ends the program.
     void closeEvent(QCloseEvent *event) override;
 
 private:

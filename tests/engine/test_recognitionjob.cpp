@@ -261,6 +261,24 @@ private slots:
             QVERIFY(step.stage != 4);
     }
 
+    // The service may charge once it has the request: the upload stage is
+    // reported before the first block of audio is through.
+    void uploadStageComesWithTheRequest()
+    {
+        ScriptedServer server([](Connection &c) { c.readPacket(); });
+        g_servicePort = server.port();
+        SrtEntryList entries;
+        Recorder recorder;
+        recorder.entries = &entries;
+        const int rc = runRecognitionJob(m_media, QString(), QStringLiteral("tok"), QStringLiteral("alice"),
+                                         false, entries, record, &recorder);
+        server.wait();
+        QVERIFY(rc != 0);
+        QCOMPARE(recorder.steps.size(), 1);
+        QCOMPARE(recorder.steps.first().stage, 1);
+        QCOMPARE(recorder.steps.first().pos, 0);
+    }
+
     void closedPortIsAFailureCode()
     {
         int port = 0;

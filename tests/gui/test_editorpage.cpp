@@ -1,5 +1,6 @@
 #include "appstate.h"
 #include "audiowavewidget.h"
+#include "preparedwav.h"
 #include "fakedialogs.h"
 #include "guitestsupport.h"
 #include "infotipwidget.h"
@@ -9,6 +10,7 @@
 #include "qlightboxwidget.h"
 #include "srtfixtures.h"
 #include "videowidget.h"
+#include "waveloader.h"
 #include "windowactivation.h"
 #include "signalproxy.h"
 #include "signalrecorder.h"
@@ -16,10 +18,12 @@
 #include "srtprogresswidget.h"
 #include "srtthread.h"
 #include "testenv.h"
+#include "testmedia.h"
 #include "xmloperate.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -61,6 +65,7 @@ private slots:
     void jobGates();
     void failedJobWaitsForCloseButton();
     void projectLoadingLayer();
+    void waveLayerCloseStopsHungFfmpeg();
     void closeQuestions_data();
     void closeQuestions();
     void exportNeedsTimedLines_data();
@@ -225,6 +230,44 @@ void TestEditorPage::projectLoadingLayer()
     QCOMPARE(page.bottomToolWidget()->isVisible(), toolVisible);
 }
 
+// ffmpeg stuck on a source that never ends: the loading layer's close stops
+// it, and the next job's audio preparation does not wait behind it.
+void TestEditorPage::waveLayerCloseStopsHungFfmpeg()
+{
+    QTemporaryDir dir;
+    const QString media = dir.filePath(QStringLiteral("talk.mkv"));
+    QVERIFY(makeToneBurstMedia(media, 1));
+    MainWidget page(nullptr);
+    page.show();
+    {
+        WaitingFfmpeg ffmpeg(dir.path());
+        QVERIFY(ffmpeg.isInstalled());
+        emit g_signalProxy->signal_startLoadwavfile(media);
+        QTRY_VERIFY_WITH_TIMEOUT(ffmpeg.isRunning(), 30000);
+        QVERIFY(page.lightBox()->isVisible());
+        QVERIFY(page.lightBoxCloseButton()->isVisible());
+
+        QTest::mouseClick(page.lightBoxCloseButton(), Qt::LeftButton);
+        QVERIFY(!page.lightBox()->isVisible());
+        QVERIFY(!page.contentWidget()->audioWaveWidget()->waveLoader()->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!ffmpeg.isRunning(), 30000);
+    }
+
+    QString prepared;
+    page.progressWidget()->srtThread()->setJobDriver(
+        [&prepared](const SrtJobInput &input, SrtEntryList &, SrtProgressCallback, void *, QString *) {
+            prepared = wavForMedia(input.mediaPath, g_tempWavFolder, false);
+            return prepared.isEmpty() ? -2 : 0;
+        });
+    SignalRecorder finished(page.progressWidget()->srtThread(), &QThread::finished);
+    g_mediaPath = media;
+    emit g_signalProxy->signal_NoticeVoiceRecognition();
+    // The stand-in sleeps a minute: a job queued behind it would still wait.
+    QTRY_VERIFY_WITH_TIMEOUT(finished.size() > 0, 30000);
+    QVERIFY(QFile::exists(prepared));
+    QVERIFY(isWav16kMono(prepared));
+}
+
 void TestEditorPage::closeQuestions_data()
 {
     QTest::addColumn<bool>("running");
@@ -269,7 +312,7 @@ void TestEditorPage::closeQuestions()
     FakeDialogs dialogs;
     dialogs.replies = answers;
 
-    QCOMPARE(bar.closePage(), closes);
+    QCOMPARE(bar.closePage(true), closes);
     QCOMPARE(dialogs.questionTexts(), boxes);
     QCOMPARE(QFile::exists(project), saved);
     QCOMPARE(stop.size(), closes && !media.isEmpty() ? 1 : 0);

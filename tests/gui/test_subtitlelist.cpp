@@ -487,7 +487,8 @@ void TestSubtitleList::windowCloseAsksAndQuits_data()
     QTest::addColumn<bool>("quits");
     QTest::addColumn<bool>("saved");
 
-    const QString stop = QStringLiteral("当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?");
+    // The job flag alone: no audio went out.
+    const QString stop = QStringLiteral("当前任务正在准备音频，尚未上传，不会扣费。确认要关闭窗口并取消该任务吗?");
     const QString save = QStringLiteral("您正在关闭当前工程，请确认在关闭前是否保存？");
     const QString failed = QStringLiteral("工程保存失败，请检查保存位置是否可写！");
     QTest::addRow("start page, nothing loaded") << 1 << false << false << QList<Reply>{} << QString()

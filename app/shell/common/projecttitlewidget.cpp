@@ -2,7 +2,6 @@
 
 #include "appstate.h"
 #include "signalproxy.h"
-#include "workerthreads.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +34,8 @@ ProjectTitleWidget::ProjectTitleWidget(QWidget *parent)
     connect(m_window.minimiseButton(), &QToolButton::clicked, this, &ProjectTitleWidget::slot_showMin);
     connect(m_window.restoreButton(), &QToolButton::clicked, this, &ProjectTitleWidget::showMaxNormal);
     connect(m_window.maximiseButton(), &QToolButton::clicked, this, &ProjectTitleWidget::showMaxNormal);
-    connect(m_window.closeButton(), &QToolButton::clicked, this, [] { quitApplication(); });
+    // The main window asks what every page's close asks.
+    connect(m_window.closeButton(), &QToolButton::clicked, this, [this] { window()->close(); });
     connect(m_account.loginButton(), &QToolButton::clicked, this, &ProjectTitleWidget::slot_clickLoginButton);
     connect(m_account.registerButton(), &QToolButton::clicked, this, &ProjectTitleWidget::slot_clickRegButton);
     connect(m_account.personButton(), &QToolButton::clicked, this, &ProjectTitleWidget::slot_clickPersonCenterButton);
