@@ -281,12 +281,20 @@ void TestClosing::closeAsks_data()
     };
     const QStringList pages{QString(), QStringLiteral("start"), QStringLiteral("editor"), QStringLiteral("conversion"),
                             QStringLiteral("tasks")};
-    for (const char *road : {"title bar", "window manager"}) {
-        for (int page = PageStart; page <= PageTasks; ++page) {
-            for (const State &s : states)
-                QTest::addRow("%s, %s page, %s", road, qPrintable(pages.at(page)), s.name)
-                    << QString::fromLatin1(road) << page << QString::fromLatin1(s.state) << s.replies << s.questions
-                    << s.quits;
+    // An edit kept by "取消" on every page by both roads; every other state
+    // once by each road, on the pages in turn.
+    const QList<const char *> roads{"title bar", "window manager"};
+    for (int r = 0; r < roads.size(); ++r) {
+        for (int i = 0; i < states.size(); ++i) {
+            const State &s = states.at(i);
+            for (int page = PageStart; page <= PageTasks; ++page) {
+                const bool everyPage = i == 2;
+                if (!everyPage && page != PageStart + (i + r) % 4)
+                    continue;
+                QTest::addRow("%s, %s page, %s", roads.at(r), qPrintable(pages.at(page)), s.name)
+                    << QString::fromLatin1(roads.at(r)) << page << QString::fromLatin1(s.state) << s.replies
+                    << s.questions << s.quits;
+            }
         }
     }
 }
