@@ -31,6 +31,7 @@
 #include "realisticsubrip.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 #include "srtlistwidget.h"
 #include "srtsavewidget.h"
 #include "timedrun.h"
@@ -270,11 +271,9 @@ SrtEntryList evenLines(int count, double seconds)
 
 void replaceLines(const SrtEntryList &lines)
 {
-    {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries = lines;
-    }
-    announceSrtListReplaced();
+    DocumentContent content;
+    content.lines = lines;
+    subtitleDocument().replace(std::move(content), SubtitleDocument::Saved::Yes);
     QApplication::processEvents();
 }
 

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 #include "subtitleformats.h"
 #include "writebacktarget.h"
 
@@ -66,20 +67,13 @@ bool AutoSaveThread::readyToSave()
 
 void AutoSaveThread::saveOnce()
 {
-    SrtEntryList entries;
-    WriteBackTarget target;
-    quint64 revision = 0;
-    {
-        QMutexLocker locker(&g_srtEntriesMutex);
-        entries = g_srtEntries;
-        target = g_writeBackTarget;
-        revision = srtListRevision();
-    }
+    SubtitleDocument::WriteBackWork work = subtitleDocument().writeBackWork();
+    const WriteBackTarget &target = work.target;
     // An emptied list is not written: it would blank the user's file.
-    if (entries.isEmpty())
+    if (work.lines.isEmpty())
         return;
     const QString name = QFileInfo(target.path).fileName();
-    switch (nextWriteBackStep(target, revision, fileStampOf(target.path))) {
+    switch (nextWriteBackStep(target, work.revision, fileStampOf(target.path))) {
     case WriteBackStep::Nothing:
         return;
     case WriteBackStep::ChangedOnDisk:
@@ -88,34 +82,25 @@ void AutoSaveThread::saveOnce()
     case WriteBackStep::Write:
         break;
     }
-    const int row = firstEntryNotHeld(entries, target.codecName);
+    const int row = firstEntryNotHeld(work.lines, target.codecName);
     if (row >= 0) {
         sayOnce(target, QStringLiteral("第%1行含有%2编码无法保存的字符，自动保存已跳过字幕文件“%3”。")
                             .arg(row + 1)
                             .arg(QString::fromLatin1(target.codecName), name));
         return;
     }
-    if (!exportSrtFile(entries, target.path, target.codecName)) {
+    if (!writeBackFile(work.lines, target)) {
         sayOnce(target, QStringLiteral("字幕文件“%1”自动保存失败，文件保持原样，请检查保存位置是否可写！").arg(name));
         return;
     }
-    QMutexLocker locker(&g_srtEntriesMutex);
-    if (g_writeBackTarget.id == target.id) {
-        g_writeBackTarget.revision = revision;
-        g_writeBackTarget.stamp = fileStampOf(target.path);
-    }
+    subtitleDocument().noteWrittenBack(target.id, work.revision, fileStampOf(target.path));
 }
 
 // Each opened file's problem is shown once, not every period.
 void AutoSaveThread::sayOnce(const WriteBackTarget &target, const QString &text)
 {
-    {
-        QMutexLocker locker(&g_srtEntriesMutex);
-        if (g_writeBackTarget.id != target.id || g_writeBackTarget.problemSaid)
-            return;
-        g_writeBackTarget.problemSaid = true;
-    }
-    emit signal_writeBackProblem(text);
+    if (subtitleDocument().claimProblemNotice(target.id))
+        emit signal_writeBackProblem(text);
 }
 
 void AutoSaveThread::run()

@@ -12,8 +12,8 @@ struct WriteBackTarget;
 // (120 s) while a list is loaded and the media file has been played, and only
 // while the list is that file's lines as the user edits them and changed
 // since it was read or last written (g_writeBackTarget). It takes a copy of
-// the list and the target under g_srtEntriesMutex and writes outside the
-// lock. A stop request ends any wait at once.
+// the list and the target from SubtitleDocument in one locked step and writes
+// outside the lock. A stop request ends any wait at once.
 class AutoSaveThread : public QThread
 {
     Q_OBJECT

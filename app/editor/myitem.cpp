@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "localcodec.h"
 #include "signalproxy.h"
+#include "subtitledocument.h"
 #include "waveaxis.h"
 
 #include <QCursor>
@@ -278,14 +279,14 @@ double MyItem::rightLimit(bool *nextIsBlock) const
 
 void MyItem::writeBack()
 {
-    {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        if (!isCurrent() || m_index < 0 || m_index >= g_srtEntries.size())
-            return;
-        SrtEntry entry = g_srtEntries.at(m_index);
-        toEntry(entry);
-        g_srtEntries[m_index] = entry;
-        markSrtListChanged();
-    }
+    if (!isCurrent() || m_index < 0 || m_index >= g_srtEntries.size())
+        return;
+    SrtEntry entry = g_srtEntries.at(m_index);
+    toEntry(entry);
+    const int index = m_index;
+    subtitleDocument().edit([index, &entry](SrtEntryList &lines) {
+        lines[index] = entry;
+        return true;
+    });
     emit g_signalProxy->signal_noticeUpdateSrtlistWidgetItem(m_index);
 }

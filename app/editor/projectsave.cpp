@@ -5,6 +5,7 @@
 #include "projectliststore.h"
 #include "settings.h"
 #include "signalproxy.h"
+#include "subtitledocument.h"
 #include "userdialogs.h"
 #include "xmloperate.h"
 
@@ -24,6 +25,18 @@ void listProject(const QString &path)
 }
 
 } // namespace
+
+QVector<SubtitleLine> documentProjectLines()
+{
+    QVector<SubtitleLine> lines;
+    lines.reserve(g_srtEntries.size());
+    for (const SrtEntry &entry : qAsConst(g_srtEntries)) {
+        SubtitleLine line = stdEntryToQtEntry2(entry);
+        line.tagcolor = entry.tagColor;
+        lines.append(line);
+    }
+    return lines;
+}
 
 bool saveOpenProject(QWidget *parent)
 {
@@ -47,12 +60,14 @@ bool saveOpenProject(QWidget *parent)
     g_projectSetting.ExportSrtFilePath = g_exportSrtPath;
     g_projectSetting.WavFilePath = g_wavPath;
     emit g_signalProxy->signal_storePlayerState();
-    if (!XmlOperate().WriteProjectSetting(path, g_projectSetting)) {
+    _ProjectSetting project = g_projectSetting;
+    project.SrtListData = documentProjectLines();
+    if (!XmlOperate().WriteProjectSetting(path, project)) {
         userDialogs().notice(QStringLiteral("工程保存失败，请检查保存位置是否可写！"), parent);
         return false;
     }
     g_currentProjectPath = path;
-    markSrtListSaved();
+    subtitleDocument().markSaved();
     listProject(path);
     return true;
 }
@@ -73,5 +88,5 @@ bool askToSaveOpenProject(QWidget *parent)
 
 bool hasUnsavedList()
 {
-    return !g_mediaPath.isEmpty() && isSrtListChangedSinceSaved();
+    return !g_mediaPath.isEmpty() && subtitleDocument().isChangedSinceSaved();
 }

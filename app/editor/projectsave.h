@@ -1,6 +1,13 @@
 #pragma once
 
+#include "srtentry.h"
+
+#include <QVector>
+
 class QWidget;
+
+// The open document's lines as a project file holds them.
+QVector<SubtitleLine> documentProjectLines();
 
 // Writes the open project (list, media, paths, player state) to its file,
 // asking for a path when it has none; a failure is said to the user. True

@@ -6,9 +6,9 @@
 #include "rowcommands.h"
 #include "appstate.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 
 SplitTimeWidget::SplitTimeWidget(QWidget *parent)
     : QWidget(parent)
@@ -73,15 +73,12 @@ void SplitTimeWidget::slot_clickSplitButton()
         hide();
         return;
     }
-    bool split = false;
-    {
-        QMutexLocker locker(&g_srtEntriesMutex);
-        const SrtTime at = splitTime(g_srtEntries.at(m_row), value);
-        split = splitEntryAt(g_srtEntries, m_row, at, toLocalText(ui->label_Prewhalf->text()),
-                             toLocalText(ui->label_Nexthalf->text()));
-        if (split)
-            markSrtListChanged();
-    }
+    const int row = m_row;
+    const SrtTime at = splitTime(g_srtEntries.at(row), value);
+    const QByteArray first = toLocalText(ui->label_Prewhalf->text());
+    const QByteArray second = toLocalText(ui->label_Nexthalf->text());
+    const bool split = subtitleDocument().edit(
+        [&](SrtEntryList &lines) { return splitEntryAt(lines, row, at, first, second); });
     if (split)
         emit signal_noticeUpdate();
     hide();

@@ -15,19 +15,17 @@
 #include "splittimewidget.h"
 #include "srtentry.h"
 #include "srtpopwidget.h"
+#include "subtitledocument.h"
 #include "subtitleformats.h"
 #include "textencoding.h"
 #include "userdialogs.h"
-#include "writebacktarget.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
@@ -178,39 +176,6 @@ QString entryText(const QByteArray &local)
         return QString::fromLatin1(local);
     static QTextCodec::ConverterState state;
     return localCodec()->toUnicode(local.constData(), local.size(), &state);
-}
-
-struct OpenedText
-{
-    QString path;  // the file read: the user's, or its copy in the local code page
-    int encoding = ConversionFailed;
-    SrtEntryList entries;
-    bool tooLong = false;
-};
-
-// A long file takes longer to convert and read than a frame lasts: it is
-// read on a thread of its own while the window keeps painting and its timers
-// run. Input waits until the file is in, so nothing the user does meets a
-// half-opened file.
-OpenedText readTextFile(const QString &file, bool subRip)
-{
-    OpenedText opened;
-    opened.path = file;
-    QThread *reader = QThread::create([&opened, subRip] {
-        QByteArray text;
-        opened.encoding = copyToTempFolder(opened.path, &text);
-        if (subRip)
-            parseSubRipText(text, opened.entries);
-        else
-            opened.tooLong = loadTextLines(opened.path, opened.entries);
-    });
-    QEventLoop loop;
-    QObject::connect(reader, &QThread::finished, &loop, &QEventLoop::quit);
-    reader->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    reader->wait();
-    delete reader;
-    return opened;
 }
 
 } // namespace
@@ -423,8 +388,6 @@ void SrtListWidget::slot_loadSrtData()
 {
     if (g_srtEntries.isEmpty())
         return;
-    QVector<SubtitleLine> &lines = g_projectSetting.SrtListData;
-    lines.clear();
     showTable();
     QTableWidget *table = ui->tableWidget;
     disconnectEdits();
@@ -432,9 +395,6 @@ void SrtListWidget::slot_loadSrtData()
     table->setRowCount(0);
     table->clearContents();
     const int count = g_srtEntries.size();
-    lines.reserve(count);
-    for (const SrtEntry &entry : qAsConst(g_srtEntries))
-        lines.append(rowTexts(entry));
     m_overlapMarked = false;
     table->setRowCount(count);
     showRowsInView();
@@ -452,7 +412,6 @@ void SrtListWidget::showReplacedList()
     disconnectEdits();
     ui->tableWidget->setRowCount(0);
     connectEdits();
-    g_projectSetting.SrtListData.clear();
     slot_loadSrtData();
     checkOverlap(g_overlapPairs);
     // With fewer than two lines the scan leaves the count alone.
@@ -471,12 +430,6 @@ void SrtListWidget::slot_noticeUpdateSrtlistWidgetItem(int i)
         return;
     disconnectEdits();
     const SubtitleLine text = rowTexts(g_srtEntries.at(i));
-    if (i < g_projectSetting.SrtListData.size()) {
-        SubtitleLine &line = g_projectSetting.SrtListData[i];
-        line.begintime = text.begintime;
-        line.endtime = text.endtime;
-        line.text = text.text;
-    }
     setRowCells(i, text, false);
     if (i == m_highlightRow)
         tintCell(i, kTextColumn, true);
@@ -500,22 +453,15 @@ void SrtListWidget::slot_itemChanged(QTableWidgetItem *item)
         const QTableWidgetItem *cell = table->item(row, column);
         cells[column] = cell ? cell->text().trimmed() : entryCells[column];
     }
-    {
-        QMutexLocker locker(&g_srtEntriesMutex);
-        SrtEntry entry = g_srtEntries.at(row);
-        entry.index = cells[0].toInt();
-        entry.start = stringToTime(cells[1]);
-        entry.end = stringToTime(cells[2]);
-        entry.text = toLocalText(cells[3]);
-        g_srtEntries[row] = entry;
-        markSrtListChanged();
-    }
-    if (row < g_projectSetting.SrtListData.size()) {
-        SubtitleLine &line = g_projectSetting.SrtListData[row];
-        line.begintime = cells[1];
-        line.endtime = cells[2];
-        line.text = cells[3];
-    }
+    SrtEntry entry = g_srtEntries.at(row);
+    entry.index = cells[0].toInt();
+    entry.start = stringToTime(cells[1]);
+    entry.end = stringToTime(cells[2]);
+    entry.text = toLocalText(cells[3]);
+    subtitleDocument().edit([row, &entry](SrtEntryList &lines) {
+        lines[row] = entry;
+        return true;
+    });
     checkOverlap(g_overlapPairs);
     emit g_signalProxy->signal_noticeUpdateWaveItem(row);
 }
@@ -523,10 +469,11 @@ void SrtListWidget::slot_itemChanged(QTableWidgetItem *item)
 void SrtListWidget::checkOverlap(QVector<QPair<int, int>> &pairs)
 {
     bool scanned = false;
-    {
-        QMutexLocker locker(&g_srtEntriesMutex);
-        scanned = ::checkOverlap(g_srtEntries, pairs);
-    }
+    // The overlap marks are no edit of the lines.
+    subtitleDocument().edit([&](SrtEntryList &lines) {
+        scanned = ::checkOverlap(lines, pairs);
+        return false;
+    });
     if (!scanned)
         return;
     ui->label_ConflitNum->setText(QString::number(pairs.size()));
@@ -545,18 +492,18 @@ void SrtListWidget::checkOverlap(QVector<QPair<int, int>> &pairs)
 
 void SrtListWidget::resolveOverlap(int a, int b, int rule)
 {
-    QMutexLocker locker(&g_srtEntriesMutex);
-    resolveOverlapPair(g_srtEntries, a, b, rule);
-    markSrtListChanged();
+    subtitleDocument().edit([=](SrtEntryList &lines) { return resolveOverlapPair(lines, a, b, rule); });
 }
 
 void SrtListWidget::processOverlap(int rule)
 {
-    {
-        QMutexLocker locker(&g_srtEntriesMutex);
-        resolveOverlapPairs(g_srtEntries, g_overlapPairs, rule);
-        markSrtListChanged();
-    }
+    // Every view rebuilds from the resolved lines.
+    subtitleDocument().edit(
+        [rule](SrtEntryList &lines) {
+            resolveOverlapPairs(lines, g_overlapPairs, rule);
+            return true;
+        },
+        SubtitleDocument::Views::Rebuild);
     g_overlapPairs.clear();
     ui->label_ConflitNum->setText(QStringLiteral("0"));
     m_overlapCursor = -1;
@@ -564,15 +511,15 @@ void SrtListWidget::processOverlap(int rule)
 
 void SrtListWidget::shiftTimes(int startDelta, int endDelta)
 {
-    QMutexLocker locker(&g_srtEntriesMutex);
-    shiftBoundaries(g_srtEntries, -qint64(startDelta), endDelta);
-    markSrtListChanged();
+    subtitleDocument().edit([=](SrtEntryList &lines) {
+        shiftBoundaries(lines, -qint64(startDelta), endDelta);
+        return true;
+    });
 }
 
 void SrtListWidget::slot_NoticeProcessOverlay(int iType)
 {
     processOverlap(iType);
-    announceSrtListReplaced();
 }
 
 void SrtListWidget::slot_NoticeMarginTimeAdjustment(int iStart, int iEndTime, int iType)
@@ -583,7 +530,6 @@ void SrtListWidget::slot_NoticeMarginTimeAdjustment(int iStart, int iEndTime, in
     shiftTimes(iStart == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -iStart, iEndTime);
     checkOverlap(g_overlapPairs);
     processOverlap(iType);
-    announceSrtListReplaced();
 }
 
 void SrtListWidget::slot_clickProcessButton()
@@ -718,48 +664,22 @@ void SrtListWidget::slot_noticePlayState(int iTag, double, double, double)
 
 void SrtListWidget::slot_SelectTxtfile(QString strFile)
 {
-    const QString suffix = QFileInfo(strFile).suffix().toLower();
-    if (suffix != QLatin1String("txt") && suffix != QLatin1String("srt")) {
+    if (!isDocumentFile(strFile)) {
         userDialogs().notice(QStringLiteral("文本格式不支持！"));
         return;
     }
     const int serial = ++m_openSerial;
     const QPointer<SrtListWidget> alive(this);
-    OpenedText opened = readTextFile(strFile, suffix == QLatin1String("srt"));
+    OpenedText opened = readTextFileAside(strFile);
     // Gone, or another file was opened while this one was read.
     if (!alive || serial != m_openSerial)
         return;
-    const QString &path = opened.path;
-    const int encoding = opened.encoding;
-    SrtEntryList &loaded = opened.entries;
-    const bool tooLong = opened.tooLong;
-    if (tooLong)
-        loaded.clear();
-    {
-        QMutexLocker locker(&g_srtEntriesMutex);
-        g_textEncoding = encoding;
-        g_textPath = path;
-        g_srtEntries.swap(loaded);
-        markSrtListChanged();
-    }
-    if (suffix == QLatin1String("txt"))
-        g_scriptLineTooLong = tooLong;
-    if (!tooLong)
-        showTable();
-    announceSrtListReplaced();
-    markSrtListSaved();
-    // An opened subtitle file is written back once edited; a script never.
-    QMutexLocker locker(&g_srtEntriesMutex);
-    if (suffix == QLatin1String("srt") && encoding != ConversionFailed)
-        setWriteBackTarget(path, encoding == AlreadyLocal ? QByteArrayLiteral("GBK") : QByteArrayLiteral("UTF-8"),
-                           srtListRevision());
-    else
-        clearWriteBackTarget();
+    subtitleDocument().open(std::move(opened), SubtitleDocument::OpenedFor::Editing);
 }
 
 void SrtListWidget::slot_noticeUpdate()
 {
-    announceSrtListReplaced();
+    subtitleDocument().announceRowsChanged();
 }
 
 void SrtListWidget::slot_timerout()
@@ -794,13 +714,9 @@ void SrtListWidget::slot_noticeColorTag(int iRow, QColor color)
 {
     if (!hasEntryRow(iRow))
         return;
-    {
-        QMutexLocker locker(&g_srtEntriesMutex);
-        if (g_srtEntries.at(iRow).tagColor != color && setEntryColor(g_srtEntries, iRow, color))
-            markSrtListChanged();
-    }
-    if (iRow < g_projectSetting.SrtListData.size())
-        g_projectSetting.SrtListData[iRow].tagcolor = color;
+    subtitleDocument().edit([=](SrtEntryList &lines) {
+        return lines.at(iRow).tagColor != color && setEntryColor(lines, iRow, color);
+    });
     // Runs the edit path of the row, as any change of its cells does.
     if (QTableWidgetItem *item = ui->tableWidget->item(iRow, kTextColumn))
         item->setForeground(QBrush(color));
@@ -816,22 +732,19 @@ void SrtListWidget::slot_noticeCommand(int iRow, QString str)
         m_splitWidget->show();
         return;
     }
-    bool changed = false;
-    {
-        QMutexLocker locker(&g_srtEntriesMutex);
-        if (str == QLatin1String("mergeprev"))
-            changed = mergeWithNext(g_srtEntries, iRow - 1);
-        else if (str == QLatin1String("mergenext"))
-            changed = mergeWithNext(g_srtEntries, iRow);
-        else if (str == QLatin1String("delete"))
-            changed = removeEntry(g_srtEntries, iRow);
-        else if (str == QLatin1String("insertlinebefore"))
-            changed = insertEntryBefore(g_srtEntries, iRow);
-        else if (str == QLatin1String("insertlineafter"))
-            changed = insertEntryAfter(g_srtEntries, iRow);
-        if (changed)
-            markSrtListChanged();
-    }
-    if (changed)
-        announceSrtListReplaced();
+    subtitleDocument().edit(
+        [iRow, &str](SrtEntryList &lines) {
+            if (str == QLatin1String("mergeprev"))
+                return mergeWithNext(lines, iRow - 1);
+            if (str == QLatin1String("mergenext"))
+                return mergeWithNext(lines, iRow);
+            if (str == QLatin1String("delete"))
+                return removeEntry(lines, iRow);
+            if (str == QLatin1String("insertlinebefore"))
+                return insertEntryBefore(lines, iRow);
+            if (str == QLatin1String("insertlineafter"))
+                return insertEntryAfter(lines, iRow);
+            return false;
+        },
+        SubtitleDocument::Views::Rebuild);
 }

@@ -6,9 +6,8 @@
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "srtthread.h"
-#include "writebacktarget.h"
+#include "subtitledocument.h"
 
-#include <QMutexLocker>
 #include <climits>
 #include <QTimer>
 
@@ -127,15 +126,15 @@ void SrtProgressWidget::slot_threadFinished()
     if (m_thread->result() != 0)
         return;
     // The list is read by the editor only after the job thread wrote it.
-    SrtEntryList entries = m_thread->takeEntries();
-    {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries.swap(entries);
-        markSrtListChanged();
-        // The job's lines belong to no subtitle file on disk.
-        clearWriteBackTarget();
+    // The job's lines belong to no subtitle file on disk; an aligned script
+    // stays the text file, recognised lines come from none.
+    DocumentContent result;
+    result.lines = m_thread->takeEntries();
+    if (!g_taskType) {
+        result.textPath = g_textPath;
+        result.textEncoding = g_textEncoding;
     }
-    announceSrtListReplaced();
+    subtitleDocument().replace(std::move(result), SubtitleDocument::Saved::No);
     g_wavPath = m_thread->wavPath();
     g_taskType = false;
     QTimer::singleShot(kCompletionPauseMs, this, &SrtProgressWidget::completeJob);

@@ -48,16 +48,9 @@ UserSession &g_userSession = UserSession::instance();
 // Lets a TaskItem travel through a queued connection as well.
 [[maybe_unused]] static const int s_taskItemMetaType = registerTaskItemMetaType();
 
-static std::atomic<quint64> s_srtListRevision{0};
-static quint64 s_savedSrtListRevision = 0;
-
 bool isMediaOpened() { return g_isMediaOpened; }
 void setMediaOpened(bool opened) { g_isMediaOpened = opened; }
 bool isPlayPaused() { return g_isPlayPaused; }
 void setPlayPaused(bool paused) { g_isPlayPaused = paused; }
 int playMode() { return g_playMode; }
 void setPlayMode(int mode) { g_playMode = mode; }
-quint64 srtListRevision() { return s_srtListRevision.load(); }
-void markSrtListChanged() { s_srtListRevision.fetch_add(1); }
-void markSrtListSaved() { s_savedSrtListRevision = srtListRevision(); }
-bool isSrtListChangedSinceSaved() { return srtListRevision() != s_savedSrtListRevision; }

@@ -75,13 +75,3 @@ constexpr int RowSeek = 3;     // a click on a table row
 
 int playMode();
 void setPlayMode(int mode);
-
-// Counts every change of g_srtEntries, edits and replacements alike. The GUI
-// thread bumps it where it changes the list, under g_srtEntriesMutex where it
-// holds it; any thread may read it. Equal values mean an unchanged list.
-quint64 srtListRevision();
-void markSrtListChanged();
-// The list as it was last opened or saved (GUI thread): a later change is
-// work that leaving the project would drop.
-void markSrtListSaved();
-bool isSrtListChangedSinceSaved();

@@ -48,15 +48,16 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes)
 
 // The output is built in the local code page, turned into Unicode once and
 // encoded with the chosen codec once.
-bool writeEncoded(const QString &path, const QByteArray &codecName, const QByteArray &local)
+bool writeEncoded(const QString &path, const QByteArray &codecName, const QByteArray &local,
+                  const QByteArray &mark = QByteArray())
 {
     QTextCodec *codec = QTextCodec::codecForName(codecName);
     if (!codec)
         return false;
-    QByteArray utf8;
+    QByteArray utf8 = mark;
     if (codec->mibEnum() == kUtf8Mib && localToUtf8Direct(local.constData(), local.size(), utf8))
         return writeWholeFile(path, utf8);
-    return writeWholeFile(path, codec->fromUnicode(fromLocalText(local)));
+    return writeWholeFile(path, mark + codec->fromUnicode(fromLocalText(local)));
 }
 
 // Appends text to an output being built: as it is (the local code page), or
@@ -74,18 +75,19 @@ bool appendAsUtf8(QByteArray &out, const QByteArray &text)
     return localToUtf8Direct(text.constData(), text.size(), out);
 }
 
-bool appendLines(QByteArray &out, const QByteArray &text, TextAppender append = appendLocal)
+bool appendLines(QByteArray &out, const QByteArray &text, TextAppender append = appendLocal,
+                 const QByteArray &lineEnd = QByteArrayLiteral("\r\n"))
 {
     if (!text.contains('\n')) {
         if (!append(out, text))
             return false;
-        out += "\r\n";
+        out += lineEnd;
         return true;
     }
     for (const QByteArray &line : textLines(text)) {
         if (!append(out, line))
             return false;
-        out += "\r\n";
+        out += lineEnd;
     }
     return true;
 }
@@ -448,21 +450,23 @@ enum class SrtBuild { Built, TextLeftToCodec, WriteFailed };
 
 // The SubRip file's bytes, each text appended by append, into out; with a
 // device, out is written to it a piece at a time instead.
-SrtBuild buildSrt(const SrtEntryList &entries, TextAppender append, QByteArray &out, QIODevice *device = nullptr)
+SrtBuild buildSrt(const SrtEntryList &entries, TextAppender append, QByteArray &out, QIODevice *device = nullptr,
+                  const QByteArray &lineEnd = QByteArrayLiteral("\r\n"))
 {
     constexpr int kWritePiece = 256 * 1024;
     out.reserve(device ? kWritePiece * 2 : wholeSrtRoom(entries));
+    const int endSize = qMin(lineEnd.size(), 2);
     char line[80];
     int number = 1;
     for (const SrtEntry &entry : entries) {
         char *o = writePadded(line, number++, 1);
-        std::memcpy(o, "\r\n", 2);
-        o = writeTimeLine(o + 2, entry.start, entry.end);
-        std::memcpy(o, "\r\n", 2);
-        out.append(line, int(o + 2 - line));
-        if (!appendLines(out, entry.text, append))
+        std::memcpy(o, lineEnd.constData(), endSize);
+        o = writeTimeLine(o + endSize, entry.start, entry.end);
+        std::memcpy(o, lineEnd.constData(), endSize);
+        out.append(line, int(o + endSize - line));
+        if (!appendLines(out, entry.text, append, lineEnd))
             return SrtBuild::TextLeftToCodec;
-        out += "\r\n";
+        out += lineEnd;
         if (device && out.size() >= kWritePiece) {
             if (device->write(out) != out.size())
                 return SrtBuild::WriteFailed;
@@ -482,16 +486,22 @@ bool isUtf8Codec(const QByteArray &codecName)
 
 } // namespace
 
-bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName)
+bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName,
+                   const SrtFileForm &form)
 {
+    const QByteArray lineEnd = form.lineEnd == "\n" ? form.lineEnd : QByteArrayLiteral("\r\n");
+    const bool utf8 = isUtf8Codec(codecName);
+    const QByteArray mark = utf8 && form.byteOrderMark ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
     // UTF-8 is written straight from the local code page, a piece at a time.
-    if (isUtf8Codec(codecName)) {
+    if (utf8) {
         SrtBuild build = SrtBuild::Built;
         const bool written = writeFileSafely(
             path,
             [&](QIODevice &device) {
+                if (device.write(mark) != mark.size())
+                    return false;
                 QByteArray piece;
-                build = buildSrt(entries, appendAsUtf8, piece, &device);
+                build = buildSrt(entries, appendAsUtf8, piece, &device, lineEnd);
                 return build == SrtBuild::Built;
             },
             InPlaceRewrite::Allowed);
@@ -499,8 +509,8 @@ bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByte
             return written;
     }
     QByteArray out;
-    buildSrt(entries, appendLocal, out);
-    return writeEncoded(path, codecName, out);
+    buildSrt(entries, appendLocal, out, nullptr, lineEnd);
+    return writeEncoded(path, codecName, out, mark);
 }
 
 bool exportTxtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName)

@@ -9,7 +9,15 @@
 // holding several lines ("\n") is written one line per line (SubRip, WebVTT,
 // plain text), joined by "\N" (ASS) or by a blank (LRC).
 // codecName: "GBK", "GB18030", "Big5", "UTF-8" (any name QTextCodec knows).
-bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName);
+// A SubRip file may keep the line ends and the UTF-8 mark of the file it
+// rewrites.
+struct SrtFileForm
+{
+    QByteArray lineEnd = "\r\n";
+    bool byteOrderMark = false;  // UTF-8 only
+};
+bool exportSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName,
+                   const SrtFileForm &form = SrtFileForm());
 bool exportTxtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName);
 bool exportLrcFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName);
 // The first entry whose text the codec cannot hold (a GBK or Big5 file would

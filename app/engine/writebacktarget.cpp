@@ -1,5 +1,8 @@
 #include "writebacktarget.h"
 
+#include "subtitleformats.h"
+#include "textencoding.h"
+
 #include <QFileInfo>
 
 WriteBackTarget g_writeBackTarget;
@@ -15,22 +18,17 @@ FileStamp fileStampOf(const QString &path)
     return stamp;
 }
 
-void setWriteBackTarget(const QString &path, const QByteArray &codecName, quint64 listRevision)
+QByteArray writeBackCodecFor(int textEncoding)
 {
-    WriteBackTarget target;
-    target.id = g_writeBackTarget.id + 1;
-    target.path = path;
-    target.codecName = codecName;
-    target.revision = listRevision;
-    target.stamp = fileStampOf(path);
-    g_writeBackTarget = target;
+    return textEncoding == AlreadyLocal ? QByteArrayLiteral("GBK") : QByteArrayLiteral("UTF-8");
 }
 
-void clearWriteBackTarget()
+bool writeBackFile(const SrtEntryList &lines, const WriteBackTarget &target)
 {
-    const quint64 id = g_writeBackTarget.id + 1;
-    g_writeBackTarget = WriteBackTarget();
-    g_writeBackTarget.id = id;
+    SrtFileForm form;
+    form.lineEnd = target.lineEnd;
+    form.byteOrderMark = target.byteOrderMark;
+    return exportSrtFile(lines, target.path, target.codecName, form);
 }
 
 WriteBackStep nextWriteBackStep(const WriteBackTarget &target, quint64 listRevision, const FileStamp &onDisk)

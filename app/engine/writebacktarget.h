@@ -1,5 +1,7 @@
 #pragma once
 
+#include "srtentry.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -7,7 +9,7 @@
 // What the periodic write-back may write: the subtitle file the user opened
 // in the editor, while the list still holds that file's lines as the user
 // edits them. A job's result, a script and a project leave no target.
-// g_writeBackTarget is guarded by g_srtEntriesMutex.
+// g_writeBackTarget is guarded by g_srtEntriesMutex; SubtitleDocument writes it.
 
 // A file's size and time of change, to tell whether another program wrote it.
 struct FileStamp
@@ -22,8 +24,10 @@ FileStamp fileStampOf(const QString &path);
 struct WriteBackTarget
 {
     quint64 id = 0;       // tells one opening of a file from the next
-    QString path;         // empty: nothing to write back
+    QString path;         // the user's own file; empty: nothing to write back
     QByteArray codecName;
+    QByteArray lineEnd = "\r\n";  // as the file had them
+    bool byteOrderMark = false;   // a UTF-8 file that began with one
     quint64 revision = 0; // list revision when the file was read or last written
     FileStamp stamp;      // the file as it was read or last written
     bool problemSaid = false;
@@ -31,9 +35,10 @@ struct WriteBackTarget
 
 extern WriteBackTarget g_writeBackTarget;
 
-// Callers hold g_srtEntriesMutex.
-void setWriteBackTarget(const QString &path, const QByteArray &codecName, quint64 listRevision);
-void clearWriteBackTarget();
+// The codec a subtitle file read with copyToTempFolder's code is written in.
+QByteArray writeBackCodecFor(int textEncoding);
+// Writes the lines into the target's file in its codec, line ends and mark.
+bool writeBackFile(const SrtEntryList &lines, const WriteBackTarget &target);
 
 enum class WriteBackStep { Nothing, Write, ChangedOnDisk };
 // Nothing without a target or when the list is as read or last written;

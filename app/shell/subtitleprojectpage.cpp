@@ -17,14 +17,13 @@
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
-#include "subtitleformats.h"
+#include "subtitledocument.h"
 #include "systemtipwidget.h"
 #include "updatecheck.h"
 #include "updatepwdwidget.h"
 #include "userdialogs.h"
 #include "usersession.h"
 #include "windowgeometry.h"
-#include "writebacktarget.h"
 #include "xmloperate.h"
 
 #include <QCoreApplication>
@@ -41,11 +40,6 @@ namespace {
 QPoint popupPosition(const QWidget *popup, const QPoint &p)
 {
     return QPoint(p.x() - popup->width() / 2 + 16, p.y() + 32);
-}
-
-bool isTextScript(const QString &path)
-{
-    return QFileInfo(path).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -234,23 +228,13 @@ void SubtitleProjectPage::slot_NoticeNewProject()
     g_mediaDuration = 0.0;
     setMediaOpened(false);
     setPlayPaused(false);
-    {
-        // The write-back must never carry this project into the file before.
-        QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries.clear();
-        markSrtListChanged();
-        g_textPath.clear();
-        g_textEncoding = 0;
-        clearWriteBackTarget();
-    }
+    subtitleDocument().replace(DocumentContent(), SubtitleDocument::Saved::Yes);
     g_projectSetting.MultimediaFile.clear();
     g_projectSetting.CurrentPlayPos = 0.0;
     g_projectSetting.PlaySpeed = 0.0;
     g_projectSetting.WavFilePath.clear();
     g_projectSetting.ExportSrtFilePath.clear();
     emit g_signalProxy->signal_mediaClosed();
-    announceSrtListReplaced();
-    markSrtListSaved();
     updateScreenRect();
     emit g_signalProxy->signal_clickTab(PageEditor, 0);
 }
@@ -275,19 +259,14 @@ void SubtitleProjectPage::slot_OpenNewProject()
     g_wavPath = g_projectSetting.WavFilePath;
     g_exportSrtPath = g_projectSetting.ExportSrtFilePath;
     g_zoomFactor = g_projectSetting.TimeScaleValue;
-    {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries.clear();
-        for (const SubtitleLine &line : qAsConst(g_projectSetting.SrtListData))
-            g_srtEntries.append(qtEntryToStdEntry2(line));
-        markSrtListChanged();
-        // The project's lines belong to no subtitle file.
-        g_textPath.clear();
-        g_textEncoding = 0;
-        clearWriteBackTarget();
-    }
-    announceSrtListReplaced();
-    markSrtListSaved();
+    // The project's lines belong to no subtitle file. The document holds them
+    // from now on: the project record keeps no copy.
+    DocumentContent project;
+    project.lines.reserve(g_projectSetting.SrtListData.size());
+    for (const SubtitleLine &line : qAsConst(g_projectSetting.SrtListData))
+        project.lines.append(qtEntryToStdEntry2(line));
+    g_projectSetting.SrtListData = QVector<SubtitleLine>();
+    subtitleDocument().replace(std::move(project), SubtitleDocument::Saved::Yes);
     updateScreenRect();
     emit g_signalProxy->signal_clickTab(PageEditor, 0);
     emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
@@ -306,39 +285,19 @@ void SubtitleProjectPage::slot_gTimer()
 
 void SubtitleProjectPage::keepDocumentForJob()
 {
-    EditorDocument document;
-    document.mediaPath = g_mediaPath;
-    {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        document.textPath = g_textPath;
-        document.textEncoding = g_textEncoding;
-        document.writeBack = g_writeBackTarget;
-        document.entries = g_srtEntries;
-    }
-    document.listSaved = !isSrtListChangedSinceSaved();
-    m_documentBeforeJob = document;
+    m_documentBeforeJob = EditorDocument{g_mediaPath, subtitleDocument().snapshot()};
 }
 
 void SubtitleProjectPage::restoreDocumentBeforeJob()
 {
     if (!m_documentBeforeJob)
         return;
-    EditorDocument document = *m_documentBeforeJob;
+    EditorDocument before = std::move(*m_documentBeforeJob);
     m_documentBeforeJob.reset();
-    g_mediaPath = document.mediaPath;
-    {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries.swap(document.entries);
-        markSrtListChanged();
-        g_textPath = document.textPath;
-        g_textEncoding = document.textEncoding;
-        g_writeBackTarget = document.writeBack;
-    }
+    g_mediaPath = before.mediaPath;
+    subtitleDocument().restore(std::move(before.document));
     if (g_mediaPath.isEmpty())
         emit g_signalProxy->signal_mediaClosed();
-    announceSrtListReplaced();
-    if (document.listSaved)
-        markSrtListSaved();
 }
 
 // The job's media and lines are shown: the earlier document is gone. Lines of
@@ -361,35 +320,21 @@ void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QStrin
     // before anything is loaded or sent.
     if (hasUnsavedList() && !askToSaveOpenProject(this))
         return;
+    if (!strTxtfile.isEmpty() && !isDocumentFile(strTxtfile)) {
+        userDialogs().notice(QStringLiteral("文本格式不支持！"));
+        return;
+    }
     keepDocumentForJob();
     updateScreenRect();
     g_mediaPath = strMediaFile;
-    {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        g_textPath = strTxtfile;
-    }
-    if (!strTxtfile.isEmpty()) {
-        if (isTextScript(strTxtfile)) {
-            QMutexLocker lock(&g_srtEntriesMutex);
-            g_scriptLineTooLong = loadTextLines(strTxtfile, g_srtEntries);
-            markSrtListChanged();
-        }
-        // The subtitle table loads the file for display (direct connection).
-        emit g_signalProxy->signal_SelectTxtfile(strTxtfile);
-        // A script is never written back, even a SubRip file.
-        QMutexLocker lock(&g_srtEntriesMutex);
-        clearWriteBackTarget();
-    }
-    if (g_scriptLineTooLong) {
-        {
-            QMutexLocker lock(&g_srtEntriesMutex);
-            g_srtEntries.clear();
-            markSrtListChanged();
-        }
-        announceSrtListReplaced();
-        m_documentBeforeJob.reset();
+    // The script becomes the document the job starts from; it is never
+    // written back, even a SubRip file. Recognition sends no script.
+    if (!strTxtfile.isEmpty())
+        subtitleDocument().open(readTextFileAside(strTxtfile), SubtitleDocument::OpenedFor::Job);
+    // The document before comes back whole, not emptied by the refused script.
+    if (!strTxtfile.isEmpty() && g_scriptLineTooLong) {
+        restoreDocumentBeforeJob();
         userDialogs().notice(QStringLiteral("字幕文本中存在行内容过长，需作断行处理，然后重新开始！"), this);
-        g_scriptLineTooLong = false;
         return;
     }
     g_taskType = strTxtfile.isEmpty();

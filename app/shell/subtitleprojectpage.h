@@ -1,7 +1,7 @@
 #pragma once
 
 #include "srtentry.h"
-#include "writebacktarget.h"
+#include "subtitledocument.h"
 
 #include <QPoint>
 #include <QString>
@@ -76,11 +76,7 @@ private:
     struct EditorDocument
     {
         QString mediaPath;
-        QString textPath;
-        int textEncoding = 0;
-        WriteBackTarget writeBack;
-        SrtEntryList entries;
-        bool listSaved = true;
+        DocumentSnapshot document;
     };
 
     void connectHub();

@@ -7,6 +7,7 @@
 #include "signalproxy.h"
 #include "signalrecorder.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 #include "srtfixtures.h"
 #include "srtlistwidget.h"
 #include "srtprogresswidget.h"
@@ -45,18 +46,20 @@ QByteArray srtBytes(const QString &text, const char *codec)
 
 void setList(const SrtEntryList &entries)
 {
-    QMutexLocker locker(&g_srtEntriesMutex);
-    g_srtEntries = entries;
-    markSrtListChanged();
+    subtitleDocument().edit([&entries](SrtEntryList &lines) {
+        lines = entries;
+        return true;
+    });
 }
 
 // The list as if read from path: a write-back target, nothing changed yet.
 void openedFile(const SrtEntryList &entries, const QString &path, const QByteArray &codec)
 {
-    QMutexLocker locker(&g_srtEntriesMutex);
-    g_srtEntries = entries;
-    markSrtListChanged();
-    setWriteBackTarget(path, codec, srtListRevision());
+    DocumentContent content;
+    content.lines = entries;
+    content.writeBack.path = path;
+    content.writeBack.codecName = codec;
+    subtitleDocument().replace(content, SubtitleDocument::Saved::Yes);
 }
 
 // An edit of the list after it was read.
@@ -101,10 +104,7 @@ private slots:
     }
     void init()
     {
-        QMutexLocker locker(&g_srtEntriesMutex);
-        g_srtEntries.clear();
-        clearWriteBackTarget();
-        locker.unlock();
+        subtitleDocument().replace(DocumentContent(), SubtitleDocument::Saved::Yes);
         setMediaOpened(false);
     }
     void cleanup() { init(); }
@@ -116,7 +116,7 @@ private slots:
 
         const QString text = QStringLiteral("你好，世界");
         QTest::addRow("local file in GBK") << QByteArray("GBK") << srtBytes(text, "GBK");
-        QTest::addRow("converted copy in UTF-8") << QByteArray("UTF-8") << srtBytes(text, "UTF-8");
+        QTest::addRow("UTF-8") << QByteArray("UTF-8") << srtBytes(text, "UTF-8");
     }
     void writesBack()
     {
@@ -311,15 +311,35 @@ private slots:
         QCOMPARE(dialogs.questionTexts(), QStringList());
     }
 
-    // A UTF-8 file with four-byte characters is read as UTF-8; the user's file
-    // stays as it was and the write-back goes to its work-folder copy, in UTF-8
-    // with every character.
-    void utf8FileWithEmoji()
+    // A UTF-8 file, four-byte characters too, is written back into the
+    // user's own file in UTF-8 with its line ends and mark, only once edited.
+    void utf8FileWrittenBackAsItIs_data()
     {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::addColumn<bool>("mark");
+        QTest::addColumn<bool>("edit");
+        QTest::addRow("CRLF, edited") << QByteArray("\r\n") << false << true;
+        QTest::addRow("LF, edited") << QByteArray("\n") << false << true;
+        QTest::addRow("mark and LF, edited") << QByteArray("\n") << true << true;
+        QTest::addRow("CRLF, unchanged") << QByteArray("\r\n") << false << false;
+        QTest::addRow("mark and LF, unchanged") << QByteArray("\n") << true << false;
+    }
+    void utf8FileWrittenBackAsItIs()
+    {
+        QFETCH(QByteArray, lineEnd);
+        QFETCH(bool, mark);
+        QFETCH(bool, edit);
+        const auto file = [&](const QString &second) {
+            QByteArray bytes = QStringLiteral("1|00:00:01,000 --> 00:00:02,500|第一行😀||"
+                                              "2|00:00:03,000 --> 00:00:04,000|%1||")
+                                   .arg(second)
+                                   .toUtf8()
+                                   .replace('|', lineEnd);
+            return mark ? "\xEF\xBB\xBF" + bytes : bytes;
+        };
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("表情.srt"));
-        const QByteArray original = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行😀\r\n\r\n"
-                                                   "2\r\n00:00:03,000 --> 00:00:04,000\r\n笑𪚥\r\n\r\n").toUtf8();
+        const QByteArray original = file(QStringLiteral("笑𪚥"));
         QVERIFY(writeFileBytes(path, original));
         FakeDialogs dialogs;
         SrtListWidget table(nullptr);
@@ -327,14 +347,12 @@ private slots:
         emit g_signalProxy->signal_SelectTxtfile(path);
         QCOMPARE(tableOf(table)->item(0, 3)->text(), QStringLiteral("第一行😀"));
         QCOMPARE(tableOf(table)->item(1, 3)->text(), QStringLiteral("笑𪚥"));
-        tableOf(table)->item(1, 3)->setText(QStringLiteral("笑𪚥 ß ñ 한국어"));
+        if (edit)
+            tableOf(table)->item(1, 3)->setText(QStringLiteral("笑𪚥 ß ñ 한국어"));
 
         table.autoSaveThread()->saveOnce();
 
-        QCOMPARE(readFileBytes(path), original);
-        const QString copy = QDir(g_tempWavFolder).filePath(QStringLiteral("表情.srt"));
-        QCOMPARE(readFileBytes(copy), QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行😀\r\n\r\n"
-                                               "2\r\n00:00:03,000 --> 00:00:04,000\r\n笑𪚥 ß ñ 한국어\r\n\r\n").toUtf8());
+        QCOMPARE(readFileBytes(path), edit ? file(QStringLiteral("笑𪚥 ß ñ 한국어")) : original);
         QVERIFY(dialogs.questionTexts().isEmpty());
     }
 

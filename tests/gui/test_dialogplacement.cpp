@@ -6,6 +6,7 @@
 #include "mainwidget.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 #include "srtfixtures.h"
 #include "srtlistwidget.h"
 #include "subtitleprojectpage.h"
@@ -57,7 +58,7 @@ void setTimedLines()
         for (int i = 0; i < 3; ++i)
             g_srtEntries.append(entrySeconds(i * 2.0, i * 2.0 + 1.5, QStringLiteral("第%1行").arg(i + 1)));
     }
-    announceSrtListReplaced();
+    subtitleDocument().announceRowsChanged();
 }
 
 void verifyOver(const QWidget *dialog, const QWidget *window)

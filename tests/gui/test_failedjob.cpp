@@ -13,6 +13,7 @@
 #include "recognitionjob.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 #include "srtlistwidget.h"
 #include "srtprogresswidget.h"
 #include "standinlogin.h"
@@ -100,12 +101,7 @@ void TestFailedJob::cleanup()
     setMediaOpened(false);
     g_mediaPath.clear();
     g_currentProjectPath.clear();
-    {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries.clear();
-        markSrtListChanged();
-    }
-    markSrtListSaved();
+    subtitleDocument().replace(DocumentContent(), SubtitleDocument::Saved::Yes);
 }
 
 // Media playing, a subtitle file opened and its first line edited by typing.
@@ -169,7 +165,7 @@ void TestFailedJob::failedJobKeepsEarlierDocument()
     openEarlierDocument();
     const SrtEntryList earlier = g_srtEntries;
     const QString earlierText = g_textPath;
-    QVERIFY(isSrtListChangedSinceSaved());
+    QVERIFY(subtitleDocument().isChangedSinceSaved());
 
     SrtProgressWidget *progress = editor()->progressWidget();
     auto *bar = progress->findChild<QProgressBar *>();
@@ -214,7 +210,7 @@ void TestFailedJob::failedJobKeepsEarlierDocument()
     QCOMPARE(timeToString(g_srtEntries.at(1).start), QStringLiteral("00:00:01,500"));
     QCOMPARE(table()->rowCount(), earlier.size());
     QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("edited one"));
-    QVERIFY(isSrtListChangedSinceSaved());
+    QVERIFY(subtitleDocument().isChangedSinceSaved());
 }
 
 void TestFailedJob::startAsksBeforeReplacingEdits_data()
@@ -266,7 +262,7 @@ void TestFailedJob::startAsksBeforeReplacingEdits()
         QCOMPARE(g_mediaPath, path("earlier.wav"));
         QCOMPARE(g_srtEntries.at(0).text, QByteArray("edited one"));
         QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("edited one"));
-        QVERIFY(isSrtListChangedSinceSaved());
+        QVERIFY(subtitleDocument().isChangedSinceSaved());
         QVERIFY(!editor()->lightBox()->isVisible());
         return;
     }

@@ -7,6 +7,7 @@
 #include "mainwidget.h"
 #include "sharedcolors.h"
 #include "signalproxy.h"
+#include "projectsave.h"
 #include "srtentry.h"
 #include "srtlistwidget.h"
 #include "testbytes.h"
@@ -218,10 +219,10 @@ void TestLongList::editOnLateRowIsKept()
     const SrtEntry &entry = g_srtEntries.at(row);
     if (column == 3) {
         QCOMPARE(fromLocalText(entry.text), typed);
-        QCOMPARE(g_projectSetting.SrtListData.at(row).text, typed);
+        QCOMPARE(documentProjectLines().at(row).text, typed);
     } else {
         QCOMPARE(timeToString(entry.start), typed);
-        QCOMPARE(g_projectSetting.SrtListData.at(row).begintime, typed);
+        QCOMPARE(documentProjectLines().at(row).begintime, typed);
     }
     // The rest of the row is the entry's as before.
     QCOMPARE(entry.index, row + 1);

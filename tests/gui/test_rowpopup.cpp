@@ -5,6 +5,7 @@
 #include "sharedcolors.h"
 #include "signalproxy.h"
 #include "splittimewidget.h"
+#include "projectsave.h"
 #include "srtentry.h"
 #include "srtlistwidget.h"
 #include "srtpopwidget.h"
@@ -42,7 +43,7 @@ QString describeTable(QTableWidget *table)
 QString describeProject()
 {
     QStringList lines;
-    for (const SubtitleLine &line : g_projectSetting.SrtListData)
+    for (const SubtitleLine &line : documentProjectLines())
         lines << QStringLiteral("%1-%2:%3").arg(line.begintime, line.endtime, line.text);
     return lines.join(QLatin1Char('|'));
 }
@@ -187,7 +188,7 @@ void TestRowPopup::colorTag()
     QCOMPARE(tags.at(0).at(0).toInt(), 1);
     QVERIFY(!pop->isVisible());
     QCOMPARE(g_srtEntries.at(1).tagColor, color);
-    QCOMPARE(g_projectSetting.SrtListData.at(1).tagcolor, color);
+    QCOMPARE(documentProjectLines().at(1).tagcolor, color);
     QCOMPARE(tableOf(w)->item(1, 3)->foreground().color(), color);
     QCOMPARE(g_srtEntries.at(0).tagColor, g_colorTagGray);
     // The cell change runs the edit path, which stops without media.
@@ -257,7 +258,7 @@ void TestRowPopup::deleteOnlyRow()
     w.slot_noticeCommand(0, QStringLiteral("delete"));
     QVERIFY(g_srtEntries.isEmpty());
     QCOMPARE(tableOf(w)->rowCount(), 0);
-    QVERIFY(g_projectSetting.SrtListData.isEmpty());
+    QVERIFY(documentProjectLines().isEmpty());
     QCOMPARE(blocks.count(), 1);
 }
 

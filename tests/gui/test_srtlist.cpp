@@ -5,7 +5,9 @@
 #include "localcodec.h"
 #include "sharedcolors.h"
 #include "signalproxy.h"
+#include "projectsave.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 #include "srtlistwidget.h"
 #include "testbytes.h"
 #include "testenv.h"
@@ -126,20 +128,19 @@ void TestSrtList::rebuild()
     QFETCH(SrtEntryList, entries);
     SrtListWidget w(nullptr);
     QTableWidget *table = tableOf(w);
-    g_projectSetting.SrtListData = {SubtitleLine{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), {}}};
     g_srtEntries = entries;
     emit g_signalProxy->signal_StartEditSrt();
 
     if (entries.isEmpty()) {
         QVERIFY(table->isHidden());
         QVERIFY(!dropAreaOf(w)->isHidden());
-        QCOMPARE(g_projectSetting.SrtListData.size(), 1);
         return;
     }
     QVERIFY(!table->isHidden());
     QVERIFY(dropAreaOf(w)->isHidden());
     QCOMPARE(table->rowCount(), entries.size());
-    QCOMPARE(g_projectSetting.SrtListData.size(), entries.size());
+    const QVector<SubtitleLine> project = documentProjectLines();
+    QCOMPARE(project.size(), entries.size());
     for (int i = 0; i < entries.size(); ++i) {
         const SrtEntryText text = stdEntryToQtEntry(entries[i]);
         QCOMPARE(table->item(i, 0)->text(), QString::number(i + 1));
@@ -152,7 +153,7 @@ void TestSrtList::rebuild()
         QTextDocument shown;
         shown.setHtml(table->item(i, 3)->toolTip());
         QCOMPARE(shown.toPlainText(), text.text);
-        const SubtitleLine &line = g_projectSetting.SrtListData[i];
+        const SubtitleLine &line = project[i];
         QCOMPARE(line.begintime, text.start);
         QCOMPARE(line.endtime, text.end);
         QCOMPARE(line.text, text.text);
@@ -173,7 +174,7 @@ void TestSrtList::edit_data()
     QTest::addColumn<int>("startMs");
     QTest::addColumn<int>("endMs");
     QTest::addColumn<QString>("text");
-    // Milliseconds written as 5 mean 5 ms; the project keeps the typed text.
+    // Milliseconds written as 5 mean 5 ms.
     QTest::addRow("start time") << true << 1 << QStringLiteral("00:01:02,5") << 62005 << 3000
                                 << QStringLiteral("原文");
     QTest::addRow("end time") << true << 2 << QStringLiteral(" 00:00:04,250 ") << 1000 << 4250
@@ -199,7 +200,7 @@ void TestSrtList::edit()
     g_srtEntries[1].secondIndex = 7;
     g_srtEntries[1].tagColor = g_colorTagYellow;
     w.slot_loadSrtData();
-    const SubtitleLine before = g_projectSetting.SrtListData[1];
+    const SubtitleLine before = documentProjectLines()[1];
     setMediaOpened(mediaOpen);
     QSignalSpy wave(g_signalProxy, &SignalProxy::signal_noticeUpdateWaveItem);
 
@@ -211,7 +212,7 @@ void TestSrtList::edit()
     QCOMPARE(fromLocalText(entry.text), text);
     QCOMPARE(entry.secondIndex, 7);
     QCOMPARE(entry.tagColor, g_colorTagYellow);
-    const SubtitleLine &line = g_projectSetting.SrtListData[1];
+    const SubtitleLine line = documentProjectLines()[1];
     if (!mediaOpen) {
         QCOMPARE(entry.index, 99);
         QCOMPARE(wave.count(), 0);
@@ -221,11 +222,9 @@ void TestSrtList::edit()
     QCOMPARE(entry.index, 2);  // the row number shown
     QCOMPARE(wave.count(), 1);
     QCOMPARE(wave.at(0).at(0).toInt(), 1);
-    const QString typedTrimmed = typed.trimmed();
-    if (column == 1)
-        QCOMPARE(line.begintime, typedTrimmed);
-    if (column == 2)
-        QCOMPARE(line.endtime, typedTrimmed);
+    // A project holds the times as the list has them.
+    QCOMPARE(line.begintime, timeToString(entry.start));
+    QCOMPARE(line.endtime, timeToString(entry.end));
     QCOMPARE(line.text, text);
 }
 
@@ -312,7 +311,7 @@ void TestSrtList::revision()
     g_srtEntries = numberedEntries(3);
     w.slot_loadSrtData();
     setMediaOpened(true);
-    const quint64 before = srtListRevision();
+    const quint64 before = subtitleDocument().revision();
 
     if (operation == QLatin1String("type"))
         tableOf(w)->item(1, 3)->setText(QStringLiteral("新的"));
@@ -329,11 +328,11 @@ void TestSrtList::revision()
     else if (operation == QLatin1String("overlap"))
         w.slot_NoticeProcessOverlay(0);
     else if (operation == QLatin1String("replace"))
-        announceSrtListReplaced();
+        subtitleDocument().replace({numberedEntries(2), QString(), 0, {}}, SubtitleDocument::Saved::Yes);
     else
         w.slot_noticeCommand(1, operation);
 
-    QCOMPARE(srtListRevision() > before, changes);
+    QCOMPARE(subtitleDocument().revision() > before, changes);
 }
 
 void TestSrtList::staleIndices_data()

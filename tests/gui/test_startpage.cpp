@@ -10,6 +10,7 @@
 #include "settings.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 #include "subtitleprojectpage.h"
 #include "systemtipwidget.h"
 #include "testbytes.h"
@@ -161,13 +162,12 @@ void TestStartPage::alignmentRequest()
     g_mediaPath = QStringLiteral("/earlier.mp4");
     g_textPath.clear();
     g_srtEntries.clear();
-    markSrtListSaved();  // nothing unsaved to ask about
+    subtitleDocument().markSaved();  // nothing unsaved to ask about
 
     SubtitleProjectPage page(nullptr);
     QSignalSpy tab(g_signalProxy, &SignalProxy::signal_clickTab);
     QSignalSpy align(g_signalProxy, &SignalProxy::signal_NoticeAutoalignment);
     QSignalSpy recog(g_signalProxy, &SignalProxy::signal_NoticeVoiceRecognition);
-    QSignalSpy selected(g_signalProxy, &SignalProxy::signal_SelectTxtfile);
     FakeDialogs dialogs;
     // The editing page (not built here) starts the job.
     const auto startJob = [started] { g_taskRunning = started; };
@@ -175,9 +175,14 @@ void TestStartPage::alignmentRequest()
     connect(g_signalProxy, &SignalProxy::signal_NoticeVoiceRecognition, &page, startJob);
     emit g_signalProxy->signal_RequestAutoalignment(media, scriptPath);
 
-    QCOMPARE(g_mediaPath, started ? media : QStringLiteral("/earlier.mp4"));
-    QCOMPARE(g_textPath, started ? scriptPath : QString());
-    QCOMPARE(selected.count(), scriptPath.isEmpty() ? 0 : 1);
+    // A refused script leaves the earlier document; a script read as UTF-8
+    // is sent as its local copy, and never becomes a write-back target.
+    const bool kept = started && !refused;
+    QCOMPARE(g_mediaPath, kept ? media : QStringLiteral("/earlier.mp4"));
+    QCOMPARE(g_textPath, kept && !scriptPath.isEmpty()
+                             ? QDir(g_tempWavFolder).filePath(QFileInfo(scriptPath).fileName())
+                             : QString());
+    QVERIFY(g_writeBackTarget.path.isEmpty());
     QTEST(int(g_srtEntries.size()), "lines");
     QVERIFY(!g_scriptLineTooLong);
     if (refused) {
@@ -241,7 +246,7 @@ void TestStartPage::unreadableProjectIsRefused()
     QCOMPARE(dialogs.questionTexts(), QStringList{kInvalidProject});
     QCOMPARE(g_currentProjectPath, good);
     QCOMPARE(g_projectSetting.MultimediaFile, project.MultimediaFile);
-    QCOMPARE(g_projectSetting.SrtListData.size(), 2);
+    QCOMPARE(g_srtEntries.size(), 2);
     QCOMPARE(g_projectSetting.TotalTime, 12.5);
     QCOMPARE(g_mediaPath, project.MultimediaFile);
     QCOMPARE(tab.count(), 1);
@@ -269,7 +274,6 @@ void TestStartPage::newProjectClearsCurrentState()
     QVERIFY(g_projectSetting.WavFilePath.isEmpty());
     QCOMPARE(g_projectSetting.CurrentPlayPos, 0.0);
     QCOMPARE(g_projectSetting.TotalTime, 12.5);
-    QCOMPARE(g_projectSetting.SrtListData.size(), 2);
     QCOMPARE(tab.count(), 1);
     QCOMPARE(tab.first().at(0).toInt(), 2);
 }

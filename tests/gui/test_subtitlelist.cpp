@@ -19,7 +19,9 @@
 #include "sharedcolors.h"
 #include "signalproxy.h"
 #include "spinitem.h"
+#include "projectsave.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 #include "srtfixtures.h"
 #include "srtlistwidget.h"
 #include "srtprogresswidget.h"
@@ -235,7 +237,7 @@ void TestSubtitleList::staleBlockNeverWrites()
         QMutexLocker lock(&g_srtEntriesMutex);
         g_srtEntries = {entrySeconds(1, 2, "old")};
     }
-    announceSrtListReplaced();
+    subtitleDocument().announceRowsChanged();
     auto *stale = new MyItem(g_srtEntries.at(0));
     stale->setIndex(0);
     wave()->scene()->addItem(stale);
@@ -243,7 +245,7 @@ void TestSubtitleList::staleBlockNeverWrites()
         QMutexLocker lock(&g_srtEntriesMutex);
         g_srtEntries = {entrySeconds(10, 12, "new")};
     }
-    announceSrtListReplaced();
+    subtitleDocument().announceRowsChanged();
     QVERIFY(!stale->isCurrent());
     dragBlock(wave()->scene(), stale, 40);
     QCOMPARE(timeToSeconds(g_srtEntries.at(0).start), 10.0);
@@ -259,7 +261,7 @@ void TestSubtitleList::jobMediaIsShownWithBlocks()
         g_srtEntries = {entrySeconds(0.5, 1.0, "a"), entrySeconds(2.0, 2.5, "b")};
     }
     g_mediaPath = m_media;
-    announceSrtListReplaced();
+    subtitleDocument().announceRowsChanged();
     emit g_signalProxy->signal_showJobMedia(m_media);
     QCOMPARE(video()->mediaFile(), m_media);
     QVERIFY(!video()->playerWindow()->isHidden());
@@ -279,16 +281,17 @@ void TestSubtitleList::projectOpenedDuringJobIsRefused()
     const QString otherPath = file(QStringLiteral("other.qvpro"));
     QVERIFY(XmlOperate().WriteProjectSetting(otherPath, other));
     g_projectList = {{QStringLiteral("other"), true, otherPath}};
-    g_projectSetting.SrtListData.append({QStringLiteral("00:00:05,000"), QStringLiteral("00:00:06,000"),
-                                         QStringLiteral("job's project"), QColor(Qt::blue)});
+    DocumentContent current;
+    current.lines = {entrySeconds(5, 6, QStringLiteral("job's project"))};
+    subtitleDocument().replace(current, SubtitleDocument::Saved::Yes);
     g_currentProjectPath = file(QStringLiteral("current.qvpro"));
     g_taskRunning = true;
 
     FakeDialogs fake;
     m_window->findChild<ProjectContentWidget *>()->slot_EnterProject(0);
     QCOMPARE(fake.questionTexts(), QStringList{QStringLiteral("当前有任务正在执行，请等待任务完成！")});
-    QCOMPARE(g_projectSetting.SrtListData.size(), 1);
-    QCOMPARE(g_projectSetting.SrtListData.at(0).text, QStringLiteral("job's project"));
+    QCOMPARE(g_srtEntries.size(), 1);
+    QCOMPARE(fromLocalText(g_srtEntries.at(0).text), QStringLiteral("job's project"));
     QCOMPARE(g_currentProjectPath, file(QStringLiteral("current.qvpro")));
 }
 
@@ -633,7 +636,7 @@ void TestSubtitleList::leavingEditedListAsks()
         QCOMPARE(g_srtEntries.size(), 1);
         QCOMPARE(g_srtEntries.at(0).text, QByteArray("edited line"));
         QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("edited line"));
-        QCOMPARE(g_projectSetting.SrtListData.at(0).text, QStringLiteral("edited line"));
+        QCOMPARE(documentProjectLines().at(0).text, QStringLiteral("edited line"));
         QVERIFY(isMediaOpened());
         return;
     }

@@ -9,6 +9,7 @@
 #include "signalproxy.h"
 #include "spinitem.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 #include "srtfixtures.h"
 #include "testenv.h"
 #include "waveaxis.h"
@@ -270,7 +271,7 @@ void TestTimeBlocks::dragWritesEntryAndRefreshesRow()
     emit g_signalProxy->signal_drawTimeblock();
     QCOMPARE(g_timeBlockItems.size(), spans.size() / 2);
     QSignalSpy rows(g_signalProxy, &SignalProxy::signal_noticeUpdateSrtlistWidgetItem);
-    const quint64 revision = srtListRevision();
+    const quint64 revision = subtitleDocument().revision();
 
     MyItem *item = g_timeBlockItems.at(block);
     const QPointF from(item->pos().x() + grab, 30 + item->rect().height() / 2);
@@ -281,7 +282,7 @@ void TestTimeBlocks::dragWritesEntryAndRefreshesRow()
     QCOMPARE(timeToString(entry.end), end);
     QCOMPARE(entry.durationSeconds, duration);
     QCOMPARE(rows.size(), emits);
-    QCOMPARE(srtListRevision() - revision, quint64(emits));
+    QCOMPARE(subtitleDocument().revision() - revision, quint64(emits));
     for (const QList<QVariant> &row : rows)
         QCOMPARE(row.at(0).toInt(), block);
     // The other lines stay as they were.
@@ -299,13 +300,13 @@ void TestTimeBlocks::staleIndexMovesWithoutWriting()
     emit g_signalProxy->signal_updateTimeBlock();
     g_srtEntries.removeLast();  // the table dropped the line; the blocks are not rebuilt yet
     QSignalSpy rows(g_signalProxy, &SignalProxy::signal_noticeUpdateSrtlistWidgetItem);
-    const quint64 revision = srtListRevision();
+    const quint64 revision = subtitleDocument().revision();
     MyItem *item = g_timeBlockItems.at(1);
     const double x = item->pos().x();
     dragInScene(wave.scene(), QPointF(x + 100, 30 + item->rect().height() / 2), {40});
     QVERIFY(near(item->pos().x(), x + 40));
     QCOMPARE(rows.size(), 0);
-    QCOMPARE(srtListRevision(), revision);
+    QCOMPARE(subtitleDocument().revision(), revision);
     QCOMPARE(g_srtEntries.size(), 1);
 }
 

@@ -39,6 +39,7 @@
 #include "projectcontentwidget.h"
 #include "signalproxy.h"
 #include "srtentry.h"
+#include "subtitledocument.h"
 #include "srtlistwidget.h"
 #include "updatepwdwidget.h"
 #include "waveloader.h"
@@ -225,10 +226,10 @@ void saveWaveSeekShots(CotentWidget *window, const QString &folder)
         lines.append(line);
     }
     {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries = lines;
+        DocumentContent shown;
+        shown.lines = lines;
+        subtitleDocument().replace(std::move(shown), SubtitleDocument::Saved::Yes);
     }
-    announceSrtListReplaced();
     for (int x : {3000, 10800}) {
         wave->view()->horizontalScrollBar()->setValue(x);
         settle(200);
@@ -246,10 +247,10 @@ void saveWaveSeekShots(CotentWidget *window, const QString &folder)
         lines.append(line);
     }
     {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries = lines;
+        DocumentContent shown;
+        shown.lines = lines;
+        subtitleDocument().replace(std::move(shown), SubtitleDocument::Saved::Yes);
     }
-    announceSrtListReplaced();
     settle(200);  // the scroll range follows the new row count
     auto *table = window->mainWidget()->contentWidget()->srtListWidget()->findChild<QTableWidget *>(
         QStringLiteral("tableWidget"));
@@ -258,11 +259,7 @@ void saveWaveSeekShots(CotentWidget *window, const QString &folder)
         settle(200);
         saveScreen(folder + QStringLiteral("/screen-table-%1.png").arg(row));
     }
-    {
-        QMutexLocker lock(&g_srtEntriesMutex);
-        g_srtEntries.clear();
-    }
-    announceSrtListReplaced();
+    subtitleDocument().replace(DocumentContent(), SubtitleDocument::Saved::Yes);
     emit g_signalProxy->signal_mediaClosed();
 }
 

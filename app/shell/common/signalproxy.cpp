@@ -1,19 +1,14 @@
 #include "signalproxy.h"
 
-#include "appstate.h"
-#include "srtentry.h"
+#include "subtitledocument.h"
 
 SignalProxy::SignalProxy(QObject *parent)
     : QObject(parent)
 {
+    connect(&subtitleDocument(), &SubtitleDocument::replaced, this, [this] {
+        emit signal_srtListReplaced();
+        emit signal_updateTimeBlock();
+    });
 }
 
 SignalProxy *const g_signalProxy = new SignalProxy(nullptr);
-
-void announceSrtListReplaced()
-{
-    ++g_srtListGeneration;
-    markSrtListChanged();
-    emit g_signalProxy->signal_srtListReplaced();
-    emit g_signalProxy->signal_updateTimeBlock();
-}

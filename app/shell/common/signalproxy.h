@@ -71,9 +71,9 @@ signals:
     // Sender and receivers live on the GUI thread, so the record is never queued.
     void signal_addVideoTask(const TaskItem &);
     void signal_taskManageTableResize(bool);
-    // g_srtEntries was replaced: the table, the overlap count and the
-    // player's line rebuild from it (the blocks on signal_updateTimeBlock,
-    // which follows at once).
+    // The open document's lines were replaced (SubtitleDocument::replaced):
+    // the table, the overlap count and the player's line rebuild from them
+    // (the blocks on signal_updateTimeBlock, which follows at once).
     void signal_srtListReplaced();
     // The editor forgets its media: player, waveform and blocks are cleared.
     void signal_mediaClosed();
@@ -87,7 +87,3 @@ signals:
 
 // Created during static initialisation, before main; never deleted.
 extern SignalProxy *const g_signalProxy;
-
-// Every road that replaces g_srtEntries calls this once the list is in place:
-// blocks drawn from the old list stop writing, and all views rebuild.
-void announceSrtListReplaced();

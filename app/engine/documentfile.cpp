@@ -1,0 +1,77 @@
+#include "documentfile.h"
+
+#include "subtitleformats.h"
+#include "textencoding.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+QString lowerSuffix(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+// The line end of the file's first line; CRLF when it has none.
+QByteArray firstLineEnd(const QByteArray &text)
+{
+    const int newline = text.indexOf('\n');
+    return newline > 0 && text.at(newline - 1) == '\r' ? QByteArrayLiteral("\r\n")
+        : newline >= 0                                  ? QByteArrayLiteral("\n")
+                                                        : QByteArrayLiteral("\r\n");
+}
+
+bool startsWithUtf8Mark(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && hasUtf8Bom(file.read(3));
+}
+
+} // namespace
+
+bool isSubRipFile(const QString &path)
+{
+    return lowerSuffix(path) == QLatin1String("srt");
+}
+
+bool isDocumentFile(const QString &path)
+{
+    const QString suffix = lowerSuffix(path);
+    return suffix == QLatin1String("srt") || suffix == QLatin1String("txt");
+}
+
+OpenedText readTextFile(const QString &file)
+{
+    OpenedText opened;
+    opened.userPath = file;
+    opened.path = file;
+    opened.subRip = isSubRipFile(file);
+    QByteArray text;
+    opened.encoding = copyToTempFolder(opened.path, &text);
+    opened.lineEnd = firstLineEnd(text);
+    opened.byteOrderMark = opened.encoding == ConvertedFromUtf8 && startsWithUtf8Mark(file);
+    if (opened.subRip) {
+        parseSubRipText(text, opened.entries);
+    } else {
+        opened.tooLong = loadTextLines(opened.path, opened.entries);
+        if (opened.tooLong)
+            opened.entries.clear();
+    }
+    return opened;
+}
+
+OpenedText readTextFileAside(const QString &file)
+{
+    OpenedText opened;
+    QThread *reader = QThread::create([&opened, file] { opened = readTextFile(file); });
+    QEventLoop loop;
+    QObject::connect(reader, &QThread::finished, &loop, &QEventLoop::quit);
+    reader->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    reader->wait();
+    delete reader;
+    return opened;
+}

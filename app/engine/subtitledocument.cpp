@@ -1,0 +1,158 @@
+#include "subtitledocument.h"
+
+#include "appstate.h"
+#include "textencoding.h"
+
+#include <QMutexLocker>
+
+SubtitleDocument &SubtitleDocument::instance()
+{
+    static SubtitleDocument *document = new SubtitleDocument;
+    return *document;
+}
+
+// Callers hold g_srtEntriesMutex. The target gets a new id, so that a
+// write-back that copied the old one never marks the new one written.
+void SubtitleDocument::putInPlace(DocumentContent &content)
+{
+    g_srtEntries.swap(content.lines);
+    g_textPath = content.textPath;
+    g_textEncoding = content.textEncoding;
+    ++m_revision;
+    g_writeBackTarget = content.writeBack;
+    g_writeBackTarget.id = ++m_lastTargetId;
+}
+
+void SubtitleDocument::replacedNow()
+{
+    ++g_srtListGeneration;
+    emit replaced();
+}
+
+void SubtitleDocument::replace(DocumentContent content, Saved saved)
+{
+    {
+        QMutexLocker locker(&g_srtEntriesMutex);
+        if (!content.writeBack.path.isEmpty()) {
+            content.writeBack.revision = m_revision + 1;
+            content.writeBack.stamp = fileStampOf(content.writeBack.path);
+            content.writeBack.problemSaid = false;
+        }
+        putInPlace(content);
+        if (saved == Saved::Yes)
+            m_savedRevision = m_revision.load();
+    }
+    // The old lines are freed outside the lock.
+    content.lines = SrtEntryList();
+    replacedNow();
+}
+
+void SubtitleDocument::open(OpenedText opened, OpenedFor purpose)
+{
+    g_scriptLineTooLong = opened.tooLong;
+    DocumentContent content;
+    content.lines.swap(opened.entries);
+    content.textPath = opened.path;
+    content.textEncoding = opened.encoding;
+    // A UTF-8 file is read through its local copy, but edits go to the
+    // user's own file, in its own line ends.
+    if (purpose == OpenedFor::Editing && opened.subRip && opened.encoding != ConversionFailed) {
+        content.writeBack.path = opened.userPath;
+        content.writeBack.codecName = writeBackCodecFor(opened.encoding);
+        if (opened.encoding == ConvertedFromUtf8) {
+            content.writeBack.lineEnd = opened.lineEnd;
+            content.writeBack.byteOrderMark = opened.byteOrderMark;
+        }
+    }
+    replace(std::move(content), purpose == OpenedFor::Editing ? Saved::Yes : Saved::No);
+}
+
+bool SubtitleDocument::edit(const LineChange &change, Views views)
+{
+    bool changed = false;
+    {
+        QMutexLocker locker(&g_srtEntriesMutex);
+        changed = change(g_srtEntries);
+        if (changed)
+            ++m_revision;
+    }
+    if (changed && views == Views::Rebuild)
+        replacedNow();
+    return changed;
+}
+
+void SubtitleDocument::announceRowsChanged()
+{
+    replacedNow();
+}
+
+void SubtitleDocument::markSaved()
+{
+    m_savedRevision = m_revision.load();
+}
+
+bool SubtitleDocument::isChangedSinceSaved() const
+{
+    return m_revision != m_savedRevision;
+}
+
+quint64 SubtitleDocument::revision() const
+{
+    return m_revision;
+}
+
+DocumentSnapshot SubtitleDocument::snapshot() const
+{
+    DocumentSnapshot snapshot;
+    QMutexLocker locker(&g_srtEntriesMutex);
+    snapshot.content.lines = g_srtEntries;
+    snapshot.content.textPath = g_textPath;
+    snapshot.content.textEncoding = g_textEncoding;
+    snapshot.content.writeBack = g_writeBackTarget;
+    snapshot.writtenBack = g_writeBackTarget.revision == m_revision;
+    snapshot.saved = m_savedRevision == m_revision;
+    return snapshot;
+}
+
+void SubtitleDocument::restore(DocumentSnapshot snapshot)
+{
+    {
+        QMutexLocker locker(&g_srtEntriesMutex);
+        putInPlace(snapshot.content);
+        // Revisions only grow: one below the current never equals a later one.
+        g_writeBackTarget.revision = snapshot.writtenBack ? m_revision.load() : m_revision - 1;
+        if (snapshot.saved)
+            m_savedRevision = m_revision.load();
+        g_scriptLineTooLong = false;
+    }
+    snapshot.content.lines = SrtEntryList();
+    replacedNow();
+}
+
+SubtitleDocument::WriteBackWork SubtitleDocument::writeBackWork() const
+{
+    WriteBackWork work;
+    QMutexLocker locker(&g_srtEntriesMutex);
+    work.lines = g_srtEntries;
+    work.target = g_writeBackTarget;
+    work.revision = m_revision;
+    return work;
+}
+
+void SubtitleDocument::noteWrittenBack(quint64 targetId, quint64 revision, const FileStamp &stamp)
+{
+    QMutexLocker locker(&g_srtEntriesMutex);
+    if (g_writeBackTarget.id != targetId)
+        return;
+    g_writeBackTarget.revision = revision;
+    g_writeBackTarget.stamp = stamp;
+}
+
+bool SubtitleDocument::claimProblemNotice(quint64 targetId)
+{
+    QMutexLocker locker(&g_srtEntriesMutex);
+    if (g_writeBackTarget.id != targetId || g_writeBackTarget.problemSaid)
+        return false;
+    g_writeBackTarget.problemSaid = true;
+    return true;
+}

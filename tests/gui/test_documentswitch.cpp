@@ -1,0 +1,291 @@
+#include "appstate.h"
+#include "autosavethread.h"
+#include "cotentwidget.h"
+#include "fakedialogs.h"
+#include "fakemediaplayer.h"
+#include "fileselectwidget.h"
+#include "guitestsupport.h"
+#include "maincontentwidget.h"
+#include "maintitlewidget.h"
+#include "mainwidget.h"
+#include "projectcontentwidget.h"
+#include "projectliststore.h"
+#include "projectlistitem.h"
+#include "recognitionjob.h"
+#include "signalproxy.h"
+#include "signalrecorder.h"
+#include "srtentry.h"
+#include "srtlistwidget.h"
+#include "srtprogresswidget.h"
+#include "srtthread.h"
+#include "subtitledocument.h"
+#include "testbytes.h"
+#include "testenv.h"
+#include "testmedia.h"
+#include "usersession.h"
+#include "videoonlywidget.h"
+#include "videosrtwidget.h"
+#include "videowidget.h"
+#include "writebacktarget.h"
+#include "xmloperate.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// LF line ends and GBK text: any rewrite of the file would show.
+QByteArray earlierSrt()
+{
+    return gbk(QStringLiteral("1\n00:00:00,000 --> 00:00:01,000\n先前的第一行\n\n"
+                              "2\n00:00:01,500 --> 00:00:02,500\n先前的第二行\n\n"));
+}
+
+QByteArray otherSrt()
+{
+    return QStringLiteral("1\n00:00:00,500 --> 00:00:01,200\n另一个文件\n\n").toUtf8();
+}
+
+// The write-back step, run at every moment of a switch where control passes
+// through the event loop or the views hear of a change.
+class WriteBackTicks : public QObject
+{
+public:
+    explicit WriteBackTicks(AutoSaveThread *thread)
+        : m_thread(thread)
+    {
+        const auto tick = [this] { this->tick(); };
+        connect(&subtitleDocument(), &SubtitleDocument::replaced, this, tick);
+        for (auto signal : {&SignalProxy::signal_srtListReplaced, &SignalProxy::signal_updateTimeBlock,
+                            &SignalProxy::signal_mediaClosed, &SignalProxy::signal_noticeGenerateSrtError,
+                            &SignalProxy::signal_NoticeAutoalignment, &SignalProxy::signal_NoticeVoiceRecognition,
+                            &SignalProxy::signal_OpenNewProject, &SignalProxy::signal_NoticeNewProject})
+            connect(g_signalProxy, signal, this, tick);
+        connect(g_signalProxy, &SignalProxy::signal_SelectTxtfile, this, tick);
+        connect(g_signalProxy, &SignalProxy::signal_clickTab, this, tick);
+        connect(g_signalProxy, &SignalProxy::signal_showJobMedia, this, tick);
+        connect(&m_timer, &QTimer::timeout, this, tick);
+        m_timer.start(0);
+    }
+    int count() const { return m_count; }
+
+private:
+    void tick()
+    {
+        ++m_count;
+        m_thread->saveOnce();
+    }
+
+    AutoSaveThread *m_thread;
+    QTimer m_timer;
+    int m_count = 0;
+};
+
+} // namespace
+
+// Every road that puts another document into the editor, with the write-back
+// step forced into the middle of it: the file opened before is never written
+// with lines that are not its own, and the write-back then goes to the right
+// file or to none.
+class TestDocumentSwitch final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void switchKeepsFilesApart_data();
+    void switchKeepsFilesApart();
+
+private:
+    MainWidget *editor() const { return m_window->mainWidget(); }
+    SrtListWidget *list() const { return editor()->contentWidget()->srtListWidget(); }
+    QTableWidget *table() const { return list()->findChild<QTableWidget *>(QStringLiteral("tableWidget")); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void openEarlierDocument(FakeDialogs &dialogs);
+    void startFromStartPage(FakeDialogs &dialogs, const QString &script);
+    void runRoad(const QString &road, FakeDialogs &dialogs);
+
+    QTemporaryDir m_dir;
+    CotentWidget *m_window = nullptr;
+};
+
+void TestDocumentSwitch::initTestCase()
+{
+    failOnConnectWarnings();
+    initTestFolders();
+    FakeMediaPlayer::install();
+    QVERIFY(makeToneBurstMedia(path("earlier.wav"), 2));
+    QVERIFY(makeToneBurstMedia(path("new.wav"), 2));
+    QVERIFY(writeFileBytes(path("script.txt"), "new line one\r\nnew line two\r\n"));
+    QVERIFY(writeFileBytes(path("long.txt"), "abcdefghijklmnopqrstuvwxyz0123\r\n"));
+    _ProjectSetting project;
+    project.MultimediaFile = path("new.wav");
+    project.WavFilePath = path("new.wav");
+    project.SrtListData.append({QStringLiteral("00:00:00,000"), QStringLiteral("00:00:01,000"),
+                                QStringLiteral("工程的行"), QColor()});
+    QVERIFY(XmlOperate().WriteProjectSetting(path("project.qvpro"), project));
+}
+
+void TestDocumentSwitch::init()
+{
+    QVERIFY(writeFileBytes(path("earlier.srt"), earlierSrt()));
+    QVERIFY(writeFileBytes(path("other.srt"), otherSrt()));
+    UserSession::instance().setLogin(true);
+    m_window = new CotentWidget(nullptr);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestDocumentSwitch::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    g_taskRunning = false;
+    setMediaOpened(false);
+    g_mediaPath.clear();
+    g_currentProjectPath.clear();
+    clearProjectList();
+    subtitleDocument().replace(DocumentContent(), SubtitleDocument::Saved::Yes);
+    UserSession::instance().setLogin(false);
+}
+
+// Media opened and played, then the subtitle file opened, both from the
+// editor's title bar.
+void TestDocumentSwitch::openEarlierDocument(FakeDialogs &dialogs)
+{
+    dialogs.fileAnswers = QStringList{path("earlier.wav"), path("earlier.srt")};
+    QTest::mouseClick(editor()->titleWidget()->button(QStringLiteral("openmedia")), Qt::LeftButton);
+    editor()->contentWidget()->videoWidget()->slot_clickPlaySwitchButton();
+    QVERIFY(isMediaOpened());
+    QTest::mouseClick(editor()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
+    QCOMPARE(table()->rowCount(), 2);
+    QCOMPARE(g_writeBackTarget.path, path("earlier.srt"));
+}
+
+void TestDocumentSwitch::startFromStartPage(FakeDialogs &dialogs, const QString &script)
+{
+    emit g_signalProxy->signal_clickTab(PageStart, 0);
+    auto *panel = m_window->findChild<ProjectContentWidget *>();
+    panel->slot_SwitchSrtPage(script.isEmpty() ? 2 : 1);
+    QWidget *page = script.isEmpty() ? static_cast<QWidget *>(m_window->findChild<VideoOnlyWidget *>())
+                                     : static_cast<QWidget *>(m_window->findChild<VideoSrtWidget *>());
+    dialogs.fileAnswers = QStringList{path("new.wav")};
+    if (!script.isEmpty())
+        dialogs.fileAnswers << script;
+    page->findChild<FileSelectWidget *>(QStringLiteral("widget_VideoSelect"))->slot_OpenFileDialog();
+    if (!script.isEmpty())
+        page->findChild<FileSelectWidget *>(QStringLiteral("widget_TxtSelect"))->slot_OpenFileDialog();
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("pushButton_Start")), Qt::LeftButton);
+}
+
+void TestDocumentSwitch::runRoad(const QString &road, FakeDialogs &dialogs)
+{
+    SrtThread *job = editor()->progressWidget()->srtThread();
+    const int failure = road == QLatin1String("failed job") ? 5 : 0;
+    job->setJobDriver([failure](const SrtJobInput &, SrtEntryList &entries, SrtProgressCallback, void *,
+                                QString *wavPath) {
+        entries = {SrtEntry(), SrtEntry(), SrtEntry()};
+        entries[0].text = "job line";
+        *wavPath = QString();
+        return failure;
+    });
+    auto *panel = m_window->findChild<ProjectContentWidget *>();
+    if (road == QLatin1String("open subtitle file")) {
+        dialogs.fileAnswers = QStringList{path("other.srt")};
+        QTest::mouseClick(editor()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
+    } else if (road == QLatin1String("new project")) {
+        QTest::mouseClick(panel->findChild<QToolButton *>(QStringLiteral("toolButton_New")), Qt::LeftButton);
+    } else if (road == QLatin1String("open project")) {
+        dialogs.fileAnswers = QStringList{path("project.qvpro")};
+        QTest::mouseClick(panel->findChild<QToolButton *>(QStringLiteral("toolButton_Open")), Qt::LeftButton);
+    } else if (road == QLatin1String("project from the list")) {
+        ProjectItem item;
+        item.name = QStringLiteral("project");
+        item.path = path("project.qvpro");
+        QVERIFY(addProjectListEntry(item));
+        panel->slot_ReturnFirstPage();
+        auto *row = panel->findChild<ProjectListItem *>();
+        QVERIFY(row);
+        QTest::mouseDClick(row, Qt::LeftButton);
+    } else if (road == QLatin1String("job result") || road == QLatin1String("failed job")) {
+        SignalRecorder finished(job, &QThread::finished);
+        startFromStartPage(dialogs, path("script.txt"));
+        QVERIFY(g_taskRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 20000);
+        if (failure)
+            QTRY_VERIFY(!editor()->lightBoxCloseButton()->isHidden());
+        else
+            QTRY_VERIFY(!g_taskRunning);
+    } else if (road == QLatin1String("取消 at the question")) {
+        dialogs.replies = {Reply::Cancel};
+        startFromStartPage(dialogs, QString());
+        QVERIFY(!g_taskRunning);
+    } else if (road == QLatin1String("script too long")) {
+        startFromStartPage(dialogs, path("long.txt"));
+        QVERIFY(!g_taskRunning);
+    }
+    QTest::qWait(50);
+}
+
+void TestDocumentSwitch::switchKeepsFilesApart_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("target");  // the write-back's file after the road; empty: none
+    QTest::addRow("打开字幕文件") << "open subtitle file" << "other.srt";
+    QTest::addRow("新建工程") << "new project" << QString();
+    QTest::addRow("打开工程") << "open project" << QString();
+    QTest::addRow("工程列表") << "project from the list" << QString();
+    QTest::addRow("开始, job result") << "job result" << QString();
+    QTest::addRow("开始, failed job restores") << "failed job" << "earlier.srt";
+    QTest::addRow("开始, 取消 at the question") << "取消 at the question" << "earlier.srt";
+    QTest::addRow("开始, script line too long") << "script too long" << "earlier.srt";
+}
+
+void TestDocumentSwitch::switchKeepsFilesApart()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, target);
+    FakeDialogs dialogs;
+    openEarlierDocument(dialogs);
+    {
+        WriteBackTicks ticks(list()->autoSaveThread());
+        runRoad(road, dialogs);
+        QVERIFY(ticks.count() > 3);
+    }
+    QCOMPARE(readFileBytes(path("earlier.srt")), earlierSrt());
+    QCOMPARE(readFileBytes(path("other.srt")), otherSrt());
+    QCOMPARE(g_writeBackTarget.path, target.isEmpty() ? QString() : path(target));
+    // A document put back counts as unchanged since its last write.
+    list()->autoSaveThread()->saveOnce();
+    QCOMPARE(readFileBytes(path("earlier.srt")), earlierSrt());
+
+    // An edit reaches the target only, in its own line ends.
+    setMediaOpened(true);
+    if (QTableWidgetItem *cell = table()->item(0, 3))
+        cell->setText(QStringLiteral("改过的行"));
+    else
+        QVERIFY(target.isEmpty());
+    list()->autoSaveThread()->saveOnce();
+    const QString untouched = target == QLatin1String("other.srt") ? QStringLiteral("earlier.srt")
+                                                                   : QStringLiteral("other.srt");
+    QCOMPARE(readFileBytes(path(untouched)), untouched == QLatin1String("other.srt") ? otherSrt() : earlierSrt());
+    if (target.isEmpty()) {
+        QCOMPARE(readFileBytes(path("earlier.srt")), earlierSrt());
+        return;
+    }
+    const QByteArray written = readFileBytes(path(target));
+    const QByteArray edited = target == QLatin1String("other.srt") ? QStringLiteral("改过的行").toUtf8()
+                                                                   : gbk(QStringLiteral("改过的行"));
+    // The UTF-8 file keeps its LF; the GBK one gets CRLF as ever.
+    const QByteArray end = target == QLatin1String("other.srt") ? "\n" : "\r\n";
+    QVERIFY2(written.startsWith("1" + end) && written.contains(end + edited + end + end)
+                 && written.count('\r') == (end.size() == 1 ? 0 : written.count('\n')),
+             written.constData());
+}
+
+QTEST_MAIN(TestDocumentSwitch)
+#include "test_documentswitch.moc"
