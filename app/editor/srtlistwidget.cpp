@@ -16,13 +16,10 @@
 #include "srtentry.h"
 #include "srtpopwidget.h"
 #include "subtitledocument.h"
-#include "subtitleformats.h"
-#include "textencoding.h"
 #include "userdialogs.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>

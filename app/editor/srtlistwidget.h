@@ -17,9 +17,10 @@ namespace Ui {
 class SrtListWidget;
 }
 
-// The subtitle table of the editing page: shows g_srtEntries, writes cell
-// edits back, follows playback and loads subtitle or script files. Until a
-// list is shown a drop area takes the table's place.
+// The subtitle table of the editing page: shows the open document's lines
+// (g_srtEntries), hands cell edits and row commands to SubtitleDocument,
+// follows playback and has a chosen subtitle or script file read and opened.
+// Until a list is shown a drop area takes the table's place.
 class SrtListWidget : public QWidget
 {
     Q_OBJECT

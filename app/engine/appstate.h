@@ -23,7 +23,7 @@ extern QString g_userPwd;
 extern bool g_isRememberPwd;
 extern bool g_isAutoLogin;
 extern QString g_mediaPath;
-extern QString g_textPath;
+extern QString g_textPath;  // written by SubtitleDocument only
 extern QString g_wavPath;
 extern QString g_exportSrtPath;
 extern QString g_currentProjectPath;
@@ -46,8 +46,8 @@ extern QString g_updateHost;
 extern int g_updatePort;
 extern bool g_taskType;
 extern bool g_taskRunning;
-extern bool g_scriptLineTooLong;
-extern int g_textEncoding;
+extern bool g_scriptLineTooLong;  // written by SubtitleDocument only
+extern int g_textEncoding;        // written by SubtitleDocument only
 extern int g_waveSampleCount;
 extern int g_waveTrackHeight;
 extern bool g_projectLoading;

@@ -54,13 +54,14 @@ Q_DECLARE_TYPEINFO(SrtEntry, Q_MOVABLE_TYPE);
 
 using SrtEntryList = QVector<SrtEntry>;
 
-// The program-wide subtitle list. Only the GUI thread writes it; the mutex
-// guards it (with the opened text path and its encoding) against the
+// The program-wide subtitle list, the open document's lines. Only
+// SubtitleDocument writes it, on the GUI thread; the mutex guards it (with the
+// opened text path, its encoding and the write-back target) against the
 // periodic write-back thread.
 extern SrtEntryList g_srtEntries;
 extern QMutex g_srtEntriesMutex;
-// Counts replacements of the list (GUI thread): a time block drawn from an
-// older list never writes into the current one.
+// Counts replacements of the list (GUI thread, SubtitleDocument): a time block
+// drawn from an older list never writes into the current one.
 extern int g_srtListGeneration;
 
 double timeToSeconds(const SrtTime &time);
