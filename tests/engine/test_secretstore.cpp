@@ -31,6 +31,7 @@ private slots:
 
 private:
     bool waitForSecretService();
+    void stopKeyring();
     QProcess m_keyring;
     QTemporaryDir m_home;
     QString m_skipReason;
@@ -102,25 +103,36 @@ void TestSecretStore::initTestCase()
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     m_keyring.setProcessEnvironment(env);
-    m_keyring.start(daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                             QStringLiteral("--components=secrets")});
-    if (!m_keyring.waitForStarted(5000)) {
-        m_skipReason = QStringLiteral("gnome-keyring-daemon could not be started");
-        return;
-    }
-    // The daemon reads the keyring password up to the end of its input.
-    m_keyring.write("quvexa-test-keyring");
-    m_keyring.waitForBytesWritten(5000);
-    m_keyring.closeWriteChannel();
-    if (!waitForSecretService()) {
+    // Under load a daemon now and then never takes the service's name: a
+    // second one is tried before the tests give up.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0)
+            stopKeyring();
+        m_keyring.start(daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                 QStringLiteral("--components=secrets")});
+        if (!m_keyring.waitForStarted(5000)) {
+            m_skipReason = QStringLiteral("gnome-keyring-daemon could not be started");
+            continue;
+        }
+        // The daemon reads the keyring password up to the end of its input.
+        m_keyring.write("quvexa-test-keyring");
+        m_keyring.waitForBytesWritten(5000);
+        m_keyring.closeWriteChannel();
+        if (waitForSecretService()) {
+            m_skipReason.clear();
+            return;
+        }
         m_skipReason = QStringLiteral("gnome-keyring-daemon did not offer the Secret Service: %1")
                            .arg(QString::fromLocal8Bit(m_keyring.readAllStandardError()));
-        return;
     }
-    m_skipReason.clear();
 }
 
 void TestSecretStore::cleanupTestCase()
+{
+    stopKeyring();
+}
+
+void TestSecretStore::stopKeyring()
 {
     if (m_keyring.state() != QProcess::NotRunning) {
         m_keyring.terminate();
