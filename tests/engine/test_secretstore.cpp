@@ -34,6 +34,9 @@ private:
     void stopKeyring();
     QProcess m_keyring;
     QTemporaryDir m_home;
+    // The daemon's control socket lives in the runtime folder: a socket path
+    // holds at most 107 bytes, too few below a deep build folder's TMPDIR.
+    QTemporaryDir m_runtime{QStringLiteral("/tmp/quvexa-keyring-XXXXXX")};
     QString m_skipReason;
 };
 
@@ -96,35 +99,29 @@ void TestSecretStore::initTestCase()
         return;
     }
     QVERIFY(m_home.isValid());
-    const QString runtime = m_home.filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(m_runtime.isValid());
+    const QString runtime = m_runtime.path();
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     m_keyring.setProcessEnvironment(env);
-    // Under load a daemon now and then never takes the service's name: a
-    // second one is tried before the tests give up.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0)
-            stopKeyring();
-        m_keyring.start(daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                 QStringLiteral("--components=secrets")});
-        if (!m_keyring.waitForStarted(5000)) {
-            m_skipReason = QStringLiteral("gnome-keyring-daemon could not be started");
-            continue;
-        }
-        // The daemon reads the keyring password up to the end of its input.
-        m_keyring.write("quvexa-test-keyring");
-        m_keyring.waitForBytesWritten(5000);
-        m_keyring.closeWriteChannel();
-        if (waitForSecretService()) {
-            m_skipReason.clear();
-            return;
-        }
+    m_keyring.start(daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                             QStringLiteral("--components=secrets")});
+    if (!m_keyring.waitForStarted(5000)) {
+        m_skipReason = QStringLiteral("gnome-keyring-daemon could not be started");
+        return;
+    }
+    // The daemon reads the keyring password up to the end of its input.
+    m_keyring.write("quvexa-test-keyring");
+    m_keyring.waitForBytesWritten(5000);
+    m_keyring.closeWriteChannel();
+    if (!waitForSecretService()) {
         m_skipReason = QStringLiteral("gnome-keyring-daemon did not offer the Secret Service: %1")
                            .arg(QString::fromLocal8Bit(m_keyring.readAllStandardError()));
+        return;
     }
+    m_skipReason.clear();
 }
 
 void TestSecretStore::cleanupTestCase()
