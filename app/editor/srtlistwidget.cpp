@@ -401,6 +401,12 @@ void SrtListWidget::slot_loadSrtData()
 
 void SrtListWidget::showReplacedList()
 {
+    // Another document came while a file was read: the file is not opened.
+    if (m_reading && subtitleDocument().replacements() != m_replacementsAtRead) {
+        ++m_openSerial;
+        showReading(false);
+        QMetaObject::invokeMethod(this, &SrtListWidget::runWaitingEdits, Qt::QueuedConnection);
+    }
     m_highlightRow = -1;
     m_clickedRow = -1;
     m_menuRow = -1;
@@ -516,10 +522,15 @@ void SrtListWidget::shiftTimes(int startDelta, int endDelta)
 
 void SrtListWidget::slot_NoticeProcessOverlay(int iType)
 {
-    processOverlap(iType);
+    runWhenRead([this, iType] { processOverlap(iType); });
 }
 
 void SrtListWidget::slot_NoticeMarginTimeAdjustment(int iStart, int iEndTime, int iType)
+{
+    runWhenRead([=] { adjustMargins(iStart, iEndTime, iType); });
+}
+
+void SrtListWidget::adjustMargins(int iStart, int iEndTime, int iType)
 {
     if (g_srtEntries.size() < 2)
         return;
@@ -659,6 +670,8 @@ void SrtListWidget::slot_noticePlayState(int iTag, double, double, double)
     m_highlightRow = iTag;
 }
 
+// The window takes input while the file is read. A newer open, or any other
+// document put in place meanwhile, wins over this one.
 void SrtListWidget::slot_SelectTxtfile(QString strFile)
 {
     if (!isDocumentFile(strFile)) {
@@ -666,12 +679,48 @@ void SrtListWidget::slot_SelectTxtfile(QString strFile)
         return;
     }
     const int serial = ++m_openSerial;
+    m_replacementsAtRead = subtitleDocument().replacements();
+    showReading(true);
     const QPointer<SrtListWidget> alive(this);
-    OpenedText opened = readTextFileAside(strFile);
-    // Gone, or another file was opened while this one was read.
+    OpenedText opened = readTextFileTakingInput(strFile);
     if (!alive || serial != m_openSerial)
         return;
-    subtitleDocument().open(std::move(opened), SubtitleDocument::OpenedFor::Editing);
+    showReading(false);
+    if (subtitleDocument().replacements() == m_replacementsAtRead)
+        subtitleDocument().open(std::move(opened), SubtitleDocument::OpenedFor::Editing);
+    runWaitingEdits();
+}
+
+// The table and its tools rest while a file is read; the header says so.
+void SrtListWidget::showReading(bool reading)
+{
+    m_reading = reading;
+    if (reading) {
+        commitOpenEditor();
+        m_popWidget->hide();
+        m_splitWidget->hide();
+    }
+    ui->label->setText(reading ? QStringLiteral("正在读取字幕文件…") : QStringLiteral("字幕列表"));
+    ui->tableWidget->setEnabled(!reading);
+    for (QToolButton *button : {ui->toolButton_Prev, ui->toolButton_Next, ui->toolButton_Process})
+        button->setEnabled(!reading);
+}
+
+// Edits asked for while a file was read are made on the document shown after it.
+void SrtListWidget::runWhenRead(const std::function<void()> &edit)
+{
+    if (m_reading)
+        m_waitingEdits.append(edit);
+    else
+        edit();
+}
+
+void SrtListWidget::runWaitingEdits()
+{
+    const QVector<std::function<void()>> edits = std::move(m_waitingEdits);
+    m_waitingEdits.clear();
+    for (const std::function<void()> &edit : edits)
+        edit();
 }
 
 void SrtListWidget::slot_noticeUpdate()

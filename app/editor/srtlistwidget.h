@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class AutoSaveThread;
 class QTableWidgetItem;
 class SplitTimeWidget;
@@ -83,6 +85,10 @@ private:
     void tintCell(int row, int column, bool on);
     bool hasEntryRow(int row) const;
     void selectOverlapRow(int row);
+    void showReading(bool reading);
+    void runWhenRead(const std::function<void()> &edit);
+    void runWaitingEdits();
+    void adjustMargins(int iStart, int iEndTime, int iType);
 
     Ui::SrtListWidget *ui;
     int m_overlapCursor = -1;
@@ -90,6 +96,10 @@ private:
     int m_clickedRow = -1;
     int m_menuRow = -1;
     int m_openSerial = 0;
+    // A file is being read; the document's replacement count when it began.
+    bool m_reading = false;
+    quint64 m_replacementsAtRead = 0;
+    QVector<std::function<void()>> m_waitingEdits;
     // Set once the overlap scan has marked the rows' text since the fill.
     bool m_overlapMarked = false;
     SrtPopWidget *m_popWidget = nullptr;

@@ -63,15 +63,29 @@ OpenedText readTextFile(const QString &file)
     return opened;
 }
 
-OpenedText readTextFileAside(const QString &file)
+namespace {
+
+OpenedText readOnThread(const QString &file, QEventLoop::ProcessEventsFlags flags)
 {
     OpenedText opened;
     QThread *reader = QThread::create([&opened, file] { opened = readTextFile(file); });
     QEventLoop loop;
     QObject::connect(reader, &QThread::finished, &loop, &QEventLoop::quit);
     reader->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(flags);
     reader->wait();
     delete reader;
     return opened;
+}
+
+} // namespace
+
+OpenedText readTextFileAside(const QString &file)
+{
+    return readOnThread(file, QEventLoop::ExcludeUserInputEvents);
+}
+
+OpenedText readTextFileTakingInput(const QString &file)
+{
+    return readOnThread(file, QEventLoop::AllEvents);
 }

@@ -28,3 +28,7 @@ OpenedText readTextFile(const QString &file);
 // and its timers run; input waits until the file is in, so nothing the user
 // does meets a half-opened file.
 OpenedText readTextFileAside(const QString &file);
+// The same while the caller's event loop runs on, input included: anything the
+// user did meanwhile has happened when it returns, and the caller must check
+// that what it read the file for still holds.
+OpenedText readTextFileTakingInput(const QString &file);

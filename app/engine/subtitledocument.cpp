@@ -21,6 +21,7 @@ void SubtitleDocument::putInPlace(DocumentContent &content)
     ++m_revision;
     g_writeBackTarget = content.writeBack;
     g_writeBackTarget.id = ++m_lastTargetId;
+    ++m_replacements;
 }
 
 void SubtitleDocument::replacedNow()

@@ -64,6 +64,9 @@ public:
     bool isChangedSinceSaved() const;
     // Counts every change of the lines; any thread.
     quint64 revision() const;
+    // Counts whole documents put in place (replace, open, restore): a file
+    // read meanwhile must not follow another one.
+    quint64 replacements() const { return m_replacements; }
 
     DocumentSnapshot snapshot() const;
     // Puts a snapshot back as it was, marks included: a document unchanged
@@ -97,6 +100,7 @@ private:
     std::atomic<quint64> m_revision{0};
     std::atomic<quint64> m_savedRevision{0};
     quint64 m_lastTargetId = 0;
+    quint64 m_replacements = 0;
 };
 
 inline SubtitleDocument &subtitleDocument()

@@ -5,6 +5,7 @@
 #include "fakemediaplayer.h"
 #include "fileselectwidget.h"
 #include "guitestsupport.h"
+#include "heldfile.h"
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "mainwidget.h"
@@ -99,6 +100,8 @@ private slots:
     void cleanup();
     void switchKeepsFilesApart_data();
     void switchKeepsFilesApart();
+    void roadDuringReadWins_data();
+    void roadDuringReadWins();
 
 private:
     MainWidget *editor() const { return m_window->mainWidget(); }
@@ -285,6 +288,56 @@ void TestDocumentSwitch::switchKeepsFilesApart()
     QVERIFY2(written.startsWith("1" + end) && written.contains(end + edited + end + end)
                  && written.count('\r') == (end.size() == 1 ? 0 : written.count('\n')),
              written.constData());
+}
+
+void TestDocumentSwitch::roadDuringReadWins_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("firstText");  // the table's first text cell after the read; empty: no row
+    QTest::addRow("打开字幕文件") << "open subtitle file" << "other.srt" << QStringLiteral("另一个文件");
+    QTest::addRow("新建工程") << "new project" << QString() << QString();
+    QTest::addRow("打开工程") << "open project" << QString() << QStringLiteral("工程的行");
+    QTest::addRow("开始, job result") << "job result" << QString() << QStringLiteral("job line");
+}
+
+// A subtitle file still being read when another document comes (the user
+// goes on while it reads): the other document stays, the file read is
+// dropped whole, and the write-back never sees the file's lines.
+void TestDocumentSwitch::roadDuringReadWins()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, target);
+    QFETCH(QString, firstText);
+    FakeDialogs dialogs;
+    openEarlierDocument(dialogs);
+    HeldFile held(path("held.srt"));
+    QVERIFY(held.isMade());
+    const QByteArray heldBytes = "1\n00:00:05,000 --> 00:00:06,000\nheld file\n\n";
+    QTimer whileReading;
+    whileReading.setSingleShot(true);
+    connect(&whileReading, &QTimer::timeout, [&] {
+        runRoad(road, dialogs);
+        held.release(heldBytes, 2);
+    });
+    whileReading.start(0);
+    dialogs.fileAnswers = QStringList{path("held.srt")};
+    {
+        WriteBackTicks ticks(list()->autoSaveThread());
+        QTest::mouseClick(editor()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
+    }
+    QVERIFY(held.isReleased());
+    QCOMPARE(g_writeBackTarget.path, target.isEmpty() ? QString() : path(target));
+    QVERIFY(!QFileInfo(g_textPath).fileName().startsWith(QStringLiteral("held")));
+    for (const SrtEntry &entry : qAsConst(g_srtEntries))
+        QVERIFY(entry.text != "held file");
+    QVERIFY(table()->isEnabled());
+    if (firstText.isEmpty())
+        QVERIFY(g_srtEntries.isEmpty());
+    else
+        QCOMPARE(table()->item(0, 3)->text(), firstText);
+    QCOMPARE(readFileBytes(path("earlier.srt")), earlierSrt());
+    QCOMPARE(readFileBytes(path("other.srt")), otherSrt());
 }
 
 QTEST_MAIN(TestDocumentSwitch)

@@ -1,10 +1,14 @@
 #include "appstate.h"
 #include "cotentwidget.h"
+#include "fakedialogs.h"
 #include "fakemediaplayer.h"
 #include "guitestsupport.h"
+#include "heldfile.h"
 #include "localcodec.h"
 #include "maincontentwidget.h"
+#include "maintitlewidget.h"
 #include "mainwidget.h"
+#include "margintimeadjustwidget.h"
 #include "sharedcolors.h"
 #include "signalproxy.h"
 #include "projectsave.h"
@@ -15,7 +19,10 @@
 #include "testmedia.h"
 #include "videowidget.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
@@ -64,6 +71,7 @@ private slots:
     void editOnLateRowIsKept();
     void windowTicksWhileLongFileIsRead();
     void fileOpenedMeanwhileWins();
+    void windowTakesInputWhileFileIsRead();
 
 private:
     SrtListWidget *list() const { return m_window->mainWidget()->contentWidget()->srtListWidget(); }
@@ -263,6 +271,61 @@ void TestLongList::fileOpenedMeanwhileWins()
     QCOMPARE(table()->rowCount(), 1);
     QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("short file"));
     QCOMPARE(QFileInfo(g_textPath).fileName(), QStringLiteral("small.srt"));
+}
+
+// The user's road: 打开字幕文件, the file chosen. While it is read the header
+// says so and the table rests; the play button pauses
+// playback, and a shift of the boundaries
+// asked for meanwhile waits for the file and is made on its lines.
+void TestLongList::windowTakesInputWhileFileIsRead()
+{
+    const int lines = 40;
+    HeldFile held(m_dir.filePath(QStringLiteral("held.srt")));
+    QVERIFY(held.isMade());
+    FakeDialogs dialogs({held.path()});
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
+    emit g_signalProxy->signal_SelectMediafile(m_media);
+    video()->slot_clickPlaySwitchButton();
+    QVERIFY(!isPlayPaused());
+    auto *header = list()->findChild<QLabel *>(QStringLiteral("label"));
+    QCOMPARE(header->text(), QStringLiteral("字幕列表"));
+
+    bool sawReading = false;
+    bool pausedWhileReading = false;
+    bool shiftWaited = false;
+    QTimer whileReading;
+    whileReading.setSingleShot(true);
+    connect(&whileReading, &QTimer::timeout, [&] {
+        sawReading = header->text() == QStringLiteral("正在读取字幕文件…") && !table()->isEnabled()
+                     && !list()->findChild<QToolButton *>(QStringLiteral("toolButton_Process"))->isEnabled();
+        QTest::mouseClick(video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
+        pausedWhileReading = isPlayPaused();
+        // Every end 5 ms later, through the bottom tool's dialog.
+        auto *tool = m_window->mainWidget()->bottomToolWidget();
+        QTest::mouseClick(tool->findChild<QToolButton *>(QStringLiteral("toolButton_margin")), Qt::LeftButton);
+        MarginTimeAdjustWidget *margins = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            margins = margins ? margins : qobject_cast<MarginTimeAdjustWidget *>(top);
+        if (!margins)
+            return held.release(longSubRip(lines), 2);
+        margins->findChild<QSlider *>(QStringLiteral("horizontalSlider_EndTime"))->setValue(5);
+        margins->findChild<QComboBox *>(QStringLiteral("comboBox_Type"))->setCurrentIndex(0);
+        QTest::mouseClick(margins->findChild<QToolButton *>(QStringLiteral("pushButton_Confirm")), Qt::LeftButton);
+        shiftWaited = g_srtEntries.isEmpty();
+        held.release(longSubRip(lines), 2);
+    });
+    whileReading.start(0);
+    QTest::mouseClick(m_window->mainWidget()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
+    QVERIFY(held.isReleased());
+    QVERIFY(sawReading);
+    QVERIFY(pausedWhileReading);
+    QVERIFY(shiftWaited);
+    QCOMPARE(g_srtEntries.size(), lines);
+    QCOMPARE(table()->rowCount(), lines);
+    QVERIFY(table()->isEnabled());
+    QCOMPARE(header->text(), QStringLiteral("字幕列表"));
+    QCOMPARE(timeToMilliseconds(g_srtEntries.at(0).end), 15 + 5);
+    QCOMPARE(table()->item(0, 2)->text(), timeToString(millisecondsToTime(20)));
 }
 
 QTEST_MAIN(TestLongList)
