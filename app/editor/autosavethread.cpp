@@ -82,7 +82,7 @@ void AutoSaveThread::saveOnce()
     case WriteBackStep::Write:
         break;
     }
-    const int row = firstEntryNotHeld(work.lines, target.codecName);
+    const int row = firstEntryNotWrittenBack(work.lines, target.codecName);
     if (row >= 0) {
         sayOnce(target, QStringLiteral("第%1行含有%2编码无法保存的字符，自动保存已跳过字幕文件“%3”。")
                             .arg(row + 1)

@@ -2,6 +2,7 @@
 
 #include "gb18030tables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -161,10 +162,14 @@ bool localToUtf8Direct(const char *data, int size, QByteArray &out)
 {
     if (!kGb18030TablesUsable)
         return false;
-    // Two bytes become at most three, four at most four.
-    return convertRuns(data, size, size + size / 2 + 1LL, out, [](const uint8_t *p, const uint8_t *end, char *&o) {
-        uint32_t c = 0;
-        const int length = *p >= 0x81 && *p <= 0xFE ? readLocal(p, end, &c) : 0;
+    // Two bytes become at most three, four at most four, a lone 0x80 (€, as
+    // code page 936 reads it) three.
+    const qint64 room = size + size / 2 + 1LL + 2LL * std::count(data, data + size, '\x80');
+    return convertRuns(data, size, room, out, [](const uint8_t *p, const uint8_t *end, char *&o) {
+        uint32_t c = 0x20AC;
+        int length = 1;
+        if (*p != 0x80)
+            length = *p >= 0x81 && *p <= 0xFE ? readLocal(p, end, &c) : 0;
         if (length)
             o = writeUtf8(c, o);
         return length;

@@ -549,6 +549,32 @@ int firstEntryNotHeld(const SrtEntryList &entries, const QByteArray &codecName)
     return -1;
 }
 
+static bool isReadAsLocal(const QByteArray &codecName)
+{
+    return codecName == "GBK";
+}
+
+bool writeBackSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName,
+                      const SrtFileForm &form)
+{
+    if (!isReadAsLocal(codecName))
+        return exportSrtFile(entries, path, codecName, form);
+    QByteArray out;
+    buildSrt(entries, appendLocal, out, nullptr, form.lineEnd == "\n" ? form.lineEnd : QByteArrayLiteral("\r\n"));
+    return writeWholeFile(path, out);
+}
+
+int firstEntryNotWrittenBack(const SrtEntryList &entries, const QByteArray &codecName)
+{
+    if (!isReadAsLocal(codecName))
+        return firstEntryNotHeld(entries, codecName);
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!heldInTwoByteForms(entries.at(i).text))
+            return i;
+    }
+    return -1;
+}
+
 int writeAssFile(const QString &path, const SrtEntryList &entries, const QString &title)
 {
     QByteArray out =

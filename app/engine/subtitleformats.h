@@ -24,6 +24,16 @@ bool exportLrcFile(const SrtEntryList &entries, const QString &path, const QByte
 // get "?" in its place); -1 when it holds every entry or is unknown.
 int firstEntryNotHeld(const SrtEntryList &entries, const QByteArray &codecName);
 
+// The periodic write-back writes a file with the codec that read it. "GBK",
+// a file that was not UTF-8, was read as the local code page: the lines go
+// back as the bytes they hold (heldInTwoByteForms), never through the GBK
+// codec, which reads and writes 84 codes otherwise. Any other codec name is
+// written as exportSrtFile writes it.
+bool writeBackSrtFile(const SrtEntryList &entries, const QString &path, const QByteArray &codecName,
+                      const SrtFileForm &form = SrtFileForm());
+// The first entry writeBackSrtFile cannot write as it is; -1 when none.
+int firstEntryNotWrittenBack(const SrtEntryList &entries, const QByteArray &codecName);
+
 // UTF-8 writers: 0 when written, -1 when the file cannot be written.
 int writeAssFile(const QString &path, const SrtEntryList &entries, const QString &title);
 int writeVttFile(const QString &path, const SrtEntryList &entries);

@@ -28,7 +28,7 @@ bool writeBackFile(const SrtEntryList &lines, const WriteBackTarget &target)
     SrtFileForm form;
     form.lineEnd = target.lineEnd;
     form.byteOrderMark = target.byteOrderMark;
-    return exportSrtFile(lines, target.path, target.codecName, form);
+    return writeBackSrtFile(lines, target.path, target.codecName, form);
 }
 
 WriteBackStep nextWriteBackStep(const WriteBackTarget &target, quint64 listRevision, const FileStamp &onDisk)

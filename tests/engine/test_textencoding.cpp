@@ -129,6 +129,58 @@ private slots:
         QCOMPARE(localToUtf8(local), fromLocalText(local).toUtf8());
     }
 
+    // A lone 0x80 reads as € (code page 936); as the trail of a two-byte
+    // code it is part of that character. Read whole, in pieces with one
+    // decoder, and straight to UTF-8, the text is the same.
+    void euroAsCodePage936_data()
+    {
+        QTest::addColumn<QByteArray>("local");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("alone") << QByteArray("\x80") << QStringLiteral("€");
+        QTest::addRow("between ASCII") << QByteArray("a\x80" "b") << QStringLiteral("a€b");
+        QTest::addRow("after a character") << QByteArray("\xD6\xD0\x80\x80") << QStringLiteral("中€€");
+        QTest::addRow("GB18030 euro beside it") << QByteArray("\xA2\xE3\x80") << QStringLiteral("€€");
+        QTest::addRow("trail of a two-byte code") << QByteArray("\x81\x80") << fromLocalText("\x81\x80");
+        QTest::addRow("after a four-byte code") << toLocalText(QStringLiteral("ß")) + "\x80"
+                                                << QStringLiteral("ß€");
+        QTest::addRow("after a broken lead") << QByteArray("\x81\x20\x80") << QStringLiteral("\uFFFD €");
+    }
+    void euroAsCodePage936()
+    {
+        QFETCH(QByteArray, local);
+        QFETCH(QString, text);
+        QCOMPARE(fromLocalText(local), text);
+        QCOMPARE(localToUtf8(local), text.toUtf8());
+        for (int cut = 0; cut <= local.size(); ++cut) {
+            QTextDecoder decoder(localCodec());
+            QString pieces = decoder.toUnicode(local.left(cut));
+            pieces += decoder.toUnicode(local.mid(cut));
+            QCOMPARE(pieces, text);
+        }
+        // Written anew, € takes its GB18030 code; the service's GBK its 0x80.
+        QCOMPARE(toLocalText(QStringLiteral("€")), QByteArray("\xA2\xE3"));
+        QCOMPARE(toServiceText(QStringLiteral("€")), QByteArray("\x80"));
+    }
+
+    void twoByteForms_data()
+    {
+        QTest::addColumn<QByteArray>("local");
+        QTest::addColumn<bool>("held");
+        QTest::addRow("empty") << QByteArray() << true;
+        QTest::addRow("GBK text") << toLocalText(QStringLiteral("价格 € 5 元")) << true;
+        QTest::addRow("bytes GB18030 leaves unmapped") << QByteArray("\x80\xFF a") << true;
+        QTest::addRow("broken four-byte code") << QByteArray("\x81\x30\x20") << true;
+        QTest::addRow("sharp s") << toLocalText(QStringLiteral("aß")) << false;
+        QTest::addRow("emoji") << toLocalText(QStringLiteral("笑😀")) << false;
+        QTest::addRow("replacement character") << toLocalText(QStringLiteral("\uFFFD")) << false;
+    }
+    void twoByteForms()
+    {
+        QFETCH(QByteArray, local);
+        QFETCH(bool, held);
+        QCOMPARE(heldInTwoByteForms(local), held);
+    }
+
     void copyToTempFolder_data()
     {
         QTest::addColumn<QByteArray>("content");

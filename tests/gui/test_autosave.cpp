@@ -311,6 +311,37 @@ private slots:
         QCOMPARE(dialogs.questionTexts(), QStringList());
     }
 
+    // A file that is not UTF-8, opened in the editor, row 2 edited in the
+    // table: the period's write-back keeps every byte of row 1, codes GBK and
+    // GB18030 read otherwise too.
+    void localFileKeepsUntouchedBytes_data()
+    {
+        QTest::addColumn<QByteArray>("row1");
+        QTest::addRow("GB18030 euro") << QByteArray("\xBC\xDB\xB8\xF1 \xA2\xE3 5 \xD4\xAA");
+        QTest::addRow("lone 0x80 (code page 936 euro)") << QByteArray("\xBC\xDB\xB8\xF1 \x80 5 \xD4\xAA");
+        QTest::addRow("A8BC A8BF A989 A995") << QByteArray("\xA8\xBC\xA8\xBF\xA9\x89\xA9\x95");
+        QTest::addRow("FE50 FE9F") << QByteArray("\xFE\x50\xFE\x9F");
+    }
+    void localFileKeepsUntouchedBytes()
+    {
+        QFETCH(QByteArray, row1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("价格.srt"));
+        const QByteArray first = "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + row1 + "\r\n\r\n";
+        QVERIFY(writeFileBytes(path, first + gbk(QStringLiteral("2\r\n00:00:03,000 --> 00:00:04,000\r\n旧\r\n\r\n"))));
+        FakeDialogs dialogs;
+        SrtListWidget table(nullptr);
+        setMediaOpened(true);
+        emit g_signalProxy->signal_SelectTxtfile(path);
+        QCOMPARE(tableOf(table)->rowCount(), 2);
+        tableOf(table)->item(1, 3)->setText(QStringLiteral("新€"));
+
+        table.autoSaveThread()->saveOnce();
+
+        QCOMPARE(readFileBytes(path), first + "2\r\n00:00:03,000 --> 00:00:04,000\r\n\xD0\xC2\xA2\xE3\r\n\r\n");
+        QVERIFY(dialogs.questionTexts().isEmpty());
+    }
+
     // A UTF-8 file, four-byte characters too, is written back into the
     // user's own file in UTF-8 with its line ends and mark, only once edited.
     void utf8FileWrittenBackAsItIs_data()
