@@ -10,10 +10,12 @@ class QIODevice;
 enum class InPlaceRewrite { Refused, Allowed };
 
 // Replaces the file at path by bytes, or leaves it as it was. The bytes go to
-// a temporary file beside it that takes the file's place only once every byte
-// reached the disk. Where the folder takes no temporary file and inPlace is
-// Allowed, an existing file is rewritten in place; its old content is kept in
-// the private work folder meanwhile and put back when the write fails.
+// a temporary file beside it, "<name>.quvexa-XXXXXX.tmp", that takes the
+// file's place only once every byte reached the disk; one that a killed write
+// left is removed by the next write of the same file. Where the folder takes
+// no temporary file and inPlace is Allowed, an existing file is rewritten in
+// place; its old content is kept in the private work folder meanwhile
+// ("rewrite-XXXXXX.tmp") and put back when the write fails.
 // error (optional) receives the reason of a failure.
 bool writeFileSafely(const QString &path, const QByteArray &bytes,
                      InPlaceRewrite inPlace = InPlaceRewrite::Refused, QString *error = nullptr);
@@ -24,3 +26,8 @@ bool writeFileSafely(const QString &path, const QByteArray &bytes,
 using ContentWriter = std::function<bool(QIODevice &)>;
 bool writeFileSafely(const QString &path, const ContentWriter &writeContent,
                      InPlaceRewrite inPlace = InPlaceRewrite::Refused, QString *error = nullptr);
+
+// Puts back the old content of files whose in-place rewrite was killed
+// half-way, from the copies in workFolder that no running write holds, and
+// removes those copies. How many were handled. Called at start.
+int restoreInterruptedRewrites(const QString &workFolder);

@@ -4,10 +4,17 @@
 #include "passwordstore.h"
 #include "quvexasvc.h"
 
+#include "safefilewrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QDateTime>
 #include <QSettings>
+#include <QTemporaryFile>
+#include <QVariantMap>
 
 QString configFilePath()
 {
@@ -29,15 +36,91 @@ void keepConfigPrivate(const QString &path)
 
 } // namespace
 
+namespace {
+
+QVariantMap valuesOf(const QSettings &settings)
+{
+    QVariantMap values;
+    for (const QString &key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+// A file of the work folder holding bytes, for QSettings to read or edit.
+bool scratchCopy(QTemporaryFile &file, const QByteArray &bytes)
+{
+    const QString folder = g_tempWavFolder.isEmpty() ? QDir::tempPath() : g_tempWavFolder;
+    file.setFileTemplate(folder + QStringLiteral("/config-XXXXXX.ini"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    file.close();
+    return true;
+}
+
+// Config.ini's text with the key set, as QSettings writes it. QSettings
+// (Qt 5.15) puts its file in place even when its last bytes did not reach
+// the disk, so it edits a copy, and the text counts only when a second copy
+// reads back every value.
+bool editedConfigText(const QString &path, const QString &key, const QString &value, QByteArray *text)
+{
+    QFile current(path);
+    QByteArray old;
+    if (current.exists()) {
+        if (!current.open(QIODevice::ReadOnly))
+            return false;
+        old = current.readAll();
+        if (current.error() != QFileDevice::NoError)
+            return false;
+    }
+    QTemporaryFile edit;
+    if (!scratchCopy(edit, old))
+        return false;
+    QVariantMap expected;
+    {
+        QSettings settings(edit.fileName(), QSettings::IniFormat);
+        settings.setValue(key, value);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return false;
+        expected = valuesOf(settings);
+    }
+    QFile edited(edit.fileName());
+    if (!edited.open(QIODevice::ReadOnly))
+        return false;
+    *text = edited.readAll();
+    QTemporaryFile check;
+    if (!scratchCopy(check, *text))
+        return false;
+    return valuesOf(QSettings(check.fileName(), QSettings::IniFormat)) == expected;
+}
+
+// QSettings keeps what it read of a file and reads it again only when its
+// size or time changed: each text written gets a later time than the last,
+// so one of the same size written within the same clock tick is read too.
+void stampLaterThanLast(const QString &path)
+{
+    static QDateTime last;
+    QFile file(path);
+    const QDateTime written = QFileInfo(path).lastModified();
+    if (last.isValid() && written <= last && file.open(QIODevice::ReadWrite))
+        file.setFileTime(last.addMSecs(1), QFileDevice::FileModificationTime);
+    last = QFileInfo(path).lastModified();
+}
+
+} // namespace
+
 void setConfigValue(const QString &key, const QString &value)
 {
     const QString path = configFilePath();
     if (path.isEmpty())
         return;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setValue(key, value);
-    settings.sync();
+    static QMutex oneAtATime;
+    QMutexLocker locker(&oneAtATime);
+    // On a full disk the file stays as it was.
+    QByteArray text;
+    if (editedConfigText(path, key, value, &text) && writeFileSafely(path, text))
+        stampLaterThanLast(path);
     keepConfigPrivate(path);
 }
 

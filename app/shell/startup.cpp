@@ -5,6 +5,7 @@
 #include "platformpaths.h"
 #include "qttranslations.h"
 #include "runrecord.h"
+#include "safefilewrite.h"
 #include "settings.h"
 #include "startrefusal.h"
 #include "workerthreads.h"
@@ -77,6 +78,7 @@ int runQuvexa(QApplication &app, const StartHooks &hooks)
     g_tempWavFolder = work.path;
     // Also removes what an earlier run that was killed left behind.
     runRecord().open(work.path);
+    restoreInterruptedRewrites(work.path);
 
     g_dataRootPath = dataRootFolder();
     QDir().mkpath(g_dataRootPath + QStringLiteral("/Quvexa"));

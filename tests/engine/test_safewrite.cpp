@@ -11,11 +11,15 @@
 #include "xmloperate.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -128,6 +132,25 @@ private:
     __user_cap_data_struct m_saved[2]{};
     bool m_dropped = false;
 };
+
+// Runs a write of path in a child process that is killed once half the new
+// content reached the file; true when it ended so.
+bool killedWhileWriting(const QString &path, InPlaceRewrite inPlace)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        writeFileSafely(path, [](QIODevice &device) {
+            device.write(QByteArray(4096, 'n'));
+            static_cast<QFileDevice &>(device).flush();
+            ::kill(::getpid(), SIGKILL);
+            return true;
+        }, inPlace);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status)
+        && WTERMSIG(status) == SIGKILL;
+}
 
 } // namespace
 
@@ -251,6 +274,102 @@ private slots:
         QVERIFY(!written);
         QVERIFY(!error.isEmpty());
         QCOMPARE(readBytes(path), old);
+    }
+
+    // A write killed between its temporary file and the rename leaves the
+    // temporary file, named after the file; the next write of the same file
+    // removes it. Files of other files, of a write still running and of the
+    // user stay.
+    void leftoverOfKilledWriteRemovedByNextWrite_data()
+    {
+        QTest::addColumn<QString>("otherName");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("removed");
+        QTest::addRow("the same file's") << QString() << false << true;
+        QTest::addRow("a running write's") << QString() << true << false;
+        QTest::addRow("another file's") << "b.srt.quvexa-AbC123.tmp" << false << false;
+        QTest::addRow("the user's own") << "a.srt.quvexa-notes.tmp" << false << false;
+    }
+    void leftoverOfKilledWriteRemovedByNextWrite()
+    {
+        QFETCH(QString, otherName);
+        QFETCH(bool, held);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.srt"));
+        QVERIFY(writeFileBytes(path, "old"));
+        QString leftover;
+        if (otherName.isEmpty()) {
+            QVERIFY(killedWhileWriting(path, InPlaceRewrite::Refused));
+            QCOMPARE(readBytes(path), QByteArray("old"));
+            const QStringList left = entriesOf(dir.path()).filter(QStringLiteral(".quvexa-"));
+            QCOMPARE(left.size(), 1);
+            QVERIFY2(QRegularExpression(QStringLiteral("^a\\.srt\\.quvexa-\\w{6}\\.tmp$")).match(left.first()).hasMatch(),
+                     qPrintable(left.first()));
+            leftover = dir.filePath(left.first());
+        } else {
+            leftover = dir.filePath(otherName);
+            QVERIFY(writeFileBytes(leftover, "x"));
+        }
+        QFile holder(leftover);
+        if (held) {
+            QVERIFY(holder.open(QIODevice::ReadOnly));
+            QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        QVERIFY(writeFileSafely(path, "new"));
+        QCOMPARE(readBytes(path), QByteArray("new"));
+        QCOMPARE(QFile::exists(leftover), !removed);
+        QCOMPARE(entriesOf(dir.path()).size(), removed ? 1 : 2);
+    }
+
+    // An in-place rewrite killed half-way leaves the file half new and the
+    // old content's copy in the work folder; the next start puts it back.
+    // The copy of a rewrite still running is left alone.
+    void killedRewriteRestoredAtStart_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("held");
+        QTest::addRow("small file") << 100 << false;
+        QTest::addRow("large file") << 2000000 << false;
+        QTest::addRow("rewrite still running") << 100 << true;
+    }
+    void killedRewriteRestoredAtStart()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, held);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.srt"));
+        const QByteArray old(size, 'o');
+        QVERIFY(writeFileBytes(path, old));
+        const QStringList workFiles = entriesOf(g_tempWavFolder);
+        {
+            ClosedFolder closed(dir.path());
+            if (!closed.isClosed())
+                SKIP_OR_FAIL("the folder cannot be closed for this user");
+            QVERIFY(killedWhileWriting(path, InPlaceRewrite::Allowed));
+        }
+        QVERIFY(readBytes(path) != old);
+        QStringList copies = entriesOf(g_tempWavFolder);
+        for (const QString &name : workFiles)
+            copies.removeOne(name);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(copies.first().startsWith(QStringLiteral("rewrite-")) && copies.first().endsWith(QStringLiteral(".tmp")),
+                 qPrintable(copies.first()));
+        QFile holder(QDir(g_tempWavFolder).filePath(copies.first()));
+        if (held) {
+            QVERIFY(holder.open(QIODevice::ReadOnly));
+            QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        QCOMPARE(restoreInterruptedRewrites(g_tempWavFolder), held ? 0 : 1);
+        if (held) {
+            QVERIFY(readBytes(path) != old);
+            holder.close();
+            QCOMPARE(restoreInterruptedRewrites(g_tempWavFolder), 1);
+        }
+        QCOMPARE(readBytes(path), old);
+        QCOMPARE(entriesOf(g_tempWavFolder), workFiles);
+        // Nothing left: the next start has nothing to do.
+        QCOMPARE(restoreInterruptedRewrites(g_tempWavFolder), 0);
     }
 };
 

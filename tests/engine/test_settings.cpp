@@ -1,5 +1,6 @@
 #include "appstate.h"
 #include "fakepasswordstore.h"
+#include "filesizelimit.h"
 #include "quvexasvc.h"
 #include "settings.h"
 #include "testenv.h"
@@ -30,6 +31,10 @@ private slots:
     void nothingWrittenWithoutDataRoot();
     void configReadableByOwnerOnly_data();
     void configReadableByOwnerOnly();
+    void fullDiskKeepsSettings_data();
+    void fullDiskKeepsSettings();
+    void cutShortConfigKeepsWholeLines();
+    void sameLengthValuesReadBack();
 
 private:
     static QByteArray configBytes();
@@ -268,6 +273,80 @@ void TestSettings::configReadableByOwnerOnly()
     QCOMPARE(QFile::permissions(configFilePath()) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser), ownerOnly);
     setConfigValue(QStringLiteral("/BaseSet/FolderPath"), QStringLiteral("/tmp"));
     QCOMPARE(QFile::permissions(configFilePath()) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser), ownerOnly);
+}
+
+// A full disk (a file-size limit) while settings are written: Config.ini
+// keeps every byte, and the next start reads the settings the user had.
+// Small: the whole file fits one block; large: a long folder path.
+void TestSettings::fullDiskKeepsSettings_data()
+{
+    QTest::addColumn<int>("folderLength");
+    QTest::addColumn<int>("limit");
+    QTest::addRow("small file, no byte free") << 10 << 0;
+    QTest::addRow("small file, one short block free") << 10 << 64;
+    QTest::addRow("large file") << 100000 << 64 * 1024;
+}
+
+void TestSettings::fullDiskKeepsSettings()
+{
+    QFETCH(int, folderLength);
+    QFETCH(int, limit);
+    ScopedFakePasswordStore fake;
+    loadBaseSettings();
+    setConfigValue(QStringLiteral("/BaseSet/UserName"), QStringLiteral("李雷"));
+    setConfigValue(QStringLiteral("/BaseSet/ServiceHost"), QStringLiteral("svc.example"));
+    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), QStringLiteral("/媒") + QString(folderLength, QLatin1Char('f')));
+    QSettings(configFilePath(), QSettings::IniFormat).remove(QStringLiteral("/BaseSet/UpdatePort"));
+    const QByteArray before = configBytes();
+    QVERIFY(before.size() > limit);
+    {
+        FileSizeLimit limited{rlim_t(limit)};
+        QVERIFY(limited.isSet());
+        loadBaseSettings();  // writes the missing key's default
+        rememberFolderOf(QStringLiteral("/其他/文件夹/a.mp4"));
+        setConfigValue(QStringLiteral("/BaseSet/UserName"), QString(folderLength, QLatin1Char('u')));
+    }
+    QCOMPARE(configBytes(), before);
+    g_userName.clear();
+    g_serviceHost.clear();
+    loadBaseSettings();
+    QCOMPARE(g_userName, QStringLiteral("李雷"));
+    QCOMPARE(g_serviceHost, QStringLiteral("svc.example"));
+    QCOMPARE(g_folderPath, QStringLiteral("/媒") + QString(folderLength, QLatin1Char('f')));
+    QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/UpdatePort")), QStringLiteral("9080"));
+}
+
+// A file cut short (by something else, or a disk fault) keeps every whole
+// line; the next start writes the lost keys' defaults beside them.
+void TestSettings::cutShortConfigKeepsWholeLines()
+{
+    ScopedFakePasswordStore fake;
+    loadBaseSettings();
+    setConfigValue(QStringLiteral("/BaseSet/RedeemHost"), QStringLiteral("redeem.example"));
+    setConfigValue(QStringLiteral("/BaseSet/ServiceHost"), QStringLiteral("svc.example"));
+    QByteArray text = configBytes();
+    const int cut = text.indexOf("ServiceHost=");
+    QVERIFY(cut > text.indexOf("RedeemHost="));
+    text.truncate(cut + 5);
+    QFile file(configFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    file.close();
+    loadBaseSettings();
+    QCOMPARE(g_redeemHost, QStringLiteral("redeem.example"));
+    QCOMPARE(g_serviceHost, QStringLiteral("127.0.0.1"));
+    QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/RedeemHost")), QStringLiteral("redeem.example"));
+    QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/ServiceHost")), QStringLiteral("127.0.0.1"));
+    QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/UserPwd")), QString());
+}
+
+// Values written one after another at the same length read back at once.
+void TestSettings::sameLengthValuesReadBack()
+{
+    for (int i = 0; i < 20; ++i) {
+        const QString value = QString::number(i % 2);
+        setConfigValue(QStringLiteral("/BaseSet/ShowSystemTip"), value);
+        QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/ShowSystemTip")), value);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
