@@ -3,18 +3,17 @@
 #include "appstate.h"
 #include "passwordstore.h"
 #include "quvexasvc.h"
-
 #include "safefilewrite.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QDateTime>
 #include <QSettings>
 #include <QTemporaryFile>
-#include <QVariantMap>
 
 QString configFilePath()
 {
@@ -34,15 +33,14 @@ void keepConfigPrivate(const QString &path)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-} // namespace
-
-namespace {
-
-QVariantMap valuesOf(const QSettings &settings)
+// Every value as text: a line without "=" reads as no value before it is
+// written and as an empty one after.
+using ConfigValues = QMap<QString, QString>;
+ConfigValues valuesOf(const QSettings &settings)
 {
-    QVariantMap values;
+    ConfigValues values;
     for (const QString &key : settings.allKeys())
-        values.insert(key, settings.value(key));
+        values.insert(key, settings.value(key).toString());
     return values;
 }
 
@@ -75,12 +73,14 @@ bool editedConfigText(const QString &path, const QString &key, const QString &va
     QTemporaryFile edit;
     if (!scratchCopy(edit, old))
         return false;
-    QVariantMap expected;
+    ConfigValues expected;
     {
         QSettings settings(edit.fileName(), QSettings::IniFormat);
         settings.setValue(key, value);
         settings.sync();
-        if (settings.status() != QSettings::NoError)
+        // A damaged line (FormatError) is left out; the read-back below
+        // tells whether the rest was written.
+        if (settings.status() == QSettings::AccessError)
             return false;
         expected = valuesOf(settings);
     }

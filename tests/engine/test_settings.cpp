@@ -277,26 +277,32 @@ void TestSettings::configReadableByOwnerOnly()
 
 // A full disk (a file-size limit) while settings are written: Config.ini
 // keeps every byte, and the next start reads the settings the user had.
-// Small: the whole file fits one block; large: a long folder path.
+// Small: the whole file fits one block; large: keys of other programs'
+// versions make it larger than the limit's block.
 void TestSettings::fullDiskKeepsSettings_data()
 {
-    QTest::addColumn<int>("folderLength");
+    QTest::addColumn<int>("otherKeys");
     QTest::addColumn<int>("limit");
-    QTest::addRow("small file, no byte free") << 10 << 0;
-    QTest::addRow("small file, one short block free") << 10 << 64;
-    QTest::addRow("large file") << 100000 << 64 * 1024;
+    QTest::addRow("small file, no byte free") << 0 << 0;
+    QTest::addRow("small file, one short block free") << 0 << 64;
+    QTest::addRow("large file") << 3000 << 64 * 1024;
 }
 
 void TestSettings::fullDiskKeepsSettings()
 {
-    QFETCH(int, folderLength);
+    QFETCH(int, otherKeys);
     QFETCH(int, limit);
     ScopedFakePasswordStore fake;
     loadBaseSettings();
     setConfigValue(QStringLiteral("/BaseSet/UserName"), QStringLiteral("李雷"));
     setConfigValue(QStringLiteral("/BaseSet/ServiceHost"), QStringLiteral("svc.example"));
-    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), QStringLiteral("/媒") + QString(folderLength, QLatin1Char('f')));
-    QSettings(configFilePath(), QSettings::IniFormat).remove(QStringLiteral("/BaseSet/UpdatePort"));
+    setConfigValue(QStringLiteral("/BaseSet/FolderPath"), QStringLiteral("/媒体"));
+    {
+        QSettings settings(configFilePath(), QSettings::IniFormat);
+        settings.remove(QStringLiteral("/BaseSet/UpdatePort"));
+        for (int i = 0; i < otherKeys; ++i)
+            settings.setValue(QStringLiteral("/Other/File%1").arg(i), QStringLiteral("/媒体/文件夹/%1.mp4").arg(i));
+    }
     const QByteArray before = configBytes();
     QVERIFY(before.size() > limit);
     {
@@ -304,7 +310,7 @@ void TestSettings::fullDiskKeepsSettings()
         QVERIFY(limited.isSet());
         loadBaseSettings();  // writes the missing key's default
         rememberFolderOf(QStringLiteral("/其他/文件夹/a.mp4"));
-        setConfigValue(QStringLiteral("/BaseSet/UserName"), QString(folderLength, QLatin1Char('u')));
+        setConfigValue(QStringLiteral("/BaseSet/UserName"), QString(200, QLatin1Char('u')));
     }
     QCOMPARE(configBytes(), before);
     g_userName.clear();
@@ -312,8 +318,11 @@ void TestSettings::fullDiskKeepsSettings()
     loadBaseSettings();
     QCOMPARE(g_userName, QStringLiteral("李雷"));
     QCOMPARE(g_serviceHost, QStringLiteral("svc.example"));
-    QCOMPARE(g_folderPath, QStringLiteral("/媒") + QString(folderLength, QLatin1Char('f')));
+    QCOMPARE(g_folderPath, QStringLiteral("/媒体"));
     QCOMPARE(getConfigValue(QStringLiteral("/BaseSet/UpdatePort")), QStringLiteral("9080"));
+    if (otherKeys > 0)
+        QCOMPARE(getConfigValue(QStringLiteral("/Other/File%1").arg(otherKeys - 1)),
+                 QStringLiteral("/媒体/文件夹/%1.mp4").arg(otherKeys - 1));
 }
 
 // A file cut short (by something else, or a disk fault) keeps every whole
