@@ -318,7 +318,7 @@ void TestDocumentSwitch::roadDuringReadWins()
     whileReading.setSingleShot(true);
     connect(&whileReading, &QTimer::timeout, [&] {
         runRoad(road, dialogs);
-        held.release(heldBytes, 2);
+        held.release(heldBytes);
     });
     whileReading.start(0);
     dialogs.fileAnswers = QStringList{path("held.srt")};
