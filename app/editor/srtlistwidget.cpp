@@ -412,13 +412,36 @@ void SrtListWidget::showReplacedList()
     m_menuRow = -1;
     m_overlapCursor = -1;
     m_popWidget->hide();
-    disconnectEdits();
-    ui->tableWidget->setRowCount(0);
-    connectEdits();
-    slot_loadSrtData();
+    QTableWidget *table = ui->tableWidget;
+    // The same document with as many rows (overlaps resolved, times
+    // shifted): the made cells are refreshed instead of a new fill.
+    const quint64 replacements = subtitleDocument().replacements();
+    if (replacements == m_shownReplacements && !table->isHidden() && table->rowCount() == g_srtEntries.size()) {
+        refreshMadeRows();
+    } else {
+        disconnectEdits();
+        table->setRowCount(0);
+        connectEdits();
+        slot_loadSrtData();
+    }
+    m_shownReplacements = replacements;
     checkOverlap(g_overlapPairs);
     // With fewer than two lines the scan leaves the count alone.
     ui->label_ConflitNum->setText(QString::number(g_overlapPairs.size()));
+}
+
+// New cells for the rows that have them, from the lines as they are now;
+// the other rows get theirs from the lines when they come near the view.
+void SrtListWidget::refreshMadeRows()
+{
+    QTableWidget *table = ui->tableWidget;
+    m_overlapMarked = false;
+    disconnectEdits();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0))
+            setRowCells(row, rowTexts(g_srtEntries.at(row)), true);
+    }
+    connectEdits();
 }
 
 void SrtListWidget::showDropZone()

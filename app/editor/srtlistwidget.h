@@ -78,6 +78,7 @@ private:
     void connectEdits();
     void disconnectEdits();
     void showTable();
+    void refreshMadeRows();
     void showRowsInView();
     void makeRowCells(int first, int last);
     static SubtitleLine rowTexts(const SrtEntry &entry);
@@ -99,6 +100,8 @@ private:
     // A file is being read; the document's replacement count when it began.
     bool m_reading = false;
     quint64 m_replacementsAtRead = 0;
+    // The document's replacement count when the table was last filled.
+    quint64 m_shownReplacements = 0;
     QVector<std::function<void()>> m_waitingEdits;
     // Set once the overlap scan has marked the rows' text since the fill.
     bool m_overlapMarked = false;

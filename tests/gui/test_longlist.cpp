@@ -9,6 +9,7 @@
 #include "maintitlewidget.h"
 #include "mainwidget.h"
 #include "margintimeadjustwidget.h"
+#include "removeoverlaywidget.h"
 #include "sharedcolors.h"
 #include "signalproxy.h"
 #include "projectsave.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSlider>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -72,6 +74,7 @@ private slots:
     void windowTicksWhileLongFileIsRead();
     void fileOpenedMeanwhileWins();
     void windowTakesInputWhileFileIsRead();
+    void resolvedOverlapShownInPlace();
 
 private:
     SrtListWidget *list() const { return m_window->mainWidget()->contentWidget()->srtListWidget(); }
@@ -307,12 +310,12 @@ void TestLongList::windowTakesInputWhileFileIsRead()
         for (QWidget *top : QApplication::topLevelWidgets())
             margins = margins ? margins : qobject_cast<MarginTimeAdjustWidget *>(top);
         if (!margins)
-            return held.release(longSubRip(lines), 2);
+            return held.release(longSubRip(lines));
         margins->findChild<QSlider *>(QStringLiteral("horizontalSlider_EndTime"))->setValue(5);
         margins->findChild<QComboBox *>(QStringLiteral("comboBox_Type"))->setCurrentIndex(0);
         QTest::mouseClick(margins->findChild<QToolButton *>(QStringLiteral("pushButton_Confirm")), Qt::LeftButton);
         shiftWaited = g_srtEntries.isEmpty();
-        held.release(longSubRip(lines), 2);
+        held.release(longSubRip(lines));
     });
     whileReading.start(0);
     QTest::mouseClick(m_window->mainWidget()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
@@ -326,6 +329,40 @@ void TestLongList::windowTakesInputWhileFileIsRead()
     QCOMPARE(header->text(), QStringLiteral("字幕列表"));
     QCOMPARE(timeToMilliseconds(g_srtEntries.at(0).end), 15 + 5);
     QCOMPARE(table()->item(0, 2)->text(), timeToString(millisecondsToTime(20)));
+}
+
+// Far down the list, the user resolves the overlaps with the list's own
+// button: the rows made before show the resolved times, no longer red, as
+// do rows made later.
+void TestLongList::resolvedOverlapShownInPlace()
+{
+    openPaused();
+    QTableWidget *cells = table();
+    cells->verticalScrollBar()->setValue(kOverlapRow - 5);
+    QVERIFY(rowIsShown(kOverlapRow));
+    QCOMPARE(cells->item(kOverlapRow, 3)->foreground().color(), g_colorTagRed);
+
+    QTest::mouseClick(list()->findChild<QToolButton *>(QStringLiteral("toolButton_Process")), Qt::LeftButton);
+    RemoveOverlayWidget *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        dialog = dialog ? dialog : qobject_cast<RemoveOverlayWidget *>(top);
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("radioButton_one")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("pushButton_Apply")), Qt::LeftButton);
+
+    QCOMPARE(list()->findChild<QLabel *>(QStringLiteral("label_ConflitNum"))->text(), QStringLiteral("0"));
+    QCOMPARE(cells->rowCount(), kLines);
+    for (int row : {kOverlapRow, kOverlapRow + 1, kLines - 1, 0}) {
+        cells->verticalScrollBar()->setValue(qMax(0, row - 5));
+        QVERIFY(cells->item(row, 3));
+        const SrtEntry &entry = g_srtEntries.at(row);
+        QVERIFY(!entry.overlap);
+        QCOMPARE(cells->item(row, 1)->text(), timeToString(entry.start));
+        QCOMPARE(cells->item(row, 2)->text(), timeToString(entry.end));
+        QCOMPARE(cells->item(row, 3)->foreground().color(), entry.tagColor);
+    }
+    QVERIFY(timeToMilliseconds(g_srtEntries.at(kOverlapRow).end)
+            <= timeToMilliseconds(g_srtEntries.at(kOverlapRow + 1).start));
 }
 
 QTEST_MAIN(TestLongList)
