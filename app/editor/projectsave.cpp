@@ -14,14 +14,17 @@
 namespace {
 
 // Lists a project written for the first time; the start page shows it at once.
-void listProject(const QString &path)
+// False when the list file could not be written.
+bool listProject(const QString &path)
 {
     ProjectItem item;
     item.name = QFileInfo(g_mediaPath).baseName();
     item.state = true;
     item.path = path;
-    if (addProjectListEntry(item))
+    bool written = true;
+    if (addProjectListEntry(item, false, &written))
         emit g_signalProxy->signal_UpdateList();
+    return written;
 }
 
 } // namespace
@@ -68,7 +71,10 @@ bool saveOpenProject(QWidget *parent)
     }
     g_currentProjectPath = path;
     subtitleDocument().markSaved();
-    listProject(path);
+    if (!listProject(path)) {
+        userDialogs().notice(QStringLiteral("工程文件已保存，但工程列表写入失败，请检查磁盘空间！"), parent);
+        return false;
+    }
     return true;
 }
 

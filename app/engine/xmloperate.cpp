@@ -9,6 +9,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -215,22 +216,42 @@ bool XmlOperate::WriteProjectSetting(const QString &path, const _ProjectSetting 
 
 bool XmlOperate::ReadProjectList(const QString &path, QVector<ProjectItem> &list)
 {
-    QDomDocument document;
-    if (!parseFile(path, document))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QDomElement root = document.documentElement();
-    // Another file read as the list would replace every entry with an empty one.
-    if (root.tagName() != QLatin1String("ProList"))
+    QVector<ProjectItem> read;
+    if (!readProjectListText(file.readAll(), read))
         return false;
+    list = read;
+    return true;
+}
+
+bool readProjectListText(const QByteArray &text, QVector<ProjectItem> &list)
+{
     list.clear();
-    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+    QXmlStreamReader xml(text);
+    // Another file read as the list would replace every entry with an empty one.
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("ProList"))
+        return false;
+    while (xml.readNextStartElement()) {
         ProjectItem item;
-        item.name = trimmedChildText(node, QStringLiteral("name"));
-        item.path = trimmedChildText(node, QStringLiteral("path"));
-        item.state = trimmedChildText(node, QStringLiteral("state")).toInt() == 1;
+        while (xml.readNextStartElement()) {
+            const QString name = xml.name().toString();
+            const QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            if (name == QLatin1String("name"))
+                item.name = value;
+            else if (name == QLatin1String("path"))
+                item.path = value;
+            else if (name == QLatin1String("state"))
+                item.state = value.toInt() == 1;
+        }
+        if (xml.hasError())
+            return false;
         list.append(item);
     }
-    return true;
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
 }
 
 bool XmlOperate::WriteProjectList(const QString &path, const QVector<ProjectItem> &list)

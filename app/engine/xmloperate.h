@@ -28,3 +28,8 @@ public:
     // Writes the presets whose type is not 0.
     bool WritePresetList(const QString &path, const QVector<PresetValue> &list);
 };
+
+// The entries of a project list file's text. False when it is not a whole
+// list (cut short, damaged, another kind of file): list then holds the
+// entries read whole before the damage.
+bool readProjectListText(const QByteArray &text, QVector<ProjectItem> &list);

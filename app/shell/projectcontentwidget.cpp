@@ -17,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QShortcut>
+#include <QTimer>
 
 ProjectContentWidget::ProjectContentWidget(QWidget *parent)
     : QWidget(parent)
@@ -24,8 +25,7 @@ ProjectContentWidget::ProjectContentWidget(QWidget *parent)
 {
     ui->setupUi(this);
     // A missing or unreadable list file leaves the list empty.
-    g_projectList.clear();
-    XmlOperate().ReadProjectList(projectListFilePath(), g_projectList);
+    loadProjectList();
     refreshProjectList();
     ui->toolButton_Return->hide();
 
@@ -77,6 +77,11 @@ void ProjectContentWidget::refreshProjectList()
     m_endSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
     list->addItem(m_endSpacer);
     list->update();
+
+    // A damaged list file is said once, when the window is up.
+    const QString notice = takeProjectListNotice();
+    if (!notice.isEmpty())
+        QTimer::singleShot(0, this, [this, notice] { userDialogs().notice(notice, this); });
 }
 
 void ProjectContentWidget::slot_clickNewButton()

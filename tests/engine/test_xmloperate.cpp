@@ -97,6 +97,8 @@ private slots:
     void listRoundTrip();
     void unreadableListKeepsList_data();
     void unreadableListKeepsList();
+    void damagedListGivesWholeEntries_data();
+    void damagedListGivesWholeEntries();
     void presetTypes_data();
     void presetTypes();
     void failedWriteKeepsOldFile_data();
@@ -458,6 +460,52 @@ void TestXmlOperate::failedWriteKeepsOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
     if (how == QLatin1String("folder"))
         QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+}
+
+// A list cut short or damaged gives every entry read whole before the damage.
+void TestXmlOperate::damagedListGivesWholeEntries_data()
+{
+    QTest::addColumn<int>("cutBefore");  // index of the text the file is cut before; -1: whole
+    QTest::addColumn<QByteArray>("damage");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<int>("entries");
+    QTest::addRow("whole") << -1 << QByteArray() << true << 3;
+    QTest::addRow("cut inside the third entry") << 2 << QByteArray("<projectitem><name>c") << false << 2;
+    QTest::addRow("cut after the second entry") << 2 << QByteArray() << false << 2;
+    QTest::addRow("cut before the end tag") << 3 << QByteArray() << false << 3;
+    QTest::addRow("cut inside the first entry") << 0 << QByteArray("<projectitem><na") << false << 0;
+    QTest::addRow("garbage after the first entry") << 1 << QByteArray("\x01<<&garbage") << false << 1;
+    QTest::addRow("zeros in place of the second entry") << 1 << QByteArray(300, '\0') << false << 1;
+}
+
+void TestXmlOperate::damagedListGivesWholeEntries()
+{
+    QFETCH(int, cutBefore);
+    QFETCH(QByteArray, damage);
+    QFETCH(bool, whole);
+    QFETCH(int, entries);
+    const QString path = m_dir.filePath(QStringLiteral("cut.xml"));
+    const QVector<ProjectItem> list{{QStringLiteral("甲"), true, QStringLiteral("/p/a.qvpro")},
+                                    {QStringLiteral("乙"), false, QStringLiteral("/p/b.qvpro")},
+                                    {QStringLiteral("丙"), true, QStringLiteral("/p/c.qvpro")}};
+    QVERIFY(XmlOperate().WriteProjectList(path, list));
+    QByteArray text = readFileBytes(path);
+    if (cutBefore >= 0) {
+        int at = text.indexOf("<projectitem>");
+        for (int i = 0; i < cutBefore && at >= 0; ++i)
+            at = text.indexOf("<projectitem>", at + 1);
+        if (at < 0)
+            at = text.indexOf("</ProList>");
+        text = text.left(at) + damage;
+    }
+    QVector<ProjectItem> read{{QStringLiteral("stale"), false, QString()}};
+    QCOMPARE(readProjectListText(text, read), whole);
+    QCOMPARE(read.size(), entries);
+    for (int i = 0; i < entries; ++i) {
+        QCOMPARE(read.at(i).name, list.at(i).name);
+        QCOMPARE(read.at(i).state, list.at(i).state);
+        QCOMPARE(read.at(i).path, list.at(i).path);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXmlOperate)

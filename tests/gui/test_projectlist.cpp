@@ -1,11 +1,15 @@
 #include "appstate.h"
 #include "guitestsupport.h"
 #include "fakedialogs.h"
+#include "filesizelimit.h"
+#include "infotipwidget.h"
+#include "maintitlewidget.h"
 #include "projectcontentwidget.h"
 #include "projectlistitem.h"
 #include "projectliststore.h"
 #include "settings.h"
 #include "signalproxy.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "xmloperate.h"
 
@@ -103,6 +107,10 @@ private slots:
     void addEntryRules();
     void otherInstanceEntriesKept_data();
     void otherInstanceEntriesKept();
+    void damagedListKeptAsideAndSaidOnce_data();
+    void damagedListKeptAsideAndSaidOnce();
+    void saveReportsEitherFileFailing_data();
+    void saveReportsEitherFileFailing();
 
 private:
     QTemporaryDir m_dir;
@@ -463,6 +471,93 @@ void TestProjectList::otherInstanceEntriesKept()
     }
     QCOMPARE(names(listOnDisk()), expected);
     QCOMPARE(names(g_projectList), expected);
+}
+
+// A list file cut short: the start page shows every whole entry, the damaged
+// file is kept aside, the list file holds those entries again, and the user
+// is told once.
+void TestProjectList::damagedListKeptAsideAndSaidOnce_data()
+{
+    QTest::addColumn<int>("cutEntries");  // whole entries before the cut
+    QTest::addColumn<bool>("foreign");
+    QTest::addRow("cut inside the fifth entry") << 4 << false;
+    QTest::addRow("cut inside the first entry") << 0 << false;
+    QTest::addRow("another kind of file") << 0 << true;
+}
+
+void TestProjectList::damagedListKeptAsideAndSaidOnce()
+{
+    QFETCH(int, cutEntries);
+    QFETCH(bool, foreign);
+    const QDir folder = QFileInfo(projectListFilePath()).absoluteDir();
+    for (const QString &name : folder.entryList({QStringLiteral("Prolist.damaged-*")}))
+        QFile::remove(folder.filePath(name));
+    QVector<ProjectItem> five;
+    for (int i = 0; i < 5; ++i)
+        five.append({QStringLiteral("工程%1").arg(i), i % 2 == 0, QStringLiteral("/p/%1.qvpro").arg(i)});
+    storeList(five);
+    QByteArray damaged = readFileBytes(projectListFilePath());
+    int at = damaged.indexOf("<projectitem>");
+    for (int i = 0; i < cutEntries; ++i)
+        at = damaged.indexOf("<projectitem>", at + 1);
+    damaged = foreign ? QByteArray("<PresetList/>") : damaged.left(at + 30);
+    QVERIFY(writeFileBytes(projectListFilePath(), damaged));
+
+    FakeDialogs dialogs;
+    {
+        ProjectContentWidget panel;
+        QCOMPARE(rowCount(panel), cutEntries);
+        QTRY_COMPARE(dialogs.questionTexts().size(), 1);
+    }
+    QVERIFY(dialogs.questionTexts().first().contains(QStringLiteral("工程列表文件已损坏")));
+    const QStringList aside = folder.entryList({QStringLiteral("Prolist.damaged-*.xml")});
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(dialogs.questionTexts().first().contains(aside.first()));
+    QCOMPARE(readFileBytes(folder.filePath(aside.first())), damaged);
+    QCOMPARE(names(listOnDisk()), names(five.mid(0, cutEntries)));
+
+    // The next project listed joins them; nothing more is said.
+    QVERIFY(addProjectListEntry({QStringLiteral("新"), true, QStringLiteral("/p/new.qvpro")}));
+    ProjectContentWidget again;
+    QCOMPARE(rowCount(again), cutEntries + 1);
+    QTest::qWait(50);
+    QCOMPARE(dialogs.questionTexts().size(), 1);
+    QCOMPARE(listOnDisk().size(), cutEntries + 1);
+}
+
+// On a full disk either file of a save may fail: the save says which and
+// shows no "保存成功".
+void TestProjectList::saveReportsEitherFileFailing_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("notice");
+    QTest::addRow("project file") << 64 << "工程保存失败，请检查保存位置是否可写！";
+    QTest::addRow("project list") << 16 * 1024 << "工程文件已保存，但工程列表写入失败，请检查磁盘空间！";
+}
+
+void TestProjectList::saveReportsEitherFileFailing()
+{
+    QFETCH(int, limit);
+    QFETCH(QString, notice);
+    MainTitleWidget bar(nullptr);
+    QTemporaryDir dir;
+    QVector<ProjectItem> many;
+    for (int i = 0; i < 1000; ++i)
+        many.append({QStringLiteral("工程%1").arg(i), true, dir.filePath(QStringLiteral("%1.qvpro").arg(i))});
+    QVERIFY(XmlOperate().WriteProjectList(projectListFilePath(), many));
+    const QByteArray list = readFileBytes(projectListFilePath());
+    QVERIFY(list.size() > limit);
+    g_mediaPath = dir.filePath("talk.mp4");
+    FakeDialogs dialogs({dir.filePath("p.qvpro")});
+    {
+        FileSizeLimit limited{rlim_t(limit)};
+        QVERIFY(limited.isSet());
+        bar.slot_clickSaveprojectButton();
+    }
+    QCOMPARE(dialogs.questionTexts(), QStringList{notice});
+    QVERIFY(!bar.saveTip()->isVisible());
+    QCOMPARE(readFileBytes(projectListFilePath()), list);
+    g_mediaPath.clear();
 }
 
 QTEST_MAIN(TestProjectList)
