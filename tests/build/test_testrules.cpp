@@ -1,5 +1,7 @@
 // Rules the tests keep themselves: a test skips only through SKIP_OR_FAIL, so
-// that where every tool is installed (CI) a skip fails the run.
+// that where every tool is installed (CI) a skip fails the run; a test that
+// connects to a default service port fails.
+#include "loopback.h"
 #include "testskip.h"
 
 #include <QDirIterator>
@@ -7,6 +9,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class TestTestRules final : public QObject
 {
@@ -17,6 +24,9 @@ private slots:
     void skipFailsWhereSkipsFail_data();
     void skipFailsWhereSkipsFail();
     void skipInChild();
+    void defaultServicePortFailsTheTest_data();
+    void defaultServicePortFailsTheTest();
+    void connectInChild();
 };
 
 void TestTestRules::skipsGoThroughTheHelper()
@@ -77,6 +87,52 @@ void TestTestRules::skipInChild()
         return;  // only the child above skips
     SKIP_OR_FAIL("the tool this row needs is missing");
     QFAIL("went on after the skip");
+}
+
+void TestTestRules::defaultServicePortFailsTheTest_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("fails");
+    QTest::addRow("update and redemption default") << 9080 << true;
+    QTest::addRow("service default") << 30000 << true;
+    QTest::addRow("a port of the test's own") << int(closedPort()) << false;
+}
+
+// Runs connectInChild in a child process of this program.
+void TestTestRules::defaultServicePortFailsTheTest()
+{
+    QFETCH(int, port);
+    QFETCH(bool, fails);
+    QVERIFY(port > 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUVEXA_CONNECT_CHILD"), QString::number(port));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("connectInChild")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray errors = child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode() != 0, fails);
+    QCOMPARE(errors.contains("default service port"), fails);
+}
+
+void TestTestRules::connectInChild()
+{
+    const int port = qEnvironmentVariableIntValue("QUVEXA_CONNECT_CHILD");
+    if (port == 0)
+        return;  // only the child above connects
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    const int result = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);
+    // Refused either way; the child's own function passes.
+    QCOMPARE(result, -1);
+    QCOMPARE(error, ECONNREFUSED);
 }
 
 QTEST_GUILESS_MAIN(TestTestRules)

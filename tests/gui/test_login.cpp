@@ -198,6 +198,10 @@ void TestLogin::init()
     UserSession::instance().setLogin(false);
     UserSession::instance().setSession(QString());
     QFile::remove(configFilePath());
+    // loadBaseSettings() reads these: the machine's default ports stay out of reach.
+    g_redeemPort = g_updatePort = closedPort();
+    setConfigValue(QStringLiteral("/BaseSet/RedeemPort"), QString::number(closedPort()));
+    setConfigValue(QStringLiteral("/BaseSet/UpdatePort"), QString::number(closedPort()));
 }
 
 void TestLogin::loginSucceeds_data()

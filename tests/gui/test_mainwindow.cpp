@@ -10,6 +10,7 @@
 #include "statuswidget.h"
 #include "subtitleprojectpage.h"
 #include "taskmanagewidget.h"
+#include "testenv.h"
 
 #include <QLineEdit>
 #include <QStackedLayout>
@@ -20,7 +21,11 @@ class TestMainWindow final : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { failOnConnectWarnings(); }
+    void initTestCase()
+    {
+        failOnConnectWarnings();
+        initTestFolders();
+    }
     void startsOnTheStartPage();
     void switchPages_data();
     void switchPages();
