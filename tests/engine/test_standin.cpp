@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "standinclient.h"
 #include "standinprocess.h"
 #include "testbytes.h"
@@ -87,6 +88,8 @@ private slots:
     void unreadableDataFileIsKept();
     void earlierDataFileImportedOnce();
     void killedWhileWritingKeepsAccounts();
+    void fullDiskKeepsWhatWasStored_data();
+    void fullDiskKeepsWhatWasStored();
 
 private:
     StandinClient client() const { return StandinClient(m_standin.host(), m_standin.servicePort()); }
@@ -611,6 +614,89 @@ void TestStandin::killedWhileWritingKeepsAccounts()
     }
     QVERIFY(!client.login(answered.last(), "pw").isEmpty());
     victim.stop();
+}
+
+void TestStandin::fullDiskKeepsWhatWasStored_data()
+{
+    QTest::addColumn<int>("earlierRecords");  // usage records imported before
+    QTest::addRow("small database") << 0;
+    QTest::addRow("large database") << 20000;
+}
+
+// Under a file-size limit the stand-in answers changes it cannot store with
+// an error, goes on serving, and loses nothing it had answered as stored.
+void TestStandin::fullDiskKeepsWhatWasStored()
+{
+    QFETCH(int, earlierRecords);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray usage;
+    for (int i = 0; i < earlierRecords; ++i)
+        usage += QByteArray(i ? "," : "") + "{\"time\": \"2025-01-03 10:00:00\", \"kind\": \"align\", \"text\": \"text"
+                 + QByteArray::number(i) + ".txt\", \"textSize\": 3, \"media\": \"media" + QByteArray::number(i)
+                 + ".mp4\", \"mediaSize\": 9, \"seconds\": 1}";
+    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                                               StandinClient::digest(kPassword), "salt", 1000, 32)
+                                .toHex();
+    QVERIFY(writeFileBytes(folder + QStringLiteral("/standin.json"),
+                           "{\"users\": {\"alice\": {\"password\": {\"salt\": \"salt\", \"hash\": \"" + hash
+                               + "\", \"iterations\": 1000}, \"balance\": 100, \"usage\": [" + usage + "]}},"
+                               " \"codes\": {\"ONCE\": {\"seconds\": 60, \"usedBy\": \"\", \"usedAt\": \"\"}}}"));
+    StandinProcess standin;
+    QVERIFY2(standin.start({QStringLiteral("--data"), folder}), qPrintable(standin.errorString()));
+    standin.stop();
+
+    // No file of the database may grow much past the largest one now.
+    qint64 largest = 0;
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files))
+        largest = qMax(largest, file.size());
+    const QString log = dir.filePath(QStringLiteral("standin.log"));
+    standin.setLogFile(log);
+    {
+        FileSizeLimit limit(rlim_t(largest + 64 * 1024));  // the child keeps it
+        QVERIFY(limit.isSet());
+        QVERIFY2(standin.start({QStringLiteral("--data"), folder}), qPrintable(standin.errorString()));
+    }
+    StandinClient client(standin.host(), standin.servicePort());
+    const QByteArray session = client.login(kUser, kPassword);
+    QVERIFY(!session.isEmpty());
+    const QByteArray recharge = StandinClient::json({{"session", session}, {"money", QByteArray("1")}, {"duration", 10}});
+    int stored = 0;
+    StandinClient::Reply reply;
+    for (int i = 0; i < 20000; ++i) {
+        reply = client.request(3, recharge);
+        QVERIFY(reply.ok);
+        if (reply.status != 0)
+            break;
+        ++stored;
+    }
+    QCOMPARE(reply.status, 2);  // the service's own error
+    QVERIFY(stored > 0);  // the limit was reached by growing
+    // It goes on serving: reads answer, a change still fails, the balance is what was stored.
+    QCOMPARE(client.balance(session), qint64(100 + 10 * stored));
+    QCOMPARE(client.request(3, recharge).status, 2);
+    const auto redeem = [&] {
+        return QString::fromUtf8(
+            StandinClient::httpGet(standin.host(), standin.httpPort(), "/codeWebService/interfaceDoCharge.vantor?id=alice,ONCE")
+                .second);
+    };
+    QCOMPARE(redeem(), QStringLiteral("兑换失败：服务内部错误"));
+    QCOMPARE(client.balance(session), qint64(100 + 10 * stored));
+    standin.stop();
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    QVERIFY(logFile.readAll().contains("error: cannot store in"));
+
+    QVERIFY2(standin.start({QStringLiteral("--data"), folder}), qPrintable(standin.errorString()));
+    StandinClient after(standin.host(), standin.servicePort());
+    const QByteArray again = after.login(kUser, kPassword);
+    QCOMPARE(after.balance(again), qint64(100 + 10 * stored));
+    const QByteArray window = StandinClient::json({{"session", again}, {"start", 0}, {"end", 100000}});
+    QCOMPARE(after.request(9, window).body.count('\n'), stored);
+    QCOMPARE(after.request(7, window).body.count('\n'), earlierRecords);
+    QVERIFY(redeem().startsWith(QStringLiteral("兑换成功")));
+    standin.stop();
 }
 
 QTEST_GUILESS_MAIN(TestStandin)
