@@ -77,7 +77,6 @@ MainWidget::MainWidget(QWidget *parent)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     m_bottomTool->move((screen.width() - width()) / 2 + 1280 - m_bottomTool->width() - 20,
                        (screen.height() - height()) / 2 + 720 - m_bottomTool->height() - 110);
-    m_bottomTool->show();
     followWaveformCorner();
 
     m_lightBox = new QLightBoxWidget(m_contentContainer, false);
@@ -106,6 +105,7 @@ MainWidget::MainWidget(QWidget *parent)
     connect(g_signalProxy, &SignalProxy::signal_noticeShowLoadProjectLayer, this,
             &MainWidget::slot_noticeShowLoadProjectLayer);
     followWaveLoader();
+    updateToolBox();
 }
 
 // While the waveform's WAV is prepared the loading layer covers the content,
@@ -163,9 +163,18 @@ QWidget *MainWidget::bottomToolWidget() const
 
 void MainWidget::showBottomTool(bool b)
 {
-    if (b)
+    m_toolBoxWanted = b;
+    updateToolBox();
+}
+
+// The tool box is a window of its own: it would stay on top of the loading
+// layer and of the other pages. It shows only over the visible, uncovered page.
+void MainWidget::updateToolBox()
+{
+    const bool shown = m_toolBoxWanted && isVisible() && m_lightBox->isHidden();
+    if (shown)
         placeBottomTool();
-    m_bottomTool->setVisible(b);
+    m_bottomTool->setVisible(shown);
 }
 
 void MainWidget::setSilbeWMove(int, int)
@@ -196,15 +205,20 @@ bool MainWidget::event(QEvent *event)
     // The page is put into the main window after it was built.
     if (event->type() == QEvent::ParentChange)
         followWaveformCorner();
-    return QWidget::event(event);
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        updateToolBox();
+    return result;
 }
 
 bool MainWidget::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (watched == m_lightBox) {
-        if (type == QEvent::Show || type == QEvent::Hide)
+        if (type == QEvent::Show || type == QEvent::Hide) {
             m_contentWidget->videoWidget()->playerWindow()->setVideoCovered(type == QEvent::Show);
+            updateToolBox();
+        }
     } else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show
                || type == QEvent::WindowStateChange) {
         placeBottomTool();
@@ -278,7 +292,6 @@ void MainWidget::startJob(bool recognition)
 {
     m_progressWidget->setTipText(QString());
     g_taskType = recognition;
-    m_bottomTool->hide();
     m_closeButton->hide();
     m_lightBox->show();
     m_progressWidget->startTask();
@@ -303,7 +316,7 @@ void MainWidget::slot_NoticeShowMargintimeAdjustWidget()
 
 void MainWidget::slot_noticeShowBottomtoolWidget()
 {
-    m_bottomTool->show();
+    showBottomTool(true);
 }
 
 void MainWidget::slot_noticeGenerateSrtError()
@@ -323,7 +336,7 @@ void MainWidget::slot_closeLightBox()
     if (m_preparingWave)
         m_contentWidget->audioWaveWidget()->waveLoader()->cancel();
     m_lightBox->hide();
-    m_bottomTool->show();
+    showBottomTool(true);
     g_taskRunning = false;
 }
 

@@ -65,6 +65,7 @@ private:
     void startJob(bool recognition);
     void followWaveLoader();
     void updateLoadingLayer();
+    void updateToolBox();
     // Puts the tool window at the waveform's lower right corner.
     void placeBottomTool();
     void followWaveformCorner();
@@ -81,5 +82,6 @@ private:
     bool m_maximised = false;
     bool m_projectLoading = false;
     bool m_preparingWave = false;
+    bool m_toolBoxWanted = true;  // shown while the page is and no layer covers it
     QPointer<MarginTimeAdjustWidget> m_marginWidget;
 };

@@ -53,6 +53,43 @@ SrtJobDriver failingDriver(int code)
     return [code](const SrtJobInput &, SrtEntryList &, SrtProgressCallback, void *, QString *) { return code; };
 }
 
+// Counts the moments the tool box shows on top of the loading layer.
+class ToolBoxOverLayer : public QObject
+{
+public:
+    ToolBoxOverLayer(QWidget *toolBox, QWidget *layer)
+        : m_toolBox(toolBox)
+        , m_layer(layer)
+    {
+        toolBox->installEventFilter(this);
+        layer->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    // The layer's own show hides the box in the same event: looked at afterwards.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (watched == m_toolBox)
+            check();
+        else
+            QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void check()
+    {
+        if (m_toolBox->isVisible() && m_layer->isVisible())
+            ++count;
+    }
+
+    QWidget *m_toolBox;
+    QWidget *m_layer;
+};
+
 } // namespace
 
 class TestEditorPage final : public QObject
@@ -66,6 +103,7 @@ private slots:
     void failedJobWaitsForCloseButton();
     void projectLoadingLayer();
     void waveLayerCloseStopsHungFfmpeg();
+    void toolBoxNeverOverLoadingLayer();
     void closeQuestions_data();
     void closeQuestions();
     void exportNeedsTimedLines_data();
@@ -266,6 +304,46 @@ void TestEditorPage::waveLayerCloseStopsHungFfmpeg()
     QTRY_VERIFY_WITH_TIMEOUT(finished.size() > 0, 30000);
     QVERIFY(QFile::exists(prepared));
     QVERIFY(isWav16kMono(prepared));
+}
+
+// Opening a project, a job and the waveform it loads afterwards each cover
+// the page; the floating zoom tool box never stays on top of that layer and
+// is back once the layer goes.
+void TestEditorPage::toolBoxNeverOverLoadingLayer()
+{
+    QTemporaryDir dir;
+    const QString media = dir.filePath(QStringLiteral("talk.mkv"));
+    QVERIFY(makeToneBurstMedia(media, 1));
+    MainWidget page(nullptr);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget *toolBox = page.bottomToolWidget();
+    QVERIFY(toolBox->isVisible());
+    ToolBoxOverLayer watch(toolBox, page.lightBox());
+
+    emit g_signalProxy->signal_noticeShowLoadProjectLayer(true);
+    QVERIFY(page.lightBox()->isVisible());
+    QVERIFY(!toolBox->isVisible());
+    emit g_signalProxy->signal_noticeShowLoadProjectLayer(false);
+    QVERIFY(toolBox->isVisible());
+
+    page.progressWidget()->srtThread()->setJobDriver(
+        [](const SrtJobInput &, SrtEntryList &lines, SrtProgressCallback, void *, QString *) {
+            lines = entries({0, 1000});
+            return 0;
+        });
+    WaveLoader *loader = page.contentWidget()->audioWaveWidget()->waveLoader();
+    SignalRecorder loaded(loader, &WaveLoader::loaded);
+    g_mediaPath = media;
+    emit g_signalProxy->signal_NoticeVoiceRecognition();
+    QVERIFY(page.lightBox()->isVisible());
+    QVERIFY(!toolBox->isVisible());
+    // The finished job hands over to the waveform's own loading layer.
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > 0, 30000);
+    QTRY_VERIFY(!page.lightBox()->isVisible());
+    QVERIFY(toolBox->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(watch.count, 0);
 }
 
 void TestEditorPage::closeQuestions_data()
