@@ -40,6 +40,7 @@ const char kHeaderStyle[] = "QHeaderView::section {height: 20px;font-size: 14px;
 const int kNormalWidths[] = {100, 250, 250, 250, 310};
 const int kDefaultStatusWidth = 100;
 const int kMinProgressWidth = 120;
+const int kMinPathWidth = 120;
 
 // Wide enough for the longest of the texts, and for "正在生成字幕..." at
 // least, in the table's CJK font.
@@ -125,6 +126,7 @@ BatchAutoalignWidget::~BatchAutoalignWidget()
         m_batchThread->setParent(nullptr);
         connect(m_batchThread, &QThread::finished, m_batchThread, &QObject::deleteLater);
     }
+    ui->tableView->viewport()->removeEventFilter(this);
     delete ui;
     delete m_model;
 }
@@ -154,7 +156,16 @@ void BatchAutoalignWidget::initTaskTable()
     ui->tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui->tableView->verticalHeader()->hide();
     ui->tableView->setAlternatingRowColors(true);
+    // A narrower table (a smaller window, a vertical scroll bar) refits the columns.
+    ui->tableView->viewport()->installEventFilter(this);
     m_model->notifyLayoutChanged();
+}
+
+bool BatchAutoalignWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->tableView->viewport() && event->type() == QEvent::Resize)
+        setHeaderSection(m_maximisedWidths);
+    return QWidget::eventFilter(watched, event);
 }
 
 void BatchAutoalignWidget::setShowInFolder(ShowInFolder show)
@@ -495,12 +506,42 @@ void BatchAutoalignWidget::fitStatusColumn()
     const int status = qMax(kDefaultStatusWidth, qMin(m_statusWidth, pair - kMinProgressWidth));
     header->resizeSection(4, pair - status);
     header->resizeSection(5, status);
+    fitIntoView();
+}
+
+// Without a horizontal scroll bar, columns wider than the table would cut the
+// status at the right edge. The status takes free room first, then room of
+// the path columns (elided anyway, down to a minimum); only then is it cut
+// short itself, its text elided with the failure in the tooltip.
+void BatchAutoalignWidget::fitIntoView()
+{
+    if (!ui->tableView->isVisible())
+        return;
+    QHeaderView *header = ui->tableView->horizontalHeader();
+    const int status = header->sectionSize(5);
+    const int wanted = qMax(0, m_statusWidth - status);
+    const int need = header->length() + wanted - ui->tableView->viewport()->width();
+    int spare = 0;
+    for (int column = 1; column <= 3; ++column)
+        spare += qMax(0, header->sectionSize(column) - kMinPathWidth);
+    const int taken = qBound(0, need, spare);
+    int left = taken;
+    for (int column = 1; column <= 3 && left > 0; ++column) {
+        const int room = qMax(0, header->sectionSize(column) - kMinPathWidth);
+        const int share = column == 3 ? left : int(qint64(taken) * room / spare);
+        const int cut = qMin(room, qMin(left, share));
+        header->resizeSection(column, header->sectionSize(column) - cut);
+        left -= cut;
+    }
+    const int missing = qMax(0, need - (taken - left));
+    header->resizeSection(5, qMax(kDefaultStatusWidth, status + wanted - missing));
 }
 
 void BatchAutoalignWidget::setHeaderSection(bool ismax)
 {
     QHeaderView *header = ui->tableView->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
+    m_maximisedWidths = ismax;
     if (ismax) {
         const QScreen *screen = QGuiApplication::primaryScreen();
         const int w = ((screen ? screen->geometry().width() : 0) - 120) / 5;

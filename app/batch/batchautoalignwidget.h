@@ -78,6 +78,12 @@ private:
     QList<int> selectedRowsDescending() const;
     QList<int> targetKeys(bool all) const;
     void fitStatusColumn();
+    void fitIntoView();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
 
     Ui::BatchAutoalignWidget *ui;
     TableModel *m_model;
@@ -89,4 +95,5 @@ private:
     ButtonDelegate *m_buttonDelegate = nullptr;
     ShowInFolder m_showInFolder;
     int m_statusWidth = 0;  // what the status texts asked for at the last fit
+    bool m_maximisedWidths = false;  // the column widths last set are the maximised window's
 };

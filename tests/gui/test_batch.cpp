@@ -22,6 +22,7 @@
 #include "taskmanagewidget.h"
 #include "taskmodel.h"
 #include "tasktableview.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "testmedia.h"
 #include "usersession.h"
@@ -191,6 +192,8 @@ private slots:
     void headerWidths();
     void statusColumnFitsItsTexts_data();
     void statusColumnFitsItsTexts();
+    void statusReadableInTheWindow_data();
+    void statusReadableInTheWindow();
     void frameMaximiseRestore();
     void models();
     void cellsPaintOnceWithoutFocusFrame();
@@ -933,6 +936,55 @@ void TestBatch::statusColumnFitsItsTexts()
 
     queue.remove({key});
     QCOMPARE(header->sectionSize(5), fitted);
+}
+
+void TestBatch::statusReadableInTheWindow_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addRow("narrowest window") << 1228;
+    QTest::addRow("window as it opens") << 1280;
+    QTest::addRow("maximised") << 1600;
+}
+
+// The user's road: media with same-named scripts added on the task page,
+// all started, the network down under the first job. Every status stands
+// whole inside the table, which has no horizontal scroll bar.
+void TestBatch::statusReadableInTheWindow()
+{
+    QFETCH(int, windowWidth);
+    QTemporaryDir dir;
+    for (const char *name : {"lecture.txt", "interview.txt"})
+        QVERIFY(writeFileBytes(dir.filePath(name), "第一行\n"));
+    QWidget window;
+    window.resize(windowWidth, 720);
+    auto *frame = new TaskManageWidget(&window);
+    frame->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *page = frame->findChild<BatchAutoalignWidget *>(QStringLiteral("widget"));
+    page->batchThread()->setJobDriver([](const SrtJobInput &, SrtEntryList &, SrtProgressCallback, void *, QString *) {
+        return 5;  // no socket
+    });
+    FakeDialogs dialogs;
+    dialogs.filesAnswers << QStringList{dir.filePath("lecture.mp4"), dir.filePath("interview.mp4")};
+    page->findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
+    page->findChild<QToolButton *>(QStringLiteral("addMediaButton"))->click();
+    page->findChild<QToolButton *>(QStringLiteral("toolButton_AllStart"))->click();
+    QTRY_COMPARE(shownTexts(*page).value(1), QStringLiteral("已暂停：网络连接失败"));
+    QVERIFY(shownTexts(*page).at(0).startsWith(QStringLiteral("操作失败：")));
+
+    auto *view = page->findChild<QTableView *>(QStringLiteral("tableView"));
+    QTRY_VERIFY(view->horizontalHeader()->length() <= view->viewport()->width());
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(14);
+    for (int row = 0; row < 2; ++row) {
+        const QRect cell = view->visualRect(page->model()->index(row, 5));
+        QVERIFY2(view->viewport()->rect().contains(cell), qPrintable(QString::number(row)));
+        QVERIFY(cell.width() > QFontMetrics(font).horizontalAdvance(shownTexts(*page).at(row)));
+    }
+    // The paths keep room enough to tell the files apart.
+    for (int column = 1; column <= 3; ++column)
+        QVERIFY(view->columnWidth(column) >= 120);
 }
 
 void TestBatch::frameMaximiseRestore()
