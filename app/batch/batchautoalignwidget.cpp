@@ -14,6 +14,7 @@
 #include "progressbardelegate.h"
 #include "scriptcheck.h"
 #include "projectliststore.h"
+#include "runrecord.h"
 #include "sessionexpiry.h"
 #include "settings.h"
 #include "showinfolder.h"
@@ -395,11 +396,16 @@ void BatchAutoalignWidget::slot_clickCleartmpButton()
     if (userDialogs().ask(this, question) != Reply::Ok)
         return;
 
-    // An unset work folder would name the current directory.
+    // An unset work folder would name the current directory. Files a
+    // running instance (this one too) uses just now stay.
     if (!g_tempWavFolder.isEmpty()) {
-        QDir folder(g_tempWavFolder);
-        for (const QString &name : folder.entryList(QDir::Files))
-            QFile::remove(folder.filePath(name));
+        const QDir folder(g_tempWavFolder);
+        const QSet<QString> inUse = RunRecord::pathsOfLiveRuns(g_tempWavFolder);
+        for (const QString &name : folder.entryList(QDir::Files)) {
+            const QString path = QFileInfo(folder.filePath(name)).absoluteFilePath();
+            if (!inUse.contains(path))
+                QFile::remove(path);
+        }
     }
 
     m_tipWidget->setTipText(QStringLiteral("缓存已清理"));

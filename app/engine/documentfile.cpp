@@ -50,7 +50,7 @@ OpenedText readTextFile(const QString &file)
     opened.path = file;
     opened.subRip = isSubRipFile(file);
     QByteArray text;
-    opened.encoding = copyToTempFolder(opened.path, &text);
+    opened.encoding = copyToTempFolder(opened.path, &text, &opened.copy);
     opened.lineEnd = firstLineEnd(text);
     opened.byteOrderMark = opened.encoding == ConvertedFromUtf8 && startsWithUtf8Mark(file);
     if (opened.subRip) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platformpaths.h"
 #include "srtentry.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@ struct OpenedText
     QString userPath;  // the file chosen
     QString path;      // the file read: the user's, or its copy in the local code page
     int encoding = 0;  // copyToTempFolder's code
+    JobFolderHold copy;  // keeps the copy
     bool subRip = false;
     SrtEntryList entries;
     bool tooLong = false;  // a script line is too long; entries are then empty

@@ -155,6 +155,14 @@ void removeJobFolder(const QString &path)
     runRecord().drop(path);
 }
 
+JobFolderHold holdJobFolder(const QString &path)
+{
+    return JobFolderHold(new QString(path), [](const QString *folder) {
+        removeJobFolder(*folder);
+        delete folder;
+    });
+}
+
 static QString findProgram(const char *envName, const QString &name)
 {
     const QString fromEnv = qEnvironmentVariable(envName);

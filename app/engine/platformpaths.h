@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // The data root: APPDATA when set, else the user's configuration folder.
 QString dataRootFolder();
 
@@ -31,6 +33,10 @@ WorkFolderCheck prepareWorkFolder(const QString &baseName);
 // the run's record until removeJobFolder; empty on failure.
 QString createJobFolder(const QString &parent);
 void removeJobFolder(const QString &path);
+
+// A job folder that goes with the last copy of its hold (on that copy's thread).
+using JobFolderHold = std::shared_ptr<const QString>;
+JobFolderHold holdJobFolder(const QString &path);
 
 // ffmpeg: QUVEXA_FFMPEG, then beside the executable, then PATH; empty when none.
 QString ffmpegProgram();

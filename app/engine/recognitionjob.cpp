@@ -13,6 +13,7 @@
 #include "wavfile.h"
 
 #include "quvexasvc.h"
+#include "runrecord.h"
 
 #include <QFileInfo>
 
@@ -143,6 +144,23 @@ QString afterLastSeparator(const QString &path)
     return path.mid(slash + 1);
 }
 
+// A file listed in the run's record while it is in use.
+class InUse
+{
+public:
+    explicit InUse(const QString &path)
+        : m_path(path)
+    {
+        runRecord().add(m_path);
+    }
+    ~InUse() { runRecord().drop(m_path); }
+    InUse(const InUse &) = delete;
+    InUse &operator=(const InUse &) = delete;
+
+private:
+    QString m_path;
+};
+
 int failureCode()
 {
     return errnum != 0 ? errnum : -2;
@@ -170,6 +188,9 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
     const QString script = withScript ? scriptToSend(scriptPath, jobFolder) : QString();
     const ScriptTexts texts = withScript ? scriptTexts(scriptPath, script, jobFolder) : ScriptTexts();
 
+    // The WAV in the work folder is in use until the upload ended: clearing
+    // the cache, in this instance or another, leaves it.
+    const InUse prepared(preparedWavPath(g_tempWavFolder, mediaPath));
     // A WAV prepared earlier in the session (by any page) is sent as it is.
     PrepareControl control;  // follows the thread's interruption
     QString wav = sessionPreparedWav(mediaPath);

@@ -116,6 +116,27 @@ int RunRecord::removeDeadRuns(const QString &workFolder)
     return removed;
 }
 
+QSet<QString> RunRecord::pathsOfLiveRuns(const QString &workFolder)
+{
+    const QDir runs(runsFolder(workFolder));
+    QSet<QString> paths;
+    const QStringList records =
+        runs.entryList({QStringLiteral("*") + QLatin1String(kRecordSuffix)}, QDir::Files | QDir::Hidden);
+    for (const QString &name : records) {
+        const int fd = ::open(QFile::encodeName(runs.filePath(name)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // A live run holds its lock, this one included: the lock belongs to
+        // its own open of the record.
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            for (const QString &path : listedPaths(readAll(fd)))
+                paths.insert(path);
+        }
+        ::close(fd);
+    }
+    return paths;
+}
+
 bool RunRecord::open(const QString &workFolder)
 {
     QMutexLocker lock(&m_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,9 @@
 // lock on its record while it lives; a record whose lock is free belongs to a
 // run that was killed or crashed, and the next start removes what it lists.
 // Only such files are ever removed: a job folder directly in the work folder
-// or a file with a partial output's name.
+// or a file with a partial output's name. A run also lists, while it uses
+// them, files it does not remove (a prepared WAV during an upload), so that
+// clearing the cache in any instance leaves them alone.
 class RunRecord
 {
 public:
@@ -35,6 +38,9 @@ public:
     // Removes what the records of dead runs in workFolder list, and those
     // records; how many there were.
     static int removeDeadRuns(const QString &workFolder);
+    // What the records of the live runs in workFolder list (this run's too),
+    // as absolute paths.
+    static QSet<QString> pathsOfLiveRuns(const QString &workFolder);
 
 private:
     void write(char sign, const QString &path);

@@ -16,6 +16,9 @@ SubtitleDocument &SubtitleDocument::instance()
 void SubtitleDocument::putInPlace(DocumentContent &content)
 {
     g_srtEntries.swap(content.lines);
+    // The copy no longer named goes with content, outside the lock.
+    if (content.textCopy || content.textPath != g_textPath)
+        m_textCopy.swap(content.textCopy);
     g_textPath = content.textPath;
     g_textEncoding = content.textEncoding;
     ++m_revision;
@@ -55,6 +58,7 @@ void SubtitleDocument::open(OpenedText opened, OpenedFor purpose)
     content.lines.swap(opened.entries);
     content.textPath = opened.path;
     content.textEncoding = opened.encoding;
+    content.textCopy = std::move(opened.copy);
     // A UTF-8 file is read through its local copy, but edits go to the
     // user's own file, in its own line ends.
     if (purpose == OpenedFor::Editing && opened.subRip && opened.encoding != ConversionFailed) {
@@ -108,6 +112,7 @@ DocumentSnapshot SubtitleDocument::snapshot() const
     QMutexLocker locker(&g_srtEntriesMutex);
     snapshot.content.lines = g_srtEntries;
     snapshot.content.textPath = g_textPath;
+    snapshot.content.textCopy = m_textCopy;
     snapshot.content.textEncoding = g_textEncoding;
     snapshot.content.writeBack = g_writeBackTarget;
     snapshot.writtenBack = g_writeBackTarget.revision == m_revision;

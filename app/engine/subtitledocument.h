@@ -16,6 +16,7 @@ struct DocumentContent
     SrtEntryList lines;
     QString textPath;        // the subtitle or script file read (a UTF-8 file's local copy)
     int textEncoding = 0;    // copyToTempFolder's code for it
+    JobFolderHold textCopy;  // keeps a copy; none with the open text file's path keeps its copy
     WriteBackTarget writeBack;  // path empty: the lines belong to no file the user opened
 };
 
@@ -96,6 +97,7 @@ private:
     void putInPlace(DocumentContent &content);
     void replacedNow();
 
+    JobFolderHold m_textCopy;  // the copy g_textPath names, under g_srtEntriesMutex
     // Written under g_srtEntriesMutex, read anywhere.
     std::atomic<quint64> m_revision{0};
     std::atomic<quint64> m_savedRevision{0};

@@ -196,12 +196,19 @@ int convertTextFileToLocal(const QString &sourcePath, const QString &destination
     return convertText(sourcePath, destinationPath, nullptr, nullptr);
 }
 
-int copyToTempFolder(QString &path, QByteArray *text)
+int copyToTempFolder(QString &path, QByteArray *text, JobFolderHold *hold)
 {
-    const QString destination =
-        QStringLiteral("%1/%2").arg(g_tempWavFolder, QFileInfo(path).fileName());
+    // A folder of its own: copies of files of one name, of this run or of
+    // another instance's, never meet.
+    const QString folder = g_tempWavFolder.isEmpty() ? QString() : createJobFolder(g_tempWavFolder);
+    const QString destination = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QFileInfo(path).fileName();
     const int code = convertText(path, destination, nullptr, text);
-    if (code == ConvertedFromUtf8)
-        path = destination;
+    if (code != ConvertedFromUtf8) {
+        removeJobFolder(folder);
+        return code;
+    }
+    path = destination;
+    if (hold)
+        *hold = holdJobFolder(folder);
     return code;
 }

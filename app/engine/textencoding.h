@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platformpaths.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,7 +25,9 @@ int convertTextFile(const QString &sourcePath, const QString &destinationPath, Q
                     QByteArray *text = nullptr);
 int convertTextFileToLocal(const QString &sourcePath, const QString &destinationPath);
 
-// Writes a local-code-page copy of a UTF-8 file into the work folder and
-// points path at it (code 1); leaves path alone otherwise (codes 2 and 0).
-// text as for convertTextFile: the file need not be read again.
-int copyToTempFolder(QString &path, QByteArray *text = nullptr);
+// Writes a local-code-page copy of a UTF-8 file, under its own name, into a
+// job folder of the work folder and points path at it (code 1); leaves path
+// alone otherwise (codes 2 and 0). The folder goes with the last copy of
+// hold, without hold when the run ends. text as for convertTextFile: the
+// file need not be read again.
+int copyToTempFolder(QString &path, QByteArray *text = nullptr, JobFolderHold *hold = nullptr);

@@ -3,9 +3,12 @@
 
 #include "appstate.h"
 #include "localcodec.h"
+#include "preparedwav.h"
 #include "recognitionjob.h"
+#include "runrecord.h"
 #include "servicecontext.h"
 #include "testenv.h"
+#include "testmedia.h"
 
 #include "quvexasvc.h"
 
@@ -277,6 +280,40 @@ private slots:
         QCOMPARE(recorder.steps.size(), 1);
         QCOMPARE(recorder.steps.first().stage, 1);
         QCOMPARE(recorder.steps.first().pos, 0);
+    }
+
+    // The WAV prepared in the work folder is listed as in use while it goes
+    // out, so that clearing the cache in any instance leaves it; afterwards
+    // it is a cache file again.
+    void preparedWavListedWhileSent()
+    {
+        if (!runRecord().isOpen())
+            QVERIFY(runRecord().open(g_tempWavFolder));
+        const QString media = m_dir.filePath(QStringLiteral("talk.mkv"));
+        QVERIFY(makeToneBurstMedia(media, 1));
+        const QString wav = QFileInfo(preparedWavPath(g_tempWavFolder, media)).absoluteFilePath();
+        ScriptedServer server([](Connection &c) { c.readPacket(); });
+        g_servicePort = server.port();
+        SrtEntryList entries;
+        struct Probe
+        {
+            QString wav;
+            bool listed;
+        } probe{wav, false};
+        const int rc = runRecognitionJob(
+            media, QString(), QStringLiteral("tok"), QStringLiteral("alice"), false, entries,
+            [](SrtProgressInfo *info) {
+                auto *p = static_cast<Probe *>(info->owner);
+                p->listed = p->listed
+                    || (QFileInfo::exists(p->wav) && RunRecord::pathsOfLiveRuns(g_tempWavFolder).contains(p->wav));
+                return 0;
+            },
+            &probe);
+        server.wait();
+        QVERIFY(rc != 0);
+        QVERIFY(probe.listed);
+        QVERIFY(QFileInfo::exists(wav));
+        QVERIFY(!RunRecord::pathsOfLiveRuns(g_tempWavFolder).contains(wav));
     }
 
     void closedPortIsAFailureCode()

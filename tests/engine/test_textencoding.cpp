@@ -206,15 +206,26 @@ private slots:
         const QString source = userFolder.filePath(QStringLiteral("剧本 一.txt"));
         QVERIFY(writeFileBytes(source, content));
 
+        const QStringList before = QDir(g_tempWavFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QString path = source;
-        QCOMPARE(::copyToTempFolder(path), code);
+        JobFolderHold hold;
+        QCOMPARE(::copyToTempFolder(path, nullptr, &hold), code);
         if (!pathMoved) {
             QCOMPARE(path, source);
+            QVERIFY(!hold);
         } else {
-            QCOMPARE(path, g_tempWavFolder + QStringLiteral("/剧本 一.txt"));
+            // Under its own name, in a folder of its own in the work folder.
+            const QFileInfo copied(path);
+            QCOMPARE(copied.fileName(), QStringLiteral("剧本 一.txt"));
+            QCOMPARE(QFileInfo(copied.absolutePath()).absolutePath(), QFileInfo(g_tempWavFolder).absoluteFilePath());
+            QVERIFY(copied.absoluteDir().dirName().startsWith(QLatin1String("job-")));
             QCOMPARE(readFileBytes(path), copy);
             QCOMPARE(readFileBytes(source), content);  // the user's file is never touched
+            // Gone with its hold, folder and all.
+            hold.reset();
+            QVERIFY(!QFileInfo::exists(copied.absolutePath()));
         }
+        QCOMPARE(QDir(g_tempWavFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QCOMPARE(QDir(userFolder.path()).entryList(QDir::Files).size(), 1);
     }
 

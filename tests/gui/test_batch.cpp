@@ -12,6 +12,7 @@
 #include "loopback.h"
 #include "projectliststore.h"
 #include "recognitionjob.h"
+#include "runrecord.h"
 #include "settings.h"
 #include "signalrecorder.h"
 #include "srtthread.h"
@@ -845,8 +846,18 @@ void TestBatch::clearCache()
     QFETCH(bool, cleared);
     QDir folder(g_tempWavFolder);
     QVERIFY(folder.mkpath("job"));
-    for (const char *name : {"raw.wav", ".hidden", "job/raw1.wav"})
+    for (const char *name : {"raw.wav", ".hidden", "job/raw1.wav", "sending.wav", "left.wav"})
         QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
+    // A second instance running (its record locked as by its own process)
+    // sends a WAV; an instance that was killed had used another.
+    RunRecord running;
+    QVERIFY(running.open(g_tempWavFolder));
+    running.add(folder.filePath("sending.wav"));
+    {
+        RunRecord killed;
+        QVERIFY(killed.open(g_tempWavFolder));
+        killed.add(folder.filePath("left.wav"));
+    }
     BatchAutoalignWidget page;
     page.show();
     FakeDialogs dialogs;
@@ -856,6 +867,10 @@ void TestBatch::clearCache()
     QCOMPARE(QFile::exists(folder.filePath("raw.wav")), !cleared);
     QVERIFY(QFile::exists(folder.filePath(".hidden")));
     QVERIFY(QFile::exists(folder.filePath("job/raw1.wav")));
+    QVERIFY(QFile::exists(folder.filePath("sending.wav")));
+    QCOMPARE(QFile::exists(folder.filePath("left.wav")), !cleared);
+    running.finish();
+    QFile::remove(folder.filePath("sending.wav"));
     QCOMPARE(page.tipWidget()->isVisible(), cleared);
     if (cleared) {
         QCOMPARE(page.tipWidget()->tipText(), QStringLiteral("缓存已清理"));

@@ -83,6 +83,7 @@ private slots:
     void overlap();
     void loadFile_data();
     void loadFile();
+    void workCopyGoesWithItsDocument();
 };
 
 void TestSrtList::initTestCase()
@@ -551,15 +552,55 @@ void TestSrtList::loadFile()
         return;
     }
     QCOMPARE(g_textEncoding, encoding);
-    if (encoding == 1)
-        QCOMPARE(g_textPath, QDir(g_tempWavFolder).filePath(name));
-    else
+    if (encoding == 1) {
+        // The copy, in a job folder of the work folder.
+        QCOMPARE(QFileInfo(g_textPath).fileName(), name);
+        QCOMPARE(QFileInfo(QFileInfo(g_textPath).absolutePath()).absolutePath(),
+                 QFileInfo(g_tempWavFolder).absoluteFilePath());
+    } else
         QCOMPARE(g_textPath, path);
     if (tableShown) {
         QCOMPARE(tableOf(w)->rowCount(), texts.size());
         for (int row = 0; row < texts.size(); ++row)
             QCOMPARE(tableOf(w)->item(row, 3)->text(), texts.at(row));
     }
+}
+
+// The files of the job folders in the work folder with this name.
+int workCopiesOf(const QString &name)
+{
+    int copies = 0;
+    for (const QFileInfo &job : QDir(g_tempWavFolder).entryInfoList({QStringLiteral("job-*")}, QDir::Dirs))
+        copies += QFileInfo::exists(job.filePath() + QLatin1Char('/') + name);
+    return copies;
+}
+
+// UTF-8 files are read through a local copy in the work folder. Opening the
+// next file drops the copy of the one before: none piles up, and files of one
+// name in two folders never share a copy.
+void TestSrtList::workCopyGoesWithItsDocument()
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QByteArray subRip = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n第一行\r\n").toUtf8();
+    const QString name = QStringLiteral("讲座-%1.srt").arg(QCoreApplication::applicationPid());
+    const QString utf8 = writeFile(first.path(), name, subRip);
+    const QString sameName = writeFile(second.path(), name, subRip);
+    const QString gbk = writeFile(second.path(), QStringLiteral("gbk.srt"), toLocalText(QString::fromUtf8(subRip)));
+    SrtListWidget w(nullptr);
+    FakeDialogs dialogs;
+
+    emit g_signalProxy->signal_SelectTxtfile(utf8);
+    const QString copy = g_textPath;
+    QCOMPARE(workCopiesOf(name), 1);
+    emit g_signalProxy->signal_SelectTxtfile(sameName);
+    QVERIFY(g_textPath != copy);
+    QVERIFY(!QFileInfo::exists(copy));
+    QCOMPARE(workCopiesOf(name), 1);
+    emit g_signalProxy->signal_SelectTxtfile(gbk);
+    QCOMPARE(g_textPath, gbk);
+    QCOMPARE(workCopiesOf(name), 0);
+    QVERIFY(dialogs.questionTexts().isEmpty());
 }
 
 QTEST_MAIN(TestSrtList)

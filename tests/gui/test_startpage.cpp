@@ -179,9 +179,18 @@ void TestStartPage::alignmentRequest()
     // is sent as its local copy, and never becomes a write-back target.
     const bool kept = started && !refused;
     QCOMPARE(g_mediaPath, kept ? media : QStringLiteral("/earlier.mp4"));
-    QCOMPARE(g_textPath, kept && !scriptPath.isEmpty()
-                             ? QDir(g_tempWavFolder).filePath(QFileInfo(scriptPath).fileName())
-                             : QString());
+    QCOMPARE(QFileInfo(g_textPath).fileName(),
+             kept && !scriptPath.isEmpty() ? QFileInfo(scriptPath).fileName() : QString());
+    if (kept && !scriptPath.isEmpty())
+        QCOMPARE(QFileInfo(QFileInfo(g_textPath).absolutePath()).absolutePath(),
+                 QFileInfo(g_tempWavFolder).absoluteFilePath());
+    // A refused or unstarted job leaves no copy of its script behind.
+    if (!scriptPath.isEmpty()) {
+        int copies = 0;
+        for (const QFileInfo &job : QDir(g_tempWavFolder).entryInfoList({QStringLiteral("job-*")}, QDir::Dirs))
+            copies += QFileInfo::exists(job.filePath() + QLatin1Char('/') + QFileInfo(scriptPath).fileName());
+        QCOMPARE(copies, kept ? 1 : 0);
+    }
     QVERIFY(g_writeBackTarget.path.isEmpty());
     QTEST(int(g_srtEntries.size()), "lines");
     QVERIFY(!g_scriptLineTooLong);
