@@ -360,8 +360,8 @@ void VideoWidget::slot_SelectMediafile(QString strFile)
         g_currentProjectPath.clear();
     g_mediaPath = strFile;
     if (isMediaOpened()) {
+        setMediaOpened(false);  // before the stop: this is no end of the media
         player()->stop();
-        setMediaOpened(false);
     }
     setPlayPaused(false);
     QCoreApplication::processEvents();
@@ -381,8 +381,13 @@ void VideoWidget::slot_noticeloadproject()
     emit g_signalProxy->signal_noticeShowLoadProjectLayer(false);
 }
 
+// The player stopping while the open media plays is the media's end: it
+// stays open, paused at its start as after opening it, so that its lines can
+// still be edited and the next press plays it again. Every other stop closes
+// the media first; a stop while paused (a failed load) is no end either.
 void VideoWidget::slot_playstoped()
 {
+    const bool ended = isMediaOpened() && !isPlayPaused();
     setMediaOpened(false);
     setPlayPaused(false);
     setPlayMode(PlayMode::Playing);
@@ -390,10 +395,13 @@ void VideoWidget::slot_playstoped()
     ui->label_Time1->setText(secondsToString(0.0));
     ui->label_Time2->setText(secondsToString(0.0));
     ui->toolButton_PlaySwitch->setStyleSheet(QLatin1String(kPlayImage));
+    if (ended)
+        showFirstFrame();
 }
 
 void VideoWidget::slot_stopVideo()
 {
+    setMediaOpened(false);
     ui->play_window->stop();
     slot_playstoped();
 }
@@ -401,6 +409,7 @@ void VideoWidget::slot_stopVideo()
 void VideoWidget::slot_playError(const QString &reason)
 {
     qWarning() << "media cannot be played:" << reason;
+    setMediaOpened(false);
     ui->play_window->stop();
     slot_playstoped();
     if (m_showingError)

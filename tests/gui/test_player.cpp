@@ -604,16 +604,21 @@ void TestPlayer::endOfMediaAllowsReplay()
     openAndPlay();
     fake()->advanceTo(3000);
     QSignalSpy edit(g_signalProxy, &SignalProxy::signal_StartEditSrt);
+    fake()->setDuration(6000);
     fake()->finish();
-    QVERIFY(!isMediaOpened());
-    QVERIFY(!isPlayPaused());
+    // The media stays open, paused at its start with its first frame and length.
+    QVERIFY(isMediaOpened());
+    QVERIFY(isPlayPaused());
+    QCOMPARE(fake()->loadedPaths, QStringList{QStringLiteral("/media/talk.mp4")});
     QCOMPARE(child<QLabel>(m_panel.get(), "label_Time1")->text(), QStringLiteral("00:00:00,000"));
-    QCOMPARE(child<QLabel>(m_panel.get(), "label_Time2")->text(), QStringLiteral("00:00:00,000"));
+    QCOMPARE(child<QLabel>(m_panel.get(), "label_Time2")->text(), QStringLiteral("00:00:06,000"));
     QCOMPARE(child<MySlider>(m_panel.get(), "horizontalSlider")->value(), 0);
     QVERIFY(!m_panel->playerWindow()->isHidden());
     m_panel->slot_clickPlaySwitchButton();
-    QCOMPARE(fake()->playedPaths.size(), 2);
-    QCOMPARE(edit.size(), 1);
+    QVERIFY(fake()->isPlaying() && !fake()->isPaused());
+    QVERIFY(!isPlayPaused());
+    QCOMPARE(fake()->playedPaths.size(), 1);
+    QCOMPARE(edit.size(), 0);
     QVERIFY(isMediaOpened());
 
     QSignalSpy stop(fake(), &MediaPlayer::stopped);
@@ -635,7 +640,8 @@ void TestPlayer::stoppedPlayerPositionIgnored()
     emit g_signalProxy->signal_SpeedSelect(1.5);
     fake()->advanceTo(120000);
     QCOMPARE(child<QLabel>(m_panel.get(), "label_Time1")->text(), QStringLiteral("00:00:00,000"));
-    QCOMPARE(child<QLabel>(m_panel.get(), "label_Time2")->text(), QStringLiteral("00:00:00,000"));
+    // Back at its start, the media shows its length.
+    QCOMPARE(child<QLabel>(m_panel.get(), "label_Time2")->text(), QStringLiteral("00:02:00,000"));
     QCOMPARE(child<MySlider>(m_panel.get(), "horizontalSlider")->value(), 0);
     QCOMPARE(play.size(), 0);
 }

@@ -82,6 +82,7 @@ private slots:
     void typedTextIsKeptWhenPlaybackMoves();
     void cellsNotEditableBeforeMedia();
     void editKeyOpensClickedCell();
+    void editsTakeAfterMediaEnded();
     void windowCloseAsksAndQuits_data();
     void windowCloseAsksAndQuits();
     void leavingEditedListAsks_data();
@@ -477,6 +478,30 @@ void TestSubtitleList::editKeyOpensClickedCell()
     emit g_signalProxy->signal_clickTab(PageStart, 0);
     QTest::keyClick(m_window->windowHandle(), Qt::Key_F2);
     QVERIFY(!cells->findChild<QLineEdit *>());
+}
+
+// Played to its end, the media stays open at its start: a click and F2 still
+// open a cell, and the typed text and time reach the list; play starts over.
+void TestSubtitleList::editsTakeAfterMediaEnded()
+{
+    const QString srt = file(QStringLiteral("end.srt"));
+    QVERIFY(writeFileBytes(srt, srtFile("one", "two", false)));
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
+    openMediaAndPlay();
+    emit g_signalProxy->signal_SelectTxtfile(srt);
+    FakeMediaPlayer::last()->advanceTo(3500);
+    FakeMediaPlayer::last()->finish();
+
+    typeIntoCell(0, 3, QStringLiteral("after the end"));
+    QTRY_COMPARE(fromLocalText(g_srtEntries.at(0).text), QStringLiteral("after the end"));
+    typeIntoCell(1, 2, QStringLiteral("00:00:04,250"));
+    QTRY_COMPARE(timeToMilliseconds(g_srtEntries.at(1).end), int64_t(4250));
+
+    const int played = FakeMediaPlayer::last()->playedPaths.size();
+    QTest::mouseClick(video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
+    QVERIFY(!isPlayPaused());
+    QVERIFY(FakeMediaPlayer::last()->isPlaying() && !FakeMediaPlayer::last()->isPaused());
+    QCOMPARE(FakeMediaPlayer::last()->playedPaths.size(), played);
 }
 
 void TestSubtitleList::windowCloseAsksAndQuits_data()
