@@ -60,7 +60,7 @@ QString moveIntoPlace(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return QString();
-    return qt_error_string(errno);
+    return failureInUserWords(qt_error_string(errno));
 }
 
 } // namespace
@@ -184,7 +184,7 @@ QString CvtVideoWrapper::lastOutput() const
 
 QString CvtVideoWrapper::failureReason() const
 {
-    return ffmpegFailureReason(keptLines());
+    return ffmpegFailureText(keptLines());
 }
 
 void CvtVideoWrapper::keepOutputLines(const QString &output)

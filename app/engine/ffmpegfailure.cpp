@@ -44,6 +44,35 @@ bool isComponentReport(const QString &line)
 
 } // namespace
 
+QString failureInUserWords(const QString &error)
+{
+    static const struct
+    {
+        const char *ffmpeg;
+        const char *shown;
+    } texts[] = {
+        {"No such file or directory", "找不到文件或文件夹"},
+        {"Permission denied", "没有访问权限"},
+        {"Operation not permitted", "不允许的操作"},
+        {"No space left on device", "磁盘空间不足"},
+        {"File too large", "文件超出了允许的大小"},
+        {"Read-only file system", "文件系统只读，无法写入"},
+        {"Is a directory", "同名的文件夹已存在"},
+        {"Invalid data found when processing input", "文件数据无效，无法读取"},
+        {"Conversion failed!", "转换失败"},
+    };
+    for (const auto &text : texts) {
+        if (error == QLatin1String(text.ffmpeg))
+            return QString::fromUtf8(text.shown);
+    }
+    return error;
+}
+
+QString ffmpegFailureText(const QStringList &lines)
+{
+    return failureInUserWords(ffmpegFailureReason(lines));
+}
+
 QString ffmpegErrorText(const QString &line)
 {
     const QString text = line.trimmed();

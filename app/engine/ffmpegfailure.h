@@ -13,3 +13,9 @@ QString ffmpegErrorText(const QString &line);
 // file or directory"); else the last line that is neither indented stream
 // detail nor an encoder's statistics; empty when there is none.
 QString ffmpegFailureReason(const QStringList &lines);
+
+// An error text in the user's words: the usual system and libav texts in
+// Chinese, any other as it is.
+QString failureInUserWords(const QString &error);
+// ffmpegFailureReason in the user's words.
+QString ffmpegFailureText(const QStringList &lines);

@@ -544,11 +544,11 @@ void TestConvert::brokenResultIsNotKept_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("failingExit");  // ffmpeg writes a whole file, then ends with code 1
     // ffmpeg ends with code 0 here, its file without an index.
-    QTest::addRow("disk full at the header") << "a.mp4" << 1024 << "操作失败：File too large" << false;
-    QTest::addRow("disk full at the index") << "a.mp4" << 4096 << "操作失败：File too large" << false;
-    QTest::addRow("no such folder") << "missing/a.mp4" << 0 << "操作失败：No such file or directory" << false;
+    QTest::addRow("disk full at the header") << "a.mp4" << 1024 << "操作失败：文件超出了允许的大小" << false;
+    QTest::addRow("disk full at the index") << "a.mp4" << 4096 << "操作失败：文件超出了允许的大小" << false;
+    QTest::addRow("no such folder") << "missing/a.mp4" << 0 << "操作失败：找不到文件或文件夹" << false;
     // The result cannot take the name: a folder has it.
-    QTest::addRow("name held by a folder") << "folder.mp4" << 0 << "操作失败：Is a directory" << false;
+    QTest::addRow("name held by a folder") << "folder.mp4" << 0 << "操作失败：同名的文件夹已存在" << false;
     // A file that reads as video is still not the user's when ffmpeg failed.
     QTest::addRow("whole file, failing exit code") << "a.mp4" << 0 << "操作失败：ffmpeg 异常退出" << true;
 }

@@ -380,26 +380,30 @@ void TestConvertArguments::failureReason_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("shown");  // in the user's words
     const QStringList streams{"Output #0, mp4, to '/v/out.mp4':", "  Metadata:", "    encoder         : Lavf59.27.100",
                               "  Stream #0:0: Video: h264 (avc1 / 0x31637661), yuv420p, 160x120, q=2-31, 25 fps",
                               "      encoder         : Lavc59.37.100 libx264"};
     QTest::addRow("missing folder") << (streams + QStringList{"/no/dir/out.mp4: No such file or directory"})
-                                    << "No such file or directory";
+                                    << "No such file or directory" << "找不到文件或文件夹";
     QTest::addRow("not permitted") << (streams + QStringList{"/v/out.mp4: Operation not permitted"})
-                                   << "Operation not permitted";
+                                   << "Operation not permitted" << "不允许的操作";
     // Encoder statistics come after the error.
     QTest::addRow("disk full") << (streams
                                    + QStringList{"Error closing file /v/out.mp4: File too large",
                                                  "[libx264 @ 0x55745643a2c0] ref P L0: 78.8% 14.0%  5.4%  1.8%",
                                                  "[libx264 @ 0x55745643a2c0] kb/s:35.11"})
-                               << "File too large";
+                               << "File too large" << "文件超出了允许的大小";
     QTest::addRow("libav error") << QStringList{"x.mp4: Invalid data found when processing input"}
-                                 << "Invalid data found when processing input";
+                                 << "Invalid data found when processing input" << "文件数据无效，无法读取";
     QTest::addRow("no error text") << QStringList{"[Parsed_subtitles_0 @ 0x5607] Unable to open /s.srt",
                                                   "Error reinitializing filters!", "Conversion failed!"}
-                                   << "Conversion failed!";
-    QTest::addRow("only stream details") << QStringList(streams.mid(1)) << "";
-    QTest::addRow("nothing") << QStringList() << "";
+                                   << "Conversion failed!" << "转换失败";
+    QTest::addRow("unknown error text") << QStringList{"Error initializing output stream 0:0"}
+                                        << "Error initializing output stream 0:0"
+                                        << "Error initializing output stream 0:0";
+    QTest::addRow("only stream details") << QStringList(streams.mid(1)) << "" << "";
+    QTest::addRow("nothing") << QStringList() << "" << "";
 }
 
 void TestConvertArguments::failureReason()
@@ -407,6 +411,7 @@ void TestConvertArguments::failureReason()
     QFETCH(QStringList, lines);
     QFETCH(QString, reason);
     QCOMPARE(ffmpegFailureReason(lines), reason);
+    QTEST(ffmpegFailureText(lines), "shown");
 }
 
 QTEST_GUILESS_MAIN(TestConvertArguments)
