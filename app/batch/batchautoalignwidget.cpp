@@ -15,6 +15,7 @@
 #include "scriptcheck.h"
 #include "projectliststore.h"
 #include "runrecord.h"
+#include "safefilewrite.h"
 #include "sessionexpiry.h"
 #include "settings.h"
 #include "showinfolder.h"
@@ -397,13 +398,14 @@ void BatchAutoalignWidget::slot_clickCleartmpButton()
         return;
 
     // An unset work folder would name the current directory. Files a
-    // running instance (this one too) uses just now stay.
+    // running instance (this one too) uses just now stay, and so do the old
+    // contents kept for rewrites of the user's files.
     if (!g_tempWavFolder.isEmpty()) {
         const QDir folder(g_tempWavFolder);
         const QSet<QString> inUse = RunRecord::pathsOfLiveRuns(g_tempWavFolder);
         for (const QString &name : folder.entryList(QDir::Files)) {
             const QString path = QFileInfo(folder.filePath(name)).absoluteFilePath();
-            if (!inUse.contains(path))
+            if (!inUse.contains(path) && !isRewriteCopyName(name))
                 QFile::remove(path);
         }
     }

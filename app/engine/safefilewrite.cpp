@@ -265,6 +265,11 @@ bool writeFileSafely(const QString &path, const ContentWriter &writeContent, InP
     return rewriteInPlace(path, writeContent, error);
 }
 
+bool isRewriteCopyName(const QString &fileName)
+{
+    return fileName.startsWith(kRewriteCopyPrefix) && fileName.endsWith(kTemporarySuffix);
+}
+
 int restoreInterruptedRewrites(const QString &workFolder)
 {
     if (workFolder.isEmpty())

@@ -31,3 +31,5 @@ bool writeFileSafely(const QString &path, const ContentWriter &writeContent,
 // half-way, from the copies in workFolder that no running write holds, and
 // removes those copies. How many were handled. Called at start.
 int restoreInterruptedRewrites(const QString &workFolder);
+// The name of such a copy of old content: it is no cache to clear.
+bool isRewriteCopyName(const QString &fileName);

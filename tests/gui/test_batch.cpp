@@ -846,7 +846,7 @@ void TestBatch::clearCache()
     QFETCH(bool, cleared);
     QDir folder(g_tempWavFolder);
     QVERIFY(folder.mkpath("job"));
-    for (const char *name : {"raw.wav", ".hidden", "job/raw1.wav", "sending.wav", "left.wav"})
+    for (const char *name : {"raw.wav", ".hidden", "job/raw1.wav", "sending.wav", "left.wav", "rewrite-k3x9Qa.tmp"})
         QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
     // A second instance running (its record locked as by its own process)
     // sends a WAV; an instance that was killed had used another.
@@ -869,6 +869,10 @@ void TestBatch::clearCache()
     QVERIFY(QFile::exists(folder.filePath("job/raw1.wav")));
     QVERIFY(QFile::exists(folder.filePath("sending.wav")));
     QCOMPARE(QFile::exists(folder.filePath("left.wav")), !cleared);
+    // The old content of a user's file whose rewrite was cut short is kept
+    // for the next start to put back.
+    QVERIFY(QFile::exists(folder.filePath("rewrite-k3x9Qa.tmp")));
+    QFile::remove(folder.filePath("rewrite-k3x9Qa.tmp"));
     running.finish();
     QFile::remove(folder.filePath("sending.wav"));
     QCOMPARE(page.tipWidget()->isVisible(), cleared);
