@@ -221,6 +221,8 @@ private slots:
         // Ending without reading the pipe leaves no extraction waiting on it.
         QTest::addRow("pipe left unread") << QVector<int>{10000} << "unread" << both << gain << false;
         QTest::addRow("gain fails") << QVector<int>{10000} << "gain" << all << QStringList() << false;
+        // Its whole output written, then killed: a signal is no success.
+        QTest::addRow("gain killed") << QVector<int>{10000} << "gain killed" << all << QStringList() << false;
     }
     void fakeFfmpeg()
     {
@@ -247,7 +249,10 @@ private slots:
                            "  { cat \"$FAKE_WAV\"; head -c 1048576 /dev/zero; } > \"$last\"\n"
                            "else\n"
                            "  cat \"$FAKE_WAV\" > \"$last\"\n"
-                           "fi\n"));
+                           "fi\n"
+                           "status=$?\n"
+                           "[ \"$FAKE_FAIL\" != \"$step killed\" ] || kill -KILL $$\n"
+                           "exit $status\n"));
         QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                      | QFileDevice::ExeOwner);
         QVERIFY(writeBytes(fixture, pcmWav(1, 16000, 16, samples)));

@@ -34,6 +34,28 @@ const int kIdleConnections = 300;
 const int kPerAddressCap = 64;
 const int kCrowd = 200;
 
+// Connections to serverPort from peer that the server has accepted: the
+// kernel's table gives a socket an inode once a process has taken it.
+int acceptedFrom(quint16 serverPort, const char *peer)
+{
+    in_addr address{};
+    inet_pton(AF_INET, peer, &address);
+    const QByteArray local = ":" + QByteArray::number(serverPort, 16).toUpper().rightJustified(4, '0');
+    const QByteArray remote = QByteArray::number(address.s_addr, 16).toUpper().rightJustified(8, '0') + ':';
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int accepted = 0;
+    table.readLine();  // the column names
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() > 9 && fields.at(1).endsWith(local) && fields.at(2).startsWith(remote)
+            && fields.at(9) != "0")
+            ++accepted;
+    }
+    return accepted;
+}
+
 struct HttpReply
 {
     int code = 0;
@@ -303,7 +325,8 @@ void TestStandinLimits::slowClientsStopNoOne()
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     });
-    QTest::qWait(1500);  // every dripper admitted or waiting by now
+    // Every dripper taken in by the stand-in, admitted or waiting.
+    QTRY_COMPARE_WITH_TIMEOUT(acceptedFrom(m_standin.servicePort(), slowAddress.constData()), drippers, 30000);
 
     QElapsedTimer timer;
     timer.start();
