@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -34,9 +35,9 @@ const int kIdleConnections = 300;
 const int kPerAddressCap = 64;
 const int kCrowd = 200;
 
-// Connections to serverPort from peer that the server has accepted: the
-// kernel's table gives a socket an inode once a process has taken it.
-int acceptedFrom(quint16 serverPort, const char *peer)
+// Connections to serverPort from peer that wait for the server to take them:
+// the kernel's table gives a socket an inode once a process has accepted it.
+int notYetAccepted(quint16 serverPort, const char *peer)
 {
     in_addr address{};
     inet_pton(AF_INET, peer, &address);
@@ -45,15 +46,15 @@ int acceptedFrom(quint16 serverPort, const char *peer)
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
         return -1;
-    int accepted = 0;
+    int waiting = 0;
     table.readLine();  // the column names
     while (!table.atEnd()) {
         const QList<QByteArray> fields = table.readLine().simplified().split(' ');
         if (fields.size() > 9 && fields.at(1).endsWith(local) && fields.at(2).startsWith(remote)
-            && fields.at(9) != "0")
-            ++accepted;
+            && fields.at(3) == "01" && fields.at(9) == "0")
+            ++waiting;
     }
-    return accepted;
+    return waiting;
 }
 
 struct HttpReply
@@ -325,8 +326,12 @@ void TestStandinLimits::slowClientsStopNoOne()
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     });
+    const auto joinDrip = qScopeGuard([&] {
+        stop = true;
+        drip.join();
+    });
     // Every dripper taken in by the stand-in, admitted or waiting.
-    QTRY_COMPARE_WITH_TIMEOUT(acceptedFrom(m_standin.servicePort(), slowAddress.constData()), drippers, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(notYetAccepted(m_standin.servicePort(), slowAddress.constData()), 0, 30000);
 
     QElapsedTimer timer;
     timer.start();
@@ -353,8 +358,6 @@ void TestStandinLimits::slowClientsStopNoOne()
         return closed;
     };
     QTRY_COMPARE_WITH_TIMEOUT(closedCount(), drippers, 15000);
-    stop = true;
-    drip.join();
     for (const int fd : fds)
         ::close(fd);
 }

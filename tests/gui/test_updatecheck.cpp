@@ -48,6 +48,43 @@ private:
     QByteArray m_reply;
 };
 
+// Answers a request with a head, then sends body bytes for as long as the
+// client keeps reading.
+class EndlessServer : public QTcpServer
+{
+public:
+    explicit EndlessServer(QByteArray head)
+        : m_head(std::move(head))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    if (socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write(m_head);
+                    sendMore(socket);
+                });
+                connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+                    if (socket->bytesToWrite() == 0)
+                        sendMore(socket);
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+private:
+    void sendMore(QTcpSocket *socket)
+    {
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        socket->write(QByteArray(64 * 1024, 'v'));
+    }
+
+    QByteArray m_head;
+};
+
 QByteArray httpReply(const QByteArray &status, const QByteArray &body)
 {
     return "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: "
@@ -83,6 +120,8 @@ private slots:
     void addressBoxAnswersInChinese();
     void downloadKeepsOnlyGoodReplies_data();
     void downloadKeepsOnlyGoodReplies();
+    void endlessReplyIsCutOff_data();
+    void endlessReplyIsCutOff();
     void updaterRefusesOtherAddresses_data();
     void updaterRefusesOtherAddresses();
     void declinedOfferStartsNothing();
@@ -194,6 +233,26 @@ void TestUpdateCheck::downloadKeepsOnlyGoodReplies()
     QTest::qWait(50);
     QCOMPARE(done.count(), 1);
     QTEST(downloader.downloadedData(), "kept");
+}
+
+void TestUpdateCheck::endlessReplyIsCutOff_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addRow("a gigabyte announced") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n");
+    QTest::addRow("no length, never ending") << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+}
+
+// A reply past the cap is cut off as it arrives, not read to its end (it
+// has none).
+void TestUpdateCheck::endlessReplyIsCutOff()
+{
+    QFETCH(QByteArray, head);
+    EndlessServer server(head);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    FileDownloader downloader(updateFileUrl(QStringLiteral("127.0.0.1"), server.serverPort()));
+    QSignalSpy done(&downloader, &FileDownloader::downloaded);
+    QVERIFY(done.wait(30000));
+    QVERIFY(downloader.downloadedData().isEmpty());
 }
 
 void TestUpdateCheck::updaterRefusesOtherAddresses_data()
