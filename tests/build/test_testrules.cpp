@@ -15,6 +15,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace {
+
+// Runs one test function of this program in a child process; false when it
+// did not end in time.
+bool runInChild(QProcess &child, const QProcessEnvironment &env, const char *function)
+{
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QLatin1String(function)});
+    return child.waitForFinished(60000);
+}
+
+} // namespace
+
 class TestTestRules final : public QObject
 {
     Q_OBJECT
@@ -72,9 +85,7 @@ void TestTestRules::skipFailsWhereSkipsFail()
         env.insert(QStringLiteral("QUVEXA_SKIP_FAILS"), QString::fromLatin1(setting));
     env.insert(QStringLiteral("QUVEXA_SKIP_CHILD"), QStringLiteral("1"));
     QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("skipInChild")});
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(runInChild(child, env, "skipInChild"));
     const QByteArray output = child.readAllStandardOutput();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QVERIFY2((child.exitCode() == 0) == passes, output.constData());
@@ -107,9 +118,7 @@ void TestTestRules::defaultServicePortFailsTheTest()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUVEXA_CONNECT_CHILD"), QString::number(port));
     QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("connectInChild")});
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(runInChild(child, env, "connectInChild"));
     const QByteArray errors = child.readAllStandardError();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode() != 0, fails);
