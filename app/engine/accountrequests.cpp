@@ -273,16 +273,16 @@ bool isNetworkFailure(int code)
 
 namespace {
 
-std::atomic<int> g_pendingRequests{0};
+std::atomic<int> s_pendingRequests{0};
 
 } // namespace
 
 int accountRequestsPending()
 {
-    return g_pendingRequests.load();
+    return s_pendingRequests.load();
 }
 
 void noteAccountRequest(int change)
 {
-    g_pendingRequests += change;
+    s_pendingRequests += change;
 }

@@ -30,7 +30,7 @@ void substituteFonts()
     QFont::insertSubstitutions(QStringLiteral("微软雅黑"), cjk);
 }
 
-QtMessageHandler g_nextMessageHandler = nullptr;
+QtMessageHandler s_nextMessageHandler = nullptr;
 
 // Qt Multimedia's GStreamer overlay widget is painted "on screen" and has no
 // paint engine, so Qt warns at each of its repaints; the warning tells the
@@ -39,8 +39,8 @@ void dropOverlayPaintWarning(QtMsgType type, const QMessageLogContext &context, 
 {
     if (type == QtWarningMsg && message == QLatin1String("QWidget::paintEngine: Should no longer be called"))
         return;
-    if (g_nextMessageHandler)
-        g_nextMessageHandler(type, context, message);
+    if (s_nextMessageHandler)
+        s_nextMessageHandler(type, context, message);
     else
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
@@ -57,7 +57,7 @@ void applyStyleSheet(QApplication &app)
 
 int runQuvexa(QApplication &app, const StartHooks &hooks)
 {
-    g_nextMessageHandler = qInstallMessageHandler(dropOverlayPaintWarning);
+    s_nextMessageHandler = qInstallMessageHandler(dropOverlayPaintWarning);
     installQtTranslations();
     // The locale codec stays as it is: GB18030 text goes through localCodec() only.
 

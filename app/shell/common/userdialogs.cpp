@@ -14,7 +14,7 @@
 
 namespace {
 
-UserDialogs *g_installedDialogs = nullptr;
+UserDialogs *s_installedDialogs = nullptr;
 
 Reply askInQtBox(QWidget *parent, const Question &question)
 {
@@ -133,12 +133,12 @@ bool UserDialogs::confirm(const QString &text, QWidget *parent)
 UserDialogs &userDialogs()
 {
     static QtUserDialogs qtDialogs;
-    return g_installedDialogs ? *g_installedDialogs : qtDialogs;
+    return s_installedDialogs ? *s_installedDialogs : qtDialogs;
 }
 
 void setUserDialogs(UserDialogs *dialogs)
 {
-    g_installedDialogs = dialogs;
+    s_installedDialogs = dialogs;
 }
 
 QString QtUserDialogs::openFile(QWidget *parent, const QString &caption, const QString &folder,
