@@ -60,18 +60,18 @@ QString preparedWavPath(const QString &folder, const QString &mediaPath)
         .arg(folder, media.fileName(), QString::fromLatin1(hash.left(4).toHex()));
 }
 
-QString wavForMedia(const QString &mediaPath, const QString &folder, bool reuseExisting,
+QString wavForMedia(const QString &mediaPath, const QString &folder, ExistingWav existing,
                     PrepareControl *control)
 {
     if (isWav16kMono(mediaPath))
         return mediaPath;
-    if (reuseExisting) {
+    if (existing == ExistingWav::Reuse) {
         const QString prepared = sessionPreparedWav(mediaPath);
         if (!prepared.isEmpty())
             return prepared;
     }
     const QString wav = preparedWavPath(folder, mediaPath);
-    if (reuseExisting && isWav16kMono(wav)
+    if (existing == ExistingWav::Reuse && isWav16kMono(wav)
         && QFileInfo(wav).lastModified() >= QFileInfo(mediaPath).lastModified()) {
         rememberPreparedWav(mediaPath, wav);
         return wav;

@@ -12,12 +12,15 @@ bool isWav16kMono(const QString &path);
 // path>.wav": media files of one name in different folders never share it.
 QString preparedWavPath(const QString &folder, const QString &mediaPath);
 
+// Whether wavForMedia may hand back a WAV made before the call.
+enum class ExistingWav { Reuse, Remake };
+
 // The WAV to use for a media file: the media itself when isWav16kMono holds;
-// with reuseExisting, the WAV made for it earlier in this session (in any
+// with ExistingWav::Reuse, the WAV made for it earlier in this session (in any
 // folder) or a 16 kHz mono WAV already at preparedWavPath(folder, media);
 // else preparedWavPath(folder, media) made with prepareAudio. Empty when it
 // could not be made or was cancelled.
-QString wavForMedia(const QString &mediaPath, const QString &folder, bool reuseExisting,
+QString wavForMedia(const QString &mediaPath, const QString &folder, ExistingWav existing,
                     PrepareControl *control = nullptr);
 
 // The WAV prepared for a media file in this session, while neither the media

@@ -195,7 +195,7 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
     PrepareControl control;  // follows the thread's interruption
     QString wav = sessionPreparedWav(mediaPath);
     if (wav.isEmpty())
-        wav = wavForMedia(mediaPath, g_tempWavFolder, false, &control);
+        wav = wavForMedia(mediaPath, g_tempWavFolder, ExistingWav::Remake, &control);
     if (control.cancelled()) {
         removeJobFolder(jobFolder);
         return kSrtJobStopped;

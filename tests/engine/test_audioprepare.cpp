@@ -377,18 +377,18 @@ private slots:
 
         const QString direct = path("direct.wav");
         QVERIFY(writeBytes(direct, pcmWav(1, 16000, 16, {1, 2})));
-        QCOMPARE(::wavForMedia(direct, folder, true), direct);
+        QCOMPARE(::wavForMedia(direct, folder, ExistingWav::Reuse), direct);
 
         const QString media = path("reuse.wav");
         QVERIFY(makeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-ar", "44100"}, media));
-        const QString wav = ::wavForMedia(media, folder, true);
+        const QString wav = ::wavForMedia(media, folder, ExistingWav::Reuse);
         QCOMPARE(wav, ::preparedWavPath(folder, media));
         QVERIFY(::isWav16kMono(wav));
 
         // Reused without running ffmpeg; made anew when reuse is off.
         qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
-        QCOMPARE(::wavForMedia(media, folder, true), wav);
-        QCOMPARE(::wavForMedia(media, folder, false), QString());
+        QCOMPARE(::wavForMedia(media, folder, ExistingWav::Reuse), wav);
+        QCOMPARE(::wavForMedia(media, folder, ExistingWav::Remake), QString());
         qunsetenv("QUVEXA_FFMPEG");
         QVERIFY(!QFile::exists(wav));
     }
@@ -402,13 +402,13 @@ private slots:
         QVERIFY(makeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-ar", "44100"}, media));
         QVERIFY(QDir().mkpath(path("first")) && QDir().mkpath(path("second")));
         QCOMPARE(sessionPreparedWav(media), QString());
-        const QString wav = ::wavForMedia(media, path("first"), true);
+        const QString wav = ::wavForMedia(media, path("first"), ExistingWav::Reuse);
         QCOMPARE(sessionPreparedWav(media), wav);
 
         // Another folder asking later gets the same WAV without ffmpeg.
         qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
-        QCOMPARE(::wavForMedia(media, path("second"), true), wav);
-        QCOMPARE(::wavForMedia(path("./session.mp4"), path("second"), true), wav);
+        QCOMPARE(::wavForMedia(media, path("second"), ExistingWav::Reuse), wav);
+        QCOMPARE(::wavForMedia(path("./session.mp4"), path("second"), ExistingWav::Reuse), wav);
         qunsetenv("QUVEXA_FFMPEG");
         QVERIFY(!QFile::exists(::preparedWavPath(path("second"), media)));
 
@@ -418,7 +418,7 @@ private slots:
         file.write("x");
         file.close();
         QCOMPARE(sessionPreparedWav(media), QString());
-        QCOMPARE(::wavForMedia(media, path("second"), true), ::preparedWavPath(path("second"), media));
+        QCOMPARE(::wavForMedia(media, path("second"), ExistingWav::Reuse), ::preparedWavPath(path("second"), media));
         QVERIFY(QFile::remove(::preparedWavPath(path("second"), media)));
         QCOMPARE(sessionPreparedWav(media), QString());
     }

@@ -141,7 +141,7 @@ private slots:
         forgetPreparedWavs();
         const QString folder = m_dir.filePath(QStringLiteral("editor"));
         QVERIFY(QDir().mkpath(folder));
-        const QString prepared = wavForMedia(m_media, folder, true);
+        const QString prepared = wavForMedia(m_media, folder, ExistingWav::Reuse);
         QVERIFY(!prepared.isEmpty());
         qputenv("QUVEXA_FFMPEG", QFile::encodeName(m_dir.filePath(QStringLiteral("no-such-ffmpeg"))));
         SrtEntryList entries;

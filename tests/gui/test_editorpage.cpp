@@ -294,7 +294,7 @@ void TestEditorPage::waveLayerCloseStopsHungFfmpeg()
     QString prepared;
     page.progressWidget()->srtThread()->setJobDriver(
         [&prepared](const SrtJobInput &input, SrtEntryList &, SrtProgressCallback, void *, QString *) {
-            prepared = wavForMedia(input.mediaPath, g_tempWavFolder, false);
+            prepared = wavForMedia(input.mediaPath, g_tempWavFolder, ExistingWav::Remake);
             return prepared.isEmpty() ? -2 : 0;
         });
     SignalRecorder finished(page.progressWidget()->srtThread(), &QThread::finished);
