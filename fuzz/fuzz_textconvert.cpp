@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzinput::quiet();
     static const QString destination = QDir::tempPath() + QStringLiteral("/converted.txt");
     QByteArray text;
-    const int code = convertTextFile(fuzzinput::asFile(data, size), destination, localCodec(), &text);
+    const TextFileConversion code = convertTextFile(fuzzinput::asFile(data, size), destination, localCodec(), &text);
     const QByteArray bytes = fuzzinput::bytes(data, size);
-    const int detection = detectUtf8(bytes.constData(), bytes.size());
+    const Utf8Detection detection = detectUtf8(bytes.constData(), bytes.size());
     QByteArray expected = bytes;
     if (detection != NotUtf8) {
         const QByteArray utf8 = detection == Utf8WithBom ? bytes.mid(3) : bytes;

@@ -5,6 +5,7 @@
 #include "projectitem.h"
 #include "projectsetting.h"
 #include "taskitem.h"
+#include "textencoding.h"
 #include "usersession.h"
 
 #include <QPair>
@@ -47,7 +48,7 @@ extern int g_updatePort;
 extern bool g_taskType;
 extern bool g_taskRunning;
 extern bool g_scriptLineTooLong;  // written by SubtitleDocument only
-extern int g_textEncoding;        // written by SubtitleDocument only
+extern TextFileConversion g_textEncoding;  // written by SubtitleDocument only
 extern int g_waveSampleCount;
 extern int g_waveTrackHeight;
 extern bool g_projectLoading;

@@ -2,6 +2,7 @@
 
 #include "platformpaths.h"
 #include "srtentry.h"
+#include "textencoding.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,7 +12,7 @@ struct OpenedText
 {
     QString userPath;  // the file chosen
     QString path;      // the file read: the user's, or its copy in the local code page
-    int encoding = 0;  // copyToTempFolder's code
+    TextFileConversion encoding = ConversionFailed;  // as copyToTempFolder read it
     JobFolderHold copy;  // keeps the copy
     bool subRip = false;
     SrtEntryList entries;

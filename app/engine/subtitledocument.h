@@ -2,6 +2,7 @@
 
 #include "documentfile.h"
 #include "srtentry.h"
+#include "textencoding.h"
 #include "writebacktarget.h"
 
 #include <QObject>
@@ -15,7 +16,7 @@ struct DocumentContent
 {
     SrtEntryList lines;
     QString textPath;        // the subtitle or script file read (a UTF-8 file's local copy)
-    int textEncoding = 0;    // copyToTempFolder's code for it
+    TextFileConversion textEncoding = ConversionFailed;  // as copyToTempFolder read it
     JobFolderHold textCopy;  // keeps a copy; none with the open text file's path keeps its copy
     WriteBackTarget writeBack;  // path empty: the lines belong to no file the user opened
 };

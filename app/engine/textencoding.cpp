@@ -61,7 +61,7 @@ static qint64 asciiRunEnd(const char *data, qint64 i, qint64 length)
     return i;
 }
 
-int detectUtf8(const char *data, qint64 length)
+Utf8Detection detectUtf8(const char *data, qint64 length)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
@@ -118,7 +118,7 @@ static int wholeSequencesLength(const char *data, int size)
 // the way, so a long file is not held twice. False, with local unspecified,
 // when the file is anything but well-formed UTF-8 without NUL bytes: the
 // whole-file road decides then.
-static bool readUtf8AsLocal(QFile &file, QByteArray &local, int *detection)
+static bool readUtf8AsLocal(QFile &file, QByteArray &local, Utf8Detection *detection)
 {
     constexpr int kPiece = 64 * 1024;
     QByteArray buffer(kPiece + 4, Qt::Uninitialized);
@@ -150,7 +150,7 @@ static bool readUtf8AsLocal(QFile &file, QByteArray &local, int *detection)
 }
 
 // The text of a UTF-8 file (without its byte-order mark, up to a NUL) in codec.
-static QByteArray convertedText(const QByteArray &bytes, int detection, QTextCodec *codec)
+static QByteArray convertedText(const QByteArray &bytes, Utf8Detection detection, QTextCodec *codec)
 {
     const QByteArray utf8 = upToNul(detection == Utf8WithBom ? bytes.mid(3) : bytes);
     QByteArray converted;
@@ -161,14 +161,14 @@ static QByteArray convertedText(const QByteArray &bytes, int detection, QTextCod
 
 // codec null: the local code page, converted directly where it can be (the
 // codec is not even loaded then).
-static int convertText(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec,
-                       QByteArray *text)
+static TextFileConversion convertText(const QString &sourcePath, const QString &destinationPath,
+                                      QTextCodec *codec, QByteArray *text)
 {
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly))
         return ConversionFailed;
     QByteArray bytes;
-    int detection = NotUtf8;
+    Utf8Detection detection = NotUtf8;
     if (codec || !readUtf8AsLocal(source, bytes, &detection)) {
         if (!source.seek(0))
             return ConversionFailed;
@@ -185,24 +185,24 @@ static int convertText(const QString &sourcePath, const QString &destinationPath
     return writeFileSafely(destinationPath, bytes) ? ConvertedFromUtf8 : ConversionFailed;
 }
 
-int convertTextFile(const QString &sourcePath, const QString &destinationPath, QTextCodec *codec,
-                    QByteArray *text)
+TextFileConversion convertTextFile(const QString &sourcePath, const QString &destinationPath,
+                                   QTextCodec *codec, QByteArray *text)
 {
     return convertText(sourcePath, destinationPath, codec == localCodec() ? nullptr : codec, text);
 }
 
-int convertTextFileToLocal(const QString &sourcePath, const QString &destinationPath)
+TextFileConversion convertTextFileToLocal(const QString &sourcePath, const QString &destinationPath)
 {
     return convertText(sourcePath, destinationPath, nullptr, nullptr);
 }
 
-int copyToTempFolder(QString &path, QByteArray *text, JobFolderHold *hold)
+TextFileConversion copyToTempFolder(QString &path, QByteArray *text, JobFolderHold *hold)
 {
     // A folder of its own: copies of files of one name, of this run or of
     // another instance's, never meet.
     const QString folder = g_tempWavFolder.isEmpty() ? QString() : createJobFolder(g_tempWavFolder);
     const QString destination = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QFileInfo(path).fileName();
-    const int code = convertText(path, destination, nullptr, text);
+    const TextFileConversion code = convertText(path, destination, nullptr, text);
     if (code != ConvertedFromUtf8) {
         removeJobFolder(folder);
         return code;

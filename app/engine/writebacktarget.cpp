@@ -18,7 +18,7 @@ FileStamp fileStampOf(const QString &path)
     return stamp;
 }
 
-QByteArray writeBackCodecFor(int textEncoding)
+QByteArray writeBackCodecFor(TextFileConversion textEncoding)
 {
     return textEncoding == AlreadyLocal ? QByteArrayLiteral("GBK") : QByteArrayLiteral("UTF-8");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "srtentry.h"
+#include "textencoding.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,8 +36,8 @@ struct WriteBackTarget
 
 extern WriteBackTarget g_writeBackTarget;
 
-// The codec a subtitle file read with copyToTempFolder's code is written in.
-QByteArray writeBackCodecFor(int textEncoding);
+// The codec a subtitle file read by copyToTempFolder is written in.
+QByteArray writeBackCodecFor(TextFileConversion textEncoding);
 // Writes the lines into the target's file in its codec, line ends and mark.
 bool writeBackFile(const SrtEntryList &lines, const WriteBackTarget &target);
 

@@ -40,7 +40,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, code);
-        QCOMPARE(::detectUtf8(bytes.constData(), bytes.size()), code);
+        QCOMPARE(int(::detectUtf8(bytes.constData(), bytes.size())), code);
     }
 
     void conversions()
@@ -209,7 +209,7 @@ private slots:
         const QStringList before = QDir(g_tempWavFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QString path = source;
         JobFolderHold hold;
-        QCOMPARE(::copyToTempFolder(path, nullptr, &hold), code);
+        QCOMPARE(int(::copyToTempFolder(path, nullptr, &hold)), code);
         if (!pathMoved) {
             QCOMPARE(path, source);
             QVERIFY(!hold);
@@ -259,13 +259,13 @@ private slots:
         QVERIFY(writeFileBytes(source, content));
         QFile::remove(copy);
 
-        const int detection = ::detectUtf8(content.constData(), content.size());
+        const Utf8Detection detection = ::detectUtf8(content.constData(), content.size());
         QByteArray utf8 = detection == Utf8WithBom ? content.mid(3) : content;
         utf8 = utf8.left(utf8.indexOf('\0') < 0 ? utf8.size() : utf8.indexOf('\0'));
         const QByteArray expected = detection == NotUtf8 ? content : toLocalText(QString::fromUtf8(utf8));
 
         QByteArray text;
-        QCOMPARE(convertTextFile(source, copy, localCodec(), &text), detection == NotUtf8 ? 2 : 1);
+        QCOMPARE(convertTextFile(source, copy, localCodec(), &text), detection == NotUtf8 ? AlreadyLocal : ConvertedFromUtf8);
         QCOMPARE(text, expected);
         if (detection != NotUtf8)
             QCOMPARE(readFileBytes(copy), expected);
@@ -283,9 +283,9 @@ private slots:
         g_tempWavFolder = userFolder.filePath(QStringLiteral("missing"));
         QString path = source;
         QByteArray text;
-        const int code = ::copyToTempFolder(path, &text);
+        const TextFileConversion code = ::copyToTempFolder(path, &text);
         g_tempWavFolder = workFolder;
-        QCOMPARE(code, 0);
+        QCOMPARE(code, ConversionFailed);
         QCOMPARE(path, source);
         QCOMPARE(text, toLocalText(utf8Text));
     }
@@ -293,7 +293,7 @@ private slots:
     void copyOfMissingFile()
     {
         QString path = QStringLiteral("/nonexistent/剧本.txt");
-        QCOMPARE(::copyToTempFolder(path), 0);
+        QCOMPARE(::copyToTempFolder(path), ConversionFailed);
         QCOMPARE(path, QStringLiteral("/nonexistent/剧本.txt"));
     }
 };

@@ -102,7 +102,7 @@ void TestSrtList::init()
     setPlayPaused(false);
     setPlayMode(PlayMode::SliderSeek);
     g_textPath.clear();
-    g_textEncoding = 0;
+    g_textEncoding = ConversionFailed;
     g_scriptLineTooLong = false;
 }
 
@@ -329,7 +329,7 @@ void TestSrtList::revision()
     else if (operation == QLatin1String("overlap"))
         w.slot_NoticeProcessOverlay(0);
     else if (operation == QLatin1String("replace"))
-        subtitleDocument().replace({numberedEntries(2), QString(), 0, {}}, SubtitleDocument::Saved::Yes);
+        subtitleDocument().replace({numberedEntries(2), QString(), ConversionFailed, {}}, SubtitleDocument::Saved::Yes);
     else
         w.slot_noticeCommand(1, operation);
 
@@ -551,7 +551,7 @@ void TestSrtList::loadFile()
         QCOMPARE(g_textPath, QStringLiteral("/old/path.srt"));
         return;
     }
-    QCOMPARE(g_textEncoding, encoding);
+    QCOMPARE(int(g_textEncoding), encoding);
     if (encoding == 1) {
         // The copy, in a job folder of the work folder.
         QCOMPARE(QFileInfo(g_textPath).fileName(), name);
