@@ -1,10 +1,10 @@
 #include "preparedwav.h"
 
 #include "audioprepare.h"
+#include "filestamp.h"
 #include "wavfile.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,29 +12,18 @@
 
 namespace {
 
-// A file as it was when it was prepared or made.
-struct FileStamp
-{
-    qint64 size = -1;
-    QDateTime modified;
-
-    static FileStamp of(const QString &path)
-    {
-        const QFileInfo info(path);
-        return info.isFile() ? FileStamp{info.size(), info.lastModified()} : FileStamp();
-    }
-    bool operator==(const FileStamp &other) const
-    {
-        return size >= 0 && size == other.size && modified == other.modified;
-    }
-};
-
+// The media and the WAV as they were when the WAV was made.
 struct PreparedWav
 {
     FileStamp media;
     QString wav;
     FileStamp made;
 };
+
+bool stillAsStamped(const QString &path, const FileStamp &stamp)
+{
+    return stamp.exists() && fileStampOf(path) == stamp;
+}
 
 QMutex s_sessionMutex;
 QHash<QString, PreparedWav> s_sessionWavs;  // by the media's full path
@@ -90,15 +79,15 @@ QString sessionPreparedWav(const QString &mediaPath)
         QMutexLocker lock(&s_sessionMutex);
         prepared = s_sessionWavs.value(key);
     }
-    if (prepared.wav.isEmpty() || !(FileStamp::of(mediaPath) == prepared.media)
-        || !(FileStamp::of(prepared.wav) == prepared.made))
+    if (prepared.wav.isEmpty() || !stillAsStamped(mediaPath, prepared.media)
+        || !stillAsStamped(prepared.wav, prepared.made))
         return QString();
     return prepared.wav;
 }
 
 void rememberPreparedWav(const QString &mediaPath, const QString &wavPath)
 {
-    const PreparedWav prepared{FileStamp::of(mediaPath), wavPath, FileStamp::of(wavPath)};
+    const PreparedWav prepared{fileStampOf(mediaPath), wavPath, fileStampOf(wavPath)};
     QMutexLocker lock(&s_sessionMutex);
     s_sessionWavs.insert(QFileInfo(mediaPath).absoluteFilePath(), prepared);
 }

@@ -3,20 +3,7 @@
 #include "subtitleformats.h"
 #include "textencoding.h"
 
-#include <QFileInfo>
-
 WriteBackTarget g_writeBackTarget;
-
-FileStamp fileStampOf(const QString &path)
-{
-    const QFileInfo info(path);
-    FileStamp stamp;
-    if (info.exists()) {
-        stamp.size = info.size();
-        stamp.modified = info.lastModified();
-    }
-    return stamp;
-}
 
 QByteArray writeBackCodecFor(TextFileConversion textEncoding)
 {

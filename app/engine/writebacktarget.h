@@ -1,26 +1,16 @@
 #pragma once
 
+#include "filestamp.h"
 #include "srtentry.h"
 #include "textencoding.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 // What the periodic write-back may write: the subtitle file the user opened
 // in the editor, while the list still holds that file's lines as the user
 // edits them. A job's result, a script and a project leave no target.
 // g_writeBackTarget is guarded by g_srtEntriesMutex; SubtitleDocument writes it.
-
-// A file's size and time of change, to tell whether another program wrote it.
-struct FileStamp
-{
-    qint64 size = -1;  // -1: missing
-    QDateTime modified;
-    bool operator==(const FileStamp &other) const { return size == other.size && modified == other.modified; }
-    bool operator!=(const FileStamp &other) const { return !(*this == other); }
-};
-FileStamp fileStampOf(const QString &path);
 
 struct WriteBackTarget
 {
