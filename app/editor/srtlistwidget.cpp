@@ -106,28 +106,6 @@ private:
     bool m_textAsToolTip = false;
 };
 
-// "hh:mm:ss,mmm" as timeToString writes it, without its temporary strings;
-// values outside the usual ranges go to timeToString.
-QString timeText(const SrtTime &time)
-{
-    if (time.hour < 0 || time.hour > 99 || time.minute < 0 || time.minute > 99 || time.second < 0
-        || time.second > 99 || time.millisecond < 0 || time.millisecond > 999)
-        return timeToString(time);
-    QString text(12, QLatin1Char(':'));
-    QChar *out = text.data();
-    const auto two = [](QChar *at, int value) {
-        at[0] = QLatin1Char(char('0' + value / 10));
-        at[1] = QLatin1Char(char('0' + value % 10));
-    };
-    two(out, time.hour);
-    two(out + 3, time.minute);
-    two(out + 6, time.second);
-    out[8] = QLatin1Char(',');
-    out[9] = QLatin1Char(char('0' + time.millisecond / 100));
-    two(out + 10, time.millisecond % 100);
-    return text;
-}
-
 // Decimal text of a positive row number, made in one allocation.
 QString rowNumberText(int number)
 {
@@ -346,8 +324,8 @@ void SrtListWidget::showTable()
 SubtitleLine SrtListWidget::rowTexts(const SrtEntry &entry)
 {
     SubtitleLine line;
-    line.begintime = timeText(entry.start);
-    line.endtime = timeText(entry.end);
+    line.begintime = timeToString(entry.start);
+    line.endtime = timeToString(entry.end);
     line.text = entryText(entry.text);
     line.tagcolor = entry.tagColor;
     return line;

@@ -55,6 +55,37 @@ SrtTime millisecondsToTime(int64_t total)
     return time;
 }
 
+char *writePadded(char *o, int value, int width)
+{
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    if (value < 0) {
+        *o++ = '-';
+        --width;
+    }
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    for (; width > count; --width)
+        *o++ = '0';
+    while (count)
+        *o++ = digits[--count];
+    return o;
+}
+
+char *writeSrtTime(char *o, const SrtTime &time)
+{
+    o = writePadded(o, time.hour, 2);
+    *o++ = ':';
+    o = writePadded(o, time.minute, 2);
+    *o++ = ':';
+    o = writePadded(o, time.second, 2);
+    *o++ = ',';
+    return writePadded(o, time.millisecond, 3);
+}
+
 static QString lastDigits(int value, const QString &prefix, int count)
 {
     return (prefix + QString::number(value)).right(count);
@@ -62,6 +93,14 @@ static QString lastDigits(int value, const QString &prefix, int count)
 
 QString timeToString(const SrtTime &time)
 {
+    if (time.hour >= 0 && time.hour <= 99 && time.minute >= 0 && time.minute <= 99 && time.second >= 0
+        && time.second <= 99 && time.millisecond >= 0 && time.millisecond <= 999) {
+        char text[12];
+        writeSrtTime(text, time);
+        return QString::fromLatin1(text, sizeof text);
+    }
+    // Parts out of range keep their last digits only, as the table always
+    // showed them.
     const QString zero = QStringLiteral("0");
     return QStringLiteral("%1:%2:%3,%4")
         .arg(lastDigits(time.hour, zero, 2), lastDigits(time.minute, zero, 2),

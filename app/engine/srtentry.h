@@ -68,6 +68,13 @@ double timeToSeconds(const SrtTime &time);
 SrtTime secondsToTime(double seconds);
 // Exact, clamped to 0 .. 32767 hours.
 SrtTime millisecondsToTime(int64_t milliseconds);
+// value as "%0*d" prints it with the given width, at o; returns the end.
+char *writePadded(char *o, int value, int width);
+// "hh:mm:ss,mmm" at o, each part as "%02d" ("%03d") prints it, the form of a
+// SubRip file (at most 27 bytes); returns the end.
+char *writeSrtTime(char *o, const SrtTime &time);
+// The same as text; a part out of its range (hours past 99, ...) keeps only
+// its last digits.
 QString timeToString(const SrtTime &time);
 SrtTime stringToTime(const QString &text);
 QString secondsToString(double seconds);

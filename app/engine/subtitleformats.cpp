@@ -385,38 +385,6 @@ void parseSubRipText(const QByteArray &text, SrtEntryList &entries)
 
 namespace {
 
-// value as "%0*d" prints it with the given width.
-char *writePadded(char *o, int value, int width)
-{
-    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
-    if (value < 0) {
-        *o++ = '-';
-        --width;
-    }
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    for (; width > count; --width)
-        *o++ = '0';
-    while (count)
-        *o++ = digits[--count];
-    return o;
-}
-
-char *writeSrtTime(char *o, const SrtTime &time)
-{
-    o = writePadded(o, time.hour, 2);
-    *o++ = ':';
-    o = writePadded(o, time.minute, 2);
-    *o++ = ':';
-    o = writePadded(o, time.second, 2);
-    *o++ = ',';
-    return writePadded(o, time.millisecond, 3);
-}
-
 // "hh:mm:ss,mmm --> hh:mm:ss,mmm" at o (at most 59 bytes).
 char *writeTimeLine(char *o, const SrtTime &start, const SrtTime &end)
 {

@@ -54,6 +54,9 @@ private slots:
         QTest::addRow("empty") << "" << 0 << 0 << 0 << 0 << "00:00:00,000";
         QTest::addRow("edited cell") << "00:01:02,5" << 0 << 1 << 2 << 5 << "00:01:02,005";
         QTest::addRow("hours cut to two digits") << "123:00:00,000" << 123 << 0 << 0 << 0 << "23:00:00,000";
+        QTest::addRow("largest whole parts") << "99:99:99,999" << 99 << 99 << 99 << 999 << "99:99:99,999";
+        QTest::addRow("milliseconds cut to three digits") << "00:00:01,1234" << 0 << 0 << 1 << 1234 << "00:00:01,234";
+        QTest::addRow("negative second") << "00:00:-5,000" << 0 << 0 << -5 << 0 << "00:00:-5,000";
     }
     void stringRoundTrip()
     {
