@@ -28,6 +28,7 @@
 #include "testmedia.h"
 #include "usersession.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -41,6 +42,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -454,14 +456,15 @@ void TestBatch::startQuestion_data()
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("flags");
     QTest::addColumn<bool>("autoGenerate");
+    QTest::addColumn<bool>("escape");  // the question is shown in Qt's box and Escape pressed
     // Rows: 1 no script, 2 script, 3 no script; start selects rows 1 and 2.
     // "取消" is the Cancel reply, "自动生成" Ok; "暂不处理" and Escape dismiss.
-    QTest::addRow("all, cancel") << true << Reply::Cancel << "1-- 2-- 3--" << false;
-    QTest::addRow("all, generate") << true << Reply::Ok << "1TQ 2-Q 3-Q" << true;
-    QTest::addRow("all, not now") << true << Reply::Dismissed << "1-- 2TQ 3--" << false;
-    QTest::addRow("all, escape") << true << Reply::Dismissed << "1-- 2TQ 3--" << false;
-    QTest::addRow("selected, generate") << false << Reply::Ok << "1TQ 2-Q 3--" << true;
-    QTest::addRow("selected, not now") << false << Reply::Dismissed << "1-- 2TQ 3--" << false;
+    QTest::addRow("all, cancel") << true << Reply::Cancel << "1-- 2-- 3--" << false << false;
+    QTest::addRow("all, generate") << true << Reply::Ok << "1TQ 2-Q 3-Q" << true << false;
+    QTest::addRow("all, not now") << true << Reply::Dismissed << "1-- 2TQ 3--" << false << false;
+    QTest::addRow("all, escape") << true << Reply::Dismissed << "1-- 2TQ 3--" << false << true;
+    QTest::addRow("selected, generate") << false << Reply::Ok << "1TQ 2-Q 3--" << true << false;
+    QTest::addRow("selected, not now") << false << Reply::Dismissed << "1-- 2TQ 3--" << false << false;
 }
 
 void TestBatch::startQuestion()
@@ -470,12 +473,21 @@ void TestBatch::startQuestion()
     QFETCH(Reply, reply);
     QFETCH(QString, flags);
     QFETCH(bool, autoGenerate);
+    QFETCH(bool, escape);
     BatchAutoalignWidget page;
     page.batchThread()->setJobDriver(failingDriver);
     fill({"/v/a.mp4", "/v/b.mp4*", "/v/c.mp4"});
     selectRows(page, {0, 1});
     FakeDialogs dialogs;
-    dialogs.replies << reply;
+    if (escape) {
+        // The page's own question, answered in Qt's box by the key.
+        dialogs.whenAsked = [&dialogs](const AskedDialog &asked) {
+            QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+            dialogs.replies << QtUserDialogs().ask(nullptr, asked.question);
+        };
+    } else {
+        dialogs.replies << reply;
+    }
     if (all)
         page.slot_clickAllStartButton();
     else
