@@ -242,13 +242,19 @@ private slots:
                            "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"pipe $pipe\"; }"
                            " > \"$FAKE_LOG.$step\"\n"
                            "[ \"$step\" = \"$FAKE_FAIL\" ] && exit 1\n"
-                           "[ -p \"$3\" ] && [ \"$FAKE_FAIL\" != unread ] && cat \"$3\" > /dev/null\n"
+                           // The script opens each pipe itself (exec): a
+                           // stopped script leaves no child blocked on an open
+                           // of a pipe nobody will ever open at the other end.
+                           "if [ -p \"$3\" ] && [ \"$FAKE_FAIL\" != unread ]; then\n"
+                           "  exec 3< \"$3\"; cat <&3 > /dev/null; exec 3<&-\n"
+                           "fi\n"
+                           "exec > \"$last\"\n"
                            // The extraction writes more than a pipe holds, as
                            // real audio does: it ends only once it was read.
                            "if [ $step = extract ]; then\n"
-                           "  { cat \"$FAKE_WAV\"; head -c 1048576 /dev/zero; } > \"$last\"\n"
+                           "  cat \"$FAKE_WAV\"; head -c 1048576 /dev/zero\n"
                            "else\n"
-                           "  cat \"$FAKE_WAV\" > \"$last\"\n"
+                           "  cat \"$FAKE_WAV\"\n"
                            "fi\n"
                            "status=$?\n"
                            "[ \"$FAKE_FAIL\" != \"$step killed\" ] || kill -KILL $$\n"
