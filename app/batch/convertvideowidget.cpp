@@ -136,6 +136,7 @@ QString ConvertVideoWidget::escapeSubtitlePath(const QString &path)
 
 void ConvertVideoWidget::initDefaultPresets()
 {
+    assertGuiThread();
     g_presets.clear();
     g_presets.append(builtInPreset(QStringLiteral("1920"), QStringLiteral("1080"), QStringLiteral("Baseline"),
                                    QStringLiteral("3.1"), QStringLiteral("128"), QStringLiteral("16000"),
@@ -264,6 +265,7 @@ void ConvertVideoWidget::loadCurrentProject()
 
 void ConvertVideoWidget::slot_clickStartButton()
 {
+    assertGuiThread();
     if (!passesLoginGate())
         return;
     const QString source = ui->lineEdit_Source->text();

@@ -198,6 +198,7 @@ void AudioScene::slot_Zoomout()
 
 void AudioScene::zoomTo(double zoom, bool zoomIn)
 {
+    assertGuiThread();
     const double t = m_cursor ? m_cursor->pos().x() / usableZoom(g_zoomFactor) : 0;
     g_zoomFactor = zoom;
     g_projectSetting.TimeScaleValue = zoom;

@@ -82,6 +82,7 @@ void AudioWaveWidget::addCursorItem()
 
 void AudioWaveWidget::clearBlocks()
 {
+    assertGuiThread();
     for (MyItem *item : qAsConst(g_timeBlockItems)) {
         if (item && item->scene() == m_scene)
             delete item;
@@ -144,6 +145,7 @@ void AudioWaveWidget::clearWaveform()
 // without one until a scroll or zoom brings them near.
 void AudioWaveWidget::addBlocks()
 {
+    assertGuiThread();
     {
         QMutexLocker lock(&g_srtEntriesMutex);
         g_timeBlockItems.reserve(g_srtEntries.size());
@@ -164,6 +166,7 @@ void AudioWaveWidget::blockSpan(double *left, double *right) const
 
 MyItem *AudioWaveWidget::addBlock(int index, const SrtEntry &entry)
 {
+    assertGuiThread();
     auto *item = new MyItem(entry);
     item->setIndex(index);
     // Later lines lie over earlier ones, whatever order their blocks come in.
@@ -175,6 +178,7 @@ MyItem *AudioWaveWidget::addBlock(int index, const SrtEntry &entry)
 
 void AudioWaveWidget::showBlocksInView()
 {
+    assertGuiThread();
     if (g_timeBlockItems.isEmpty())
         return;
     double left = 0, right = 0;

@@ -246,6 +246,7 @@ void MainTitleWidget::slot_clickRepressButton()
 
 bool MainTitleWidget::closePage(bool audioSent)
 {
+    assertGuiThread();
     if (g_taskRunning) {
         Question stopJob = Question::confirm(
             audioSent ? QStringLiteral("当前任务正在进行中，并已经扣费，推荐您等待任务处理结束。强制关闭会丢失当前数据，并有可能造成未知错误，确认要关闭窗口并取消该任务吗?")

@@ -290,6 +290,7 @@ void MainWidget::slot_NoticeVoiceRecognition()
 
 void MainWidget::startJob(bool recognition)
 {
+    assertGuiThread();
     m_progressWidget->setTipText(QString());
     g_taskType = recognition;
     m_closeButton->hide();
@@ -331,6 +332,7 @@ bool MainWidget::closePage()
 
 void MainWidget::slot_closeLightBox()
 {
+    assertGuiThread();
     // The waveform's preparation goes with its layer, ffmpeg too, so that no
     // later job waits behind it.
     if (m_preparingWave)

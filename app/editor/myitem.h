@@ -64,5 +64,5 @@ private:
 
 // The blocks of the current waveform scene in subtitle order: block i shows
 // g_srtEntries[i]. Only lines near the shown part of the waveform have a
-// block; the others are null. GUI thread only.
+// block; the others are null. GUI thread only: each writer asserts it.
 extern QList<MyItem *> g_timeBlockItems;

@@ -43,6 +43,7 @@ QVector<SubtitleLine> documentProjectLines()
 
 bool saveOpenProject(QWidget *parent)
 {
+    assertGuiThread();
     if (g_taskRunning || g_mediaPath.isEmpty())
         return false;
     QString path = g_currentProjectPath;

@@ -501,6 +501,7 @@ void SrtListWidget::resolveOverlap(int a, int b, int rule)
 
 void SrtListWidget::processOverlap(int rule)
 {
+    assertGuiThread();
     // Every view rebuilds from the resolved lines.
     subtitleDocument().edit(
         [rule](SrtEntryList &lines) {

@@ -114,6 +114,7 @@ void SrtProgressWidget::slot_noticeProgress(int pos, int total, QString strText)
 
 void SrtProgressWidget::slot_noticeError(QString str)
 {
+    assertGuiThread();
     ui->label_Tip->setText(str);
     ui->label_Movie->stopAnimation();
     g_taskType = false;
@@ -123,6 +124,7 @@ void SrtProgressWidget::slot_noticeError(QString str)
 
 void SrtProgressWidget::slot_threadFinished()
 {
+    assertGuiThread();
     if (m_thread->result() != 0)
         return;
     // The list is read by the editor only after the job thread wrote it.
@@ -142,6 +144,7 @@ void SrtProgressWidget::slot_threadFinished()
 
 void SrtProgressWidget::completeJob()
 {
+    assertGuiThread();
     emit g_signalProxy->signal_noticeShowBottomtoolWidget();
     emit g_signalProxy->signal_showJobMedia(g_mediaPath);
     if (parentWidget())

@@ -145,6 +145,7 @@ MediaPlayer *VideoWidget::player() const
 
 void VideoWidget::slot_clickPlaySwitchButton()
 {
+    assertGuiThread();
     if (g_mediaPath.isEmpty())
         return;
     if (!isMediaOpened()) {
@@ -279,6 +280,7 @@ void VideoWidget::showJobMedia(const QString &path)
 // As a first play shows them, but paused: the next press plays on.
 void VideoWidget::showFirstFrame()
 {
+    assertGuiThread();
     if (g_mediaPath.isEmpty() || isMediaOpened())
         return;
     showPlayWindow();
@@ -304,6 +306,7 @@ void VideoWidget::showDuration(qint64 ms)
 
 void VideoWidget::storePlayerState()
 {
+    assertGuiThread();
     g_projectSetting.CurrentPlayPos = isMediaOpened() ? player()->position() / 1000.0 : 0.0;
     g_projectSetting.PlaySpeed = player()->speed();
     g_projectSetting.Volume = player()->volume();

@@ -1,5 +1,8 @@
 #include "appstate.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 QString g_dataRootPath;
 QString g_tempWavFolder;
 QString g_folderPath;
@@ -47,6 +50,11 @@ UserSession &g_userSession = UserSession::instance();
 
 // Lets a TaskItem travel through a queued connection as well.
 [[maybe_unused]] static const int s_taskItemMetaType = registerTaskItemMetaType();
+
+void assertGuiThread()
+{
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+}
 
 bool isMediaOpened() { return g_isMediaOpened; }
 void setMediaOpened(bool opened) { g_isMediaOpened = opened; }

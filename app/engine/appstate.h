@@ -15,9 +15,12 @@
 
 #include <atomic>
 
-// Program-wide state: plain variables, set on the GUI thread.
+// Program-wide state: plain variables, written on the GUI thread only (each
+// writing function asserts it with assertGuiThread). Most are read there
+// too; those read by worker threads say so. g_tempWavFolder and the service
+// settings are set once at start-up, before any worker starts, then only read.
 extern QString g_dataRootPath;
-extern QString g_tempWavFolder;
+extern QString g_tempWavFolder;  // read by the job and wave threads
 extern QString g_folderPath;
 extern QString g_userName;
 extern QString g_userPwd;
@@ -37,8 +40,8 @@ extern double g_zoomFactor;
 extern int g_volumeLevel;
 extern double g_mediaDuration;
 // Outside services; loadBaseSettings reads them from "Config.ini".
-extern QString g_serviceHost;
-extern int g_servicePort;
+extern QString g_serviceHost;  // read by the job threads
+extern int g_servicePort;      // read by the job threads
 extern QString g_webSiteHost;  // host (and port) of the web site and its help pages
 extern QString g_payHost;      // host (and port) of the payment page
 extern QString g_redeemHost;
@@ -61,6 +64,10 @@ extern QVector<TaskItem> g_videoTasks;
 extern QVector<PresetValue> g_presets;
 extern QVector<QPair<int, int>> g_overlapPairs;  // overlapping neighbour rows (j, j+1)
 extern UserSession &g_userSession;
+
+// Asserts (debug builds) that the caller runs on the GUI thread, or that no
+// application exists yet.
+void assertGuiThread();
 
 bool isMediaOpened();
 void setMediaOpened(bool opened);

@@ -359,6 +359,7 @@ QVector<BatchTask> BatchQueue::tasks() const
 
 void BatchQueue::publish()
 {
+    assertGuiThread();
     g_batchTasks = tasks();
     emit changed();
 }

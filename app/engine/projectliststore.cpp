@@ -4,11 +4,9 @@
 #include "safefilewrite.h"
 #include "xmloperate.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 
@@ -16,11 +14,6 @@ namespace {
 
 QString s_notice;
 bool s_unkeptDamageSaid = false;
-
-void assertGuiThread()
-{
-    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
-}
 
 // "Prolist.damaged-<time>.xml" beside the list, one no other file has.
 QString asidePath(const QString &listPath)

@@ -197,6 +197,7 @@ void rememberFolderOf(const QString &filePath)
 
 void loadBaseSettings()
 {
+    assertGuiThread();
     keepConfigPrivate(configFilePath());
     g_userName = loadText(QStringLiteral("/BaseSet/UserName"), QString());
     loadPassword();

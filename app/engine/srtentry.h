@@ -55,13 +55,18 @@ Q_DECLARE_TYPEINFO(SrtEntry, Q_MOVABLE_TYPE);
 using SrtEntryList = QVector<SrtEntry>;
 
 // The program-wide subtitle list, the open document's lines. Only
-// SubtitleDocument writes it, on the GUI thread; the mutex guards it (with the
-// opened text path, its encoding and the write-back target) against the
-// periodic write-back thread.
+// SubtitleDocument writes it, on the GUI thread, which may read it unlocked.
+// The mutex guards the lines, the write-back target and the document's
+// revision against the write-back thread, which copies the lines and notes
+// what it wrote. g_textPath and g_textEncoding are the GUI thread's alone.
 extern SrtEntryList g_srtEntries;
 extern QMutex g_srtEntriesMutex;
-// Counts replacements of the list (GUI thread, SubtitleDocument): a time block
-// drawn from an older list never writes into the current one.
+// The list's generation (GUI thread, SubtitleDocument): it moves whenever
+// rows may have come, gone or been replaced, so a time block drawn from an
+// older list never writes into the current one. It is coupled to the
+// document's revision, which moves at every change: a replacement moves
+// both, since the write-back follows the revision and the time blocks the
+// generation, and neither may take a new list for the old one.
 extern int g_srtListGeneration;
 
 double timeToSeconds(const SrtTime &time);

@@ -27,6 +27,8 @@ void SubtitleDocument::putInPlace(DocumentContent &content)
     ++m_replacements;
 }
 
+// The generation half of a replacement: callers have moved the revision
+// first (putInPlace or an edit), see g_srtListGeneration.
 void SubtitleDocument::replacedNow()
 {
     ++g_srtListGeneration;

@@ -166,6 +166,7 @@ void ProjectContentWidget::removeEntryAfterMessage(int i, const QString &project
 // come back under this file's name.
 bool ProjectContentWidget::loadProject(const QString &projectPath)
 {
+    assertGuiThread();
     _ProjectSetting setting;
     if (!XmlOperate().ReadProjectSetting(projectPath, setting)
         || (setting.MultimediaFile.isEmpty() && setting.SrtListData.isEmpty())) {
@@ -182,6 +183,7 @@ bool ProjectContentWidget::loadProject(const QString &projectPath)
 
 void ProjectContentWidget::askForMissingMedia(const QString &projectPath)
 {
+    assertGuiThread();
     Question question;
     question.title = QStringLiteral("找不到媒体文件");
     question.text = QStringLiteral("无法定位当前工程指定的媒体文件，是否手动查找?");
@@ -205,6 +207,7 @@ void ProjectContentWidget::askForMissingMedia(const QString &projectPath)
 // WAV prepared earlier in this session is taken as it is.
 void ProjectContentWidget::prepareProjectWav()
 {
+    assertGuiThread();
     const QString media = g_projectSetting.MultimediaFile;
     QString wav = isWav16kMono(media) ? media : sessionPreparedWav(media);
     if (wav.isEmpty())

@@ -57,6 +57,7 @@ void applyStyleSheet(QApplication &app)
 
 int runQuvexa(QApplication &app, const StartHooks &hooks)
 {
+    assertGuiThread();
     s_nextMessageHandler = qInstallMessageHandler(dropOverlayPaintWarning);
     installQtTranslations();
     // The locale codec stays as it is: GB18030 text goes through localCodec() only.

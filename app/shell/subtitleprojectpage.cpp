@@ -216,6 +216,7 @@ bool SubtitleProjectPage::refuseWhileJobRuns()
 
 void SubtitleProjectPage::slot_NoticeNewProject()
 {
+    assertGuiThread();
     if (refuseWhileJobRuns())
         return;
     if (hasUnsavedList() && !askToSaveOpenProject(this))
@@ -241,6 +242,7 @@ void SubtitleProjectPage::slot_NoticeNewProject()
 
 void SubtitleProjectPage::slot_OpenNewProject()
 {
+    assertGuiThread();
     // A file that cannot be read left g_projectSetting with the data of the
     // project before; opening it would later save that data under this path.
     _ProjectSetting probe;
@@ -314,6 +316,7 @@ void SubtitleProjectPage::jobDocumentShown()
 
 void SubtitleProjectPage::slot_RequestAutoalignment(QString strMediaFile, QString strTxtfile)
 {
+    assertGuiThread();
     if (refuseWhileJobRuns())
         return;
     // A finished job replaces the open lines: unsaved edits are asked about

@@ -35,6 +35,7 @@ void VideoOnlyWidget::resetPage()
 
 void VideoOnlyWidget::slot_clickStartButton()
 {
+    assertGuiThread();
     if (!passesLoginGate())
         return;
     const QString media = ui->widget_VideoSelect->filePath();
