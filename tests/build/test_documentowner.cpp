@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *const kOwnerFile = "engine/subtitledocument.cpp";
+const char *const kOwnerFile = "engine/subtitles/subtitledocument.cpp";
 const QString kNames = QStringLiteral(
     "\\b(?:g_srtEntries|g_textPath|g_textEncoding|g_writeBackTarget|g_srtListGeneration|g_scriptLineTooLong)\\b");
 
