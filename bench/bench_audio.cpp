@@ -64,7 +64,7 @@ int main(int argc, char **argv)
         [&] {
             QElapsedTimer timer;
             timer.start();
-            failed = failed || prepareAudio(media, prepared) != 0;
+            failed = failed || prepareAudio(programAudioTools(), media, prepared) != 0;
             return timer.nsecsElapsed() / 1e6;
         },
         [&] {

@@ -2,8 +2,6 @@
 
 #include "ffmpegrun.h"
 
-#include "appstate.h"
-#include "platformpaths.h"
 #include "wavfile.h"
 
 #include <QFile>
@@ -73,7 +71,8 @@ bool measureNormalizeGain(const QString &path, float *gain)
     return true;
 }
 
-int prepareAudio(const QString &source, const QString &destination, PrepareControl *control)
+int prepareAudio(const AudioTools &tools, const QString &source, const QString &destination,
+                 PrepareControl *control)
 {
     std::unique_lock<QMutex> locker(s_prepareMutex, std::defer_lock);
     while (!locker.try_lock_for(std::chrono::milliseconds(PollMs))) {
@@ -83,9 +82,7 @@ int prepareAudio(const QString &source, const QString &destination, PrepareContr
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath())
         return -1;
     QFile::remove(destination);
-    if (g_tempWavFolder.isEmpty() || !ensurePrivateFolder(g_tempWavFolder))
-        return -1;
-    const QString job = createJobFolder(g_tempWavFolder);
+    const QString job = tools.makeJobFolder ? tools.makeJobFolder() : QString();
     if (job.isEmpty())
         return -1;
     const QString raw = job + QStringLiteral("/raw.wav");
@@ -97,8 +94,10 @@ int prepareAudio(const QString &source, const QString &destination, PrepareContr
     constexpr int Steps = 3;
     const QStringList extract = extractAudioArguments(QFileInfo(source).absoluteFilePath(), raw);
     const QStringList resample = resampleArguments(raw, raw1);
-    bool ok = makePipe(raw) ? runFfmpegTogether({extract, resample}, raw, control, 0, Steps)
-                            : runFfmpeg(extract, control, 0, Steps) && runFfmpeg(resample, control, 1, Steps);
+    const QString &ffmpeg = tools.ffmpeg;
+    bool ok = makePipe(raw) ? runFfmpegTogether(ffmpeg, {extract, resample}, raw, control, 0, Steps)
+                            : runFfmpeg(ffmpeg, extract, control, 0, Steps)
+                                  && runFfmpeg(ffmpeg, resample, control, 1, Steps);
     QFile::remove(raw);  // the largest file, not needed any more
     if (ok) {
         // Made whole in the job folder first: a killed run never leaves half
@@ -106,11 +105,13 @@ int prepareAudio(const QString &source, const QString &destination, PrepareContr
         const QString louder = job + QStringLiteral("/gain.wav");
         float gain = 0;
         if (measureNormalizeGain(raw1, &gain))
-            ok = runFfmpeg(gainArguments(raw1, louder, gain), control, 2, Steps) && QFile::rename(louder, destination);
+            ok = runFfmpeg(ffmpeg, gainArguments(raw1, louder, gain), control, 2, Steps)
+                 && QFile::rename(louder, destination);
         else
             ok = QFile::rename(raw1, destination);
     }
-    removeJobFolder(job);
+    if (tools.removeJobFolder)
+        tools.removeJobFolder(job);
     if (!ok || !QFileInfo::exists(destination)) {
         QFile::remove(destination);
         return -1;
@@ -118,9 +119,9 @@ int prepareAudio(const QString &source, const QString &destination, PrepareContr
     return 0;
 }
 
-bool convertToWav(const QString &source, const QString &destination)
+bool convertToWav(const AudioTools &tools, const QString &source, const QString &destination)
 {
     if (source.isEmpty() || destination.isEmpty())
         return false;
-    return prepareAudio(source, destination) == 0;
+    return prepareAudio(tools, source, destination) == 0;
 }

@@ -2,7 +2,6 @@
 
 #include "childprocess.h"
 #include "ffmpegfailure.h"
-#include "platformpaths.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -80,9 +79,8 @@ class FfmpegChild
 {
 public:
     // False (said on standard output) when it could not be started.
-    bool start(const QStringList &arguments)
+    bool start(const QString &program, const QStringList &arguments)
     {
-        const QString program = ffmpegProgram();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardInputFile(QProcess::nullDevice());
         if (!program.isEmpty()) {
@@ -150,14 +148,14 @@ void releasePipe(const QString &pipe)
 
 } // namespace
 
-bool runFfmpegTogether(const QList<QStringList> &runs, const QString &pipe, PrepareControl *control,
-                       int step, int steps)
+bool runFfmpegTogether(const QString &ffmpeg, const QList<QStringList> &runs, const QString &pipe,
+                       PrepareControl *control, int step, int steps)
 {
     std::vector<std::unique_ptr<FfmpegChild>> children;
     bool ok = true;
     for (const QStringList &arguments : runs) {
         children.push_back(std::make_unique<FfmpegChild>());
-        if (!children.back()->start(arguments)) {
+        if (!children.back()->start(ffmpeg, arguments)) {
             if (control)
                 control->failure = QStringLiteral("无法启动 ffmpeg");
             ok = false;
@@ -196,7 +194,8 @@ bool runFfmpegTogether(const QList<QStringList> &runs, const QString &pipe, Prep
     return ok && !(control && control->cancelled());
 }
 
-bool runFfmpeg(const QStringList &arguments, PrepareControl *control, int step, int steps)
+bool runFfmpeg(const QString &ffmpeg, const QStringList &arguments, PrepareControl *control, int step,
+               int steps)
 {
-    return runFfmpegTogether({arguments}, QString(), control, step, steps);
+    return runFfmpegTogether(ffmpeg, {arguments}, QString(), control, step, steps);
 }

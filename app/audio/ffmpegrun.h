@@ -40,16 +40,16 @@ private:
     double m_time = 0;
 };
 
-// Runs ffmpegProgram() with the arguments and waits for it; true when it
+// Runs the program ffmpeg with the arguments and waits for it; true when it
 // started and exited with code 0. With a control, a cancel kills it (false)
 // and its progress is reported as step (0-based) of steps.
-bool runFfmpeg(const QStringList &arguments, PrepareControl *control = nullptr, int step = 0,
-               int steps = 1);
+bool runFfmpeg(const QString &ffmpeg, const QStringList &arguments, PrepareControl *control = nullptr,
+               int step = 0, int steps = 1);
 
 // Runs the argument lists as ffmpeg children side by side, started in their
 // order, until every one has ended; true when all exited with code 0. A
 // cancel or any failure kills the others. Together they make count steps
 // from step on; progress follows the first one's log. pipe, when given, is a
 // named pipe between them that is released once one of them has ended.
-bool runFfmpegTogether(const QList<QStringList> &runs, const QString &pipe, PrepareControl *control,
-                       int step, int steps);
+bool runFfmpegTogether(const QString &ffmpeg, const QList<QStringList> &runs, const QString &pipe,
+                       PrepareControl *control, int step, int steps);

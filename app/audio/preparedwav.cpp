@@ -49,8 +49,8 @@ QString preparedWavPath(const QString &folder, const QString &mediaPath)
         .arg(folder, media.fileName(), QString::fromLatin1(hash.left(4).toHex()));
 }
 
-QString wavForMedia(const QString &mediaPath, const QString &folder, ExistingWav existing,
-                    PrepareControl *control)
+QString wavForMedia(const AudioTools &tools, const QString &mediaPath, const QString &folder,
+                    ExistingWav existing, PrepareControl *control)
 {
     if (isWav16kMono(mediaPath))
         return mediaPath;
@@ -65,7 +65,7 @@ QString wavForMedia(const QString &mediaPath, const QString &folder, ExistingWav
         rememberPreparedWav(mediaPath, wav);
         return wav;
     }
-    if (prepareAudio(mediaPath, wav, control) != 0)
+    if (prepareAudio(tools, mediaPath, wav, control) != 0)
         return QString();
     rememberPreparedWav(mediaPath, wav);
     return wav;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+struct AudioTools;
 struct PrepareControl;
 
 // A ".wav" (any case) file whose header says 16-bit little-endian PCM,
@@ -20,8 +21,8 @@ enum class ExistingWav { Reuse, Remake };
 // folder) or a 16 kHz mono WAV already at preparedWavPath(folder, media);
 // else preparedWavPath(folder, media) made with prepareAudio. Empty when it
 // could not be made or was cancelled.
-QString wavForMedia(const QString &mediaPath, const QString &folder, ExistingWav existing,
-                    PrepareControl *control = nullptr);
+QString wavForMedia(const AudioTools &tools, const QString &mediaPath, const QString &folder,
+                    ExistingWav existing, PrepareControl *control = nullptr);
 
 // The WAV prepared for a media file in this session, while neither the media
 // (full path, size, modification time) nor the WAV changed since; else empty.

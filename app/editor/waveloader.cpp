@@ -1,6 +1,8 @@
 #include "waveloader.h"
 
+#include "audioprepare.h"
 #include "ffmpegrun.h"
+#include "platformpaths.h"
 #include "preparedwav.h"
 
 #include <QThread>
@@ -21,7 +23,7 @@ void runJob(WaveLoadJob &job)
 {
     if (job.folder.isEmpty() && !isWav16kMono(job.media))
         return;
-    job.wav = wavForMedia(job.media, job.folder, ExistingWav::Reuse, &job.control);
+    job.wav = wavForMedia(programAudioTools(), job.media, job.folder, ExistingWav::Reuse, &job.control);
     if (!job.wav.isEmpty() && !loadWavePeaks(job.wav, &job.peaks, &job.control.cancel)) {
         job.wav.clear();
         job.control.failure = QStringLiteral("无法读取音频文件");

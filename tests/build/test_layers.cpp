@@ -1,7 +1,10 @@
 // The folders of app/ are layers: a file may include headers of its own
 // folder and of the layers below it, never of a layer above or of a sibling.
-// The build enforces this through private include paths; this test names the
-// offending include when someone adds one anyway.
+// The include paths are public, so the build only refuses a header of a
+// target that is not linked; audio and engine share one target, and a link
+// added by mistake opens a way up. This test reads every include of app/ and
+// names each that runs up or sideways: among others, audio never includes
+// engine.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,12 +21,13 @@ struct Layer
     int level;
 };
 
-// engine and audio are one layer; the three pages are siblings.
+// audio lies below engine (one target); the three pages are siblings.
 const Layer kLayers[] = {
-    {"engine", "engine", 0}, {"audio", "engine", 0},
-    {"shell/common", "common", 1},
-    {"editor", "editor", 2}, {"account", "account", 2}, {"batch", "batch", 2},
-    {"shell", "shell", 3},
+    {"audio", "audio", 0},
+    {"engine", "engine", 1},
+    {"shell/common", "common", 2},
+    {"editor", "editor", 3}, {"account", "account", 3}, {"batch", "batch", 3},
+    {"shell", "shell", 4},
 };
 
 QString appFolder()

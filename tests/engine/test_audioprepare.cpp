@@ -182,8 +182,8 @@ private slots:
         QCOMPARE(::preparedWavPath("/w", "/one/talk.mp4"), a);
         QVERIFY(::preparedWavPath("/w", "/two/talk.mp4") != a);
         QCOMPARE(mediaFileSize(path("none")), 0);
-        QVERIFY(!convertToWav("", path("out.wav")));
-        QVERIFY(!convertToWav(path("in.mp4"), ""));
+        QVERIFY(!convertToWav(programAudioTools(), "", path("out.wav")));
+        QVERIFY(!convertToWav(programAudioTools(), path("in.mp4"), ""));
     }
 
     void mediaSizeAbove2GiB()
@@ -272,7 +272,7 @@ private slots:
         const QString source = path(QString::fromUtf8(NastyName) + ".mp4");
         const QString destination = path("dest.wav");
         QVERIFY(writeBytes(destination, "stale"));
-        const int result = prepareAudio(source, destination);
+        const int result = prepareAudio(programAudioTools(), source, destination);
         qunsetenv("QUVEXA_FFMPEG");
 
         QCOMPARE(result, made ? 0 : -1);
@@ -307,7 +307,7 @@ private slots:
     {
         qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
         const QString destination = path("none.wav");
-        QCOMPARE(prepareAudio(path("in.mp4"), destination), -1);
+        QCOMPARE(prepareAudio(programAudioTools(), path("in.mp4"), destination), -1);
         qunsetenv("QUVEXA_FFMPEG");
         QVERIFY(!QFile::exists(destination));
         QVERIFY(jobFolders().isEmpty());
@@ -357,7 +357,7 @@ private slots:
         const QString destination = ::preparedWavPath(g_tempWavFolder, media);
         QVERIFY(writeBytes(destination, pcmWav(1, 16000, 16, {1})));  // stale, replaced or removed
 
-        QCOMPARE(prepareAudio(media, destination), made ? 0 : -1);
+        QCOMPARE(prepareAudio(programAudioTools(), media, destination), made ? 0 : -1);
         QVERIFY(jobFolders().isEmpty());
         QVERIFY(!QFile::exists(QDir::current().filePath("pwned")));
         QVERIFY(!QFile::exists(m_dir.filePath("pwned")));
@@ -383,18 +383,18 @@ private slots:
 
         const QString direct = path("direct.wav");
         QVERIFY(writeBytes(direct, pcmWav(1, 16000, 16, {1, 2})));
-        QCOMPARE(::wavForMedia(direct, folder, ExistingWav::Reuse), direct);
+        QCOMPARE(::wavForMedia(programAudioTools(), direct, folder, ExistingWav::Reuse), direct);
 
         const QString media = path("reuse.wav");
         QVERIFY(makeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-ar", "44100"}, media));
-        const QString wav = ::wavForMedia(media, folder, ExistingWav::Reuse);
+        const QString wav = ::wavForMedia(programAudioTools(), media, folder, ExistingWav::Reuse);
         QCOMPARE(wav, ::preparedWavPath(folder, media));
         QVERIFY(::isWav16kMono(wav));
 
         // Reused without running ffmpeg; made anew when reuse is off.
         qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
-        QCOMPARE(::wavForMedia(media, folder, ExistingWav::Reuse), wav);
-        QCOMPARE(::wavForMedia(media, folder, ExistingWav::Remake), QString());
+        QCOMPARE(::wavForMedia(programAudioTools(), media, folder, ExistingWav::Reuse), wav);
+        QCOMPARE(::wavForMedia(programAudioTools(), media, folder, ExistingWav::Remake), QString());
         qunsetenv("QUVEXA_FFMPEG");
         QVERIFY(!QFile::exists(wav));
     }
@@ -408,13 +408,13 @@ private slots:
         QVERIFY(makeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-ar", "44100"}, media));
         QVERIFY(QDir().mkpath(path("first")) && QDir().mkpath(path("second")));
         QCOMPARE(sessionPreparedWav(media), QString());
-        const QString wav = ::wavForMedia(media, path("first"), ExistingWav::Reuse);
+        const QString wav = ::wavForMedia(programAudioTools(), media, path("first"), ExistingWav::Reuse);
         QCOMPARE(sessionPreparedWav(media), wav);
 
         // Another folder asking later gets the same WAV without ffmpeg.
         qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
-        QCOMPARE(::wavForMedia(media, path("second"), ExistingWav::Reuse), wav);
-        QCOMPARE(::wavForMedia(path("./session.mp4"), path("second"), ExistingWav::Reuse), wav);
+        QCOMPARE(::wavForMedia(programAudioTools(), media, path("second"), ExistingWav::Reuse), wav);
+        QCOMPARE(::wavForMedia(programAudioTools(), path("./session.mp4"), path("second"), ExistingWav::Reuse), wav);
         qunsetenv("QUVEXA_FFMPEG");
         QVERIFY(!QFile::exists(::preparedWavPath(path("second"), media)));
 
@@ -424,7 +424,7 @@ private slots:
         file.write("x");
         file.close();
         QCOMPARE(sessionPreparedWav(media), QString());
-        QCOMPARE(::wavForMedia(media, path("second"), ExistingWav::Reuse), ::preparedWavPath(path("second"), media));
+        QCOMPARE(::wavForMedia(programAudioTools(), media, path("second"), ExistingWav::Reuse), ::preparedWavPath(path("second"), media));
         QVERIFY(QFile::remove(::preparedWavPath(path("second"), media)));
         QCOMPARE(sessionPreparedWav(media), QString());
     }
@@ -442,7 +442,7 @@ private slots:
         qputenv("SLOW_PID", QFile::encodeName(pidFile));
         PrepareControl control;
         int result = 0;
-        QThread *worker = QThread::create([&] { result = prepareAudio(path("in.mp4"), path("out.wav"), &control); });
+        QThread *worker = QThread::create([&] { result = prepareAudio(programAudioTools(), path("in.mp4"), path("out.wav"), &control); });
         worker->start();
         // Extraction and resampling run side by side: both are waiting.
         QList<QByteArray> pids;

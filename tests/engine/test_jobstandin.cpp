@@ -1,5 +1,7 @@
 #include "accountrequests.h"
 #include "appstate.h"
+#include "audioprepare.h"
+#include "platformpaths.h"
 #include "localcodec.h"
 #include "preparedwav.h"
 #include "recognitionjob.h"
@@ -141,7 +143,7 @@ private slots:
         forgetPreparedWavs();
         const QString folder = m_dir.filePath(QStringLiteral("editor"));
         QVERIFY(QDir().mkpath(folder));
-        const QString prepared = wavForMedia(m_media, folder, ExistingWav::Reuse);
+        const QString prepared = wavForMedia(programAudioTools(), m_media, folder, ExistingWav::Reuse);
         QVERIFY(!prepared.isEmpty());
         qputenv("QUVEXA_FFMPEG", QFile::encodeName(m_dir.filePath(QStringLiteral("no-such-ffmpeg"))));
         SrtEntryList entries;

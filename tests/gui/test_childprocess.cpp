@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "audioprepare.h"
 #include "cvtvideowrapper.h"
+#include "platformpaths.h"
 #include "runrecord.h"
 #include "testenv.h"
 #include "testmedia.h"
@@ -31,7 +32,7 @@ int holdChildren(int argc, char **argv)
     if (!runRecord().open(g_tempWavFolder))
         return 3;
     if (args.at(0) == QLatin1String("prepare"))
-        return prepareAudio(args.at(2), args.at(1) + QStringLiteral("/out.wav"));
+        return prepareAudio(programAudioTools(), args.at(2), args.at(1) + QStringLiteral("/out.wav"));
     if (args.size() < 4)
         return 2;
     // Real-time reading of an endless loop: running until killed.

@@ -1,4 +1,6 @@
 #include "appstate.h"
+#include "audioprepare.h"
+#include "platformpaths.h"
 #include "audiowavewidget.h"
 #include "preparedwav.h"
 #include "fakedialogs.h"
@@ -294,7 +296,7 @@ void TestEditorPage::waveLayerCloseStopsHungFfmpeg()
     QString prepared;
     page.progressWidget()->srtThread()->setJobDriver(
         [&prepared](const SrtJobInput &input, SrtEntryList &, SrtProgressCallback, void *, QString *) {
-            prepared = wavForMedia(input.mediaPath, g_tempWavFolder, ExistingWav::Remake);
+            prepared = wavForMedia(programAudioTools(), input.mediaPath, g_tempWavFolder, ExistingWav::Remake);
             return prepared.isEmpty() ? -2 : 0;
         });
     SignalRecorder finished(page.progressWidget()->srtThread(), &QThread::finished);

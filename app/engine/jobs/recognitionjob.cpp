@@ -1,6 +1,7 @@
 #include "recognitionjob.h"
 
 #include "appstate.h"
+#include "audioprepare.h"
 #include "ffmpegrun.h"
 #include "localcodec.h"
 #include "platformpaths.h"
@@ -195,7 +196,7 @@ int runRecognitionJob(const QString &mediaPath, const QString &scriptPath, const
     PrepareControl control;  // follows the thread's interruption
     QString wav = sessionPreparedWav(mediaPath);
     if (wav.isEmpty())
-        wav = wavForMedia(mediaPath, g_tempWavFolder, ExistingWav::Remake, &control);
+        wav = wavForMedia(programAudioTools(), mediaPath, g_tempWavFolder, ExistingWav::Remake, &control);
     if (control.cancelled()) {
         removeJobFolder(jobFolder);
         return kSrtJobStopped;

@@ -1,5 +1,7 @@
 #include "platformpaths.h"
 
+#include "appstate.h"
+#include "audioprepare.h"
 #include "runrecord.h"
 
 #include <QCoreApplication>
@@ -184,4 +186,17 @@ QString ffmpegProgram()
 QString ffprobeProgram()
 {
     return findProgram("QUVEXA_FFPROBE", QStringLiteral("ffprobe"));
+}
+
+AudioTools programAudioTools()
+{
+    AudioTools tools;
+    tools.ffmpeg = ffmpegProgram();
+    tools.makeJobFolder = [] {
+        if (g_tempWavFolder.isEmpty() || !ensurePrivateFolder(g_tempWavFolder))
+            return QString();
+        return createJobFolder(g_tempWavFolder);
+    };
+    tools.removeJobFolder = removeJobFolder;
+    return tools;
 }

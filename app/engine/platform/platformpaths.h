@@ -4,6 +4,8 @@
 
 #include <memory>
 
+struct AudioTools;
+
 // The data root: APPDATA when set, else the user's configuration folder.
 QString dataRootFolder();
 
@@ -42,3 +44,7 @@ JobFolderHold holdJobFolder(const QString &path);
 QString ffmpegProgram();
 // ffprobe, found the same way as ffmpeg (QUVEXA_FFPROBE first).
 QString ffprobeProgram();
+
+// What audio preparations run with: ffmpegProgram(), and job folders made in
+// g_tempWavFolder (a private folder) with createJobFolder.
+AudioTools programAudioTools();
