@@ -115,6 +115,7 @@ void LoginWidget::slot_clickLoginButton()
 
 void LoginWidget::finishLogin(const QString &user, const QString &password, const AccountOutcome &outcome)
 {
+    assertGuiThread();
     m_wait.end();
     if (outcome.result != 0) {
         userDialogs().notice(outcome.text, this);
@@ -168,6 +169,7 @@ void LoginWidget::focusFirstEmptyField()
 
 void LoginWidget::slot_RememberPwdCheckState(bool b)
 {
+    assertGuiThread();
     if (b) {
         g_isRememberPwd = true;
         setConfigValue(kRememberKey, flagText(true));
@@ -184,6 +186,7 @@ void LoginWidget::slot_RememberPwdCheckState(bool b)
 
 void LoginWidget::slot_AutoLoginCheckState(bool b)
 {
+    assertGuiThread();
     if (!b) {
         g_isAutoLogin = false;
         setConfigValue(kAutoLoginKey, flagText(false));

@@ -110,6 +110,7 @@ void PersonTipWidget::slot_clickAlterPwdLabel()
 
 void PersonTipWidget::slot_clickCancelAutoLogin()
 {
+    assertGuiThread();
     if (!g_isAutoLogin)
         return;
     g_isAutoLogin = false;

@@ -56,6 +56,7 @@ void UpdatePwdWidget::slot_clickConfirmButton()
         this,
         [user, current, confirm] { return passwordChangeOutcome(user, current, confirm); },
         [this, user, confirm](const AccountOutcome &outcome) {
+            assertGuiThread();
             m_wait.end();
             if (outcome.result < 0) {
                 userDialogs().notice(QStringLiteral("更新密码失败") + outcome.text, this);

@@ -274,6 +274,7 @@ void BatchAutoalignWidget::slot_clickAllStartButton()
 
 void BatchAutoalignWidget::startRows(bool all)
 {
+    assertGuiThread();
     if (!passesLoginGate())
         return;
     if (batchQueue().size() == 0) {

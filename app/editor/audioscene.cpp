@@ -49,6 +49,7 @@ int AudioScene::loadWaveFile(const QString &path)
 
 void AudioScene::setPeaks(const WavePeaks &peaks)
 {
+    assertGuiThread();
     m_peaks = peaks;
     g_waveSampleCount = int(qMin<qint64>(m_peaks.sampleCount, INT_MAX));
     g_mediaDuration = m_peaks.sampleCount / double(WaveAxis::SampleRate);
@@ -223,6 +224,7 @@ void AudioScene::zoomTo(double zoom, bool zoomIn)
 
 void AudioScene::seekTo(QPointF p)
 {
+    assertGuiThread();
     const int maxX = audioEndX(m_peaks.sampleCount, g_zoomFactor);
     if (p.x() < sceneRect().left())
         p.setX(sceneRect().left());

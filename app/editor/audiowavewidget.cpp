@@ -34,6 +34,7 @@ AudioWaveWidget::AudioWaveWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::AudioWaveWidget)
 {
+    assertGuiThread();
     ui->setupUi(this);
     m_scene = new AudioScene(ui->graphicsView);
     g_waveTrackHeight = ui->graphicsView->height();
@@ -92,6 +93,7 @@ void AudioWaveWidget::clearBlocks()
 
 void AudioWaveWidget::newScene()
 {
+    assertGuiThread();
     clearBlocks();
     m_cursor = nullptr;
     AudioScene *old = m_scene;
@@ -106,6 +108,7 @@ void AudioWaveWidget::newScene()
 
 void AudioWaveWidget::slot_loadWavfile(QString str)
 {
+    assertGuiThread();
     if (str.isEmpty() || !QFileInfo::exists(str))
         return;
     g_mediaPath = str;
@@ -121,6 +124,7 @@ void AudioWaveWidget::slot_loadWavfile(QString str)
 void AudioWaveWidget::showLoadedWave(const QString &media, const QString &wav, const WavePeaks &peaks,
                                      const QString &failure)
 {
+    assertGuiThread();
     g_wavPath = wav;
     if (wav.isEmpty())
         qWarning() << "no waveform for" << media;

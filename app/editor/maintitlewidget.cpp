@@ -288,6 +288,7 @@ void MainTitleWidget::slot_clickPersonCenterButton()
 
 void MainTitleWidget::slot_noticeLoginSuccess(QString strUserName)
 {
+    assertGuiThread();
     g_userName = strUserName;
     m_account.showUserName(strUserName);
 }

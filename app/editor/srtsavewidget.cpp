@@ -162,6 +162,7 @@ void SrtSaveWidget::startWriting(int format, const QString &path, const QString 
 
 void SrtSaveWidget::finishWriting(int format, const QString &path, bool written)
 {
+    assertGuiThread();
     setWriting(false);
     if (!written) {
         userDialogs().notice(QStringLiteral("字幕导出失败！"), this);

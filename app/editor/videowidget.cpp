@@ -55,6 +55,7 @@ VideoWidget::VideoWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::VideoWidget)
 {
+    assertGuiThread();
     setMediaOpened(false);
     ui->setupUi(this);
     m_speedTip = new SpeedTipWidget(nullptr);
@@ -357,6 +358,7 @@ void VideoWidget::slot_NoticePausePos(double t, double dTotal)
 
 void VideoWidget::slot_SelectMediafile(QString strFile)
 {
+    assertGuiThread();
     showPlayWindow();
     // Other media: the opened project no longer describes what "save" writes.
     if (strFile != g_mediaPath)
@@ -374,6 +376,7 @@ void VideoWidget::slot_SelectMediafile(QString strFile)
 
 void VideoWidget::slot_noticeloadproject()
 {
+    assertGuiThread();
     slot_SelectMediafile(g_mediaPath);
     setPlayPaused(false);
     setMediaOpened(false);

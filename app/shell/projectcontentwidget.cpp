@@ -109,6 +109,7 @@ bool ProjectContentWidget::mayLeaveOpenProject()
 
 void ProjectContentWidget::slot_clickOpenButton()
 {
+    assertGuiThread();
     if (refuseWhileJobRuns())
         return;
     const QString chosen = userDialogs().openFile(this, QStringLiteral("打开工程文件"), g_folderPath,
@@ -132,6 +133,7 @@ void ProjectContentWidget::slot_clickOpenButton()
 
 void ProjectContentWidget::slot_EnterProject(int i)
 {
+    assertGuiThread();
     if (i < 0 || i >= g_projectList.size() || refuseWhileJobRuns())
         return;
     const ProjectItem entry = g_projectList.at(i);

@@ -202,6 +202,7 @@ void SubtitleProjectPage::slot_NoticeShowExchangeIvCodeWidget()
 
 void SubtitleProjectPage::updateScreenRect()
 {
+    assertGuiThread();
     g_screenRect = availableAreaOf(this);
 }
 
@@ -292,6 +293,7 @@ void SubtitleProjectPage::keepDocumentForJob()
 
 void SubtitleProjectPage::restoreDocumentBeforeJob()
 {
+    assertGuiThread();
     if (!m_documentBeforeJob)
         return;
     EditorDocument before = std::move(*m_documentBeforeJob);
@@ -307,6 +309,7 @@ void SubtitleProjectPage::restoreDocumentBeforeJob()
 // instead of writing them over that project.
 void SubtitleProjectPage::jobDocumentShown()
 {
+    assertGuiThread();
     if (m_documentBeforeJob && m_documentBeforeJob->mediaPath != g_mediaPath) {
         g_currentProjectPath.clear();
         m_openedProjectPath.clear();

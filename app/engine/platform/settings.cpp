@@ -170,6 +170,7 @@ bool passwordStoreUnanswered()
 
 static void loadPassword()
 {
+    assertGuiThread();
     const QString key = QStringLiteral("/BaseSet/UserPwd");
     const QString clearText = getConfigValue(key);
     g_userPwd.clear();
@@ -191,6 +192,7 @@ static void loadPassword()
 
 void rememberFolderOf(const QString &filePath)
 {
+    assertGuiThread();
     g_folderPath = QFileInfo(filePath).absolutePath();
     setConfigValue(QStringLiteral("/BaseSet/FolderPath"), g_folderPath);
 }

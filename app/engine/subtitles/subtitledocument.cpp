@@ -15,6 +15,7 @@ SubtitleDocument &SubtitleDocument::instance()
 // write-back that copied the old one never marks the new one written.
 void SubtitleDocument::putInPlace(DocumentContent &content)
 {
+    assertGuiThread();
     g_srtEntries.swap(content.lines);
     // The copy no longer named goes with content, outside the lock.
     if (content.textCopy || content.textPath != g_textPath)
@@ -55,6 +56,7 @@ void SubtitleDocument::replace(DocumentContent content, Saved saved)
 
 void SubtitleDocument::open(OpenedText opened, OpenedFor purpose)
 {
+    assertGuiThread();
     g_scriptLineTooLong = opened.tooLong;
     DocumentContent content;
     content.lines.swap(opened.entries);
@@ -124,6 +126,7 @@ DocumentSnapshot SubtitleDocument::snapshot() const
 
 void SubtitleDocument::restore(DocumentSnapshot snapshot)
 {
+    assertGuiThread();
     {
         QMutexLocker locker(&g_srtEntriesMutex);
         putInPlace(snapshot.content);

@@ -31,6 +31,7 @@ void CustomToolButton::mouseReleaseEvent(QMouseEvent *)
 
 void CustomToolButton::mouseMoveEvent(QMouseEvent *event)
 {
+    assertGuiThread();
     if (!m_pressed || !isMediaOpened())
         return;
     const int x = event->pos().x();

@@ -74,6 +74,7 @@ void ProjectTitleWidget::slot_clickRegButton()
 
 void ProjectTitleWidget::slot_noticeLoginSuccess(QString strUserName)
 {
+    assertGuiThread();
     g_userName = strUserName;
     m_account.showUserName(strUserName);
 }
