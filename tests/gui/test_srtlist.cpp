@@ -329,7 +329,7 @@ void TestSrtList::revision()
     else if (operation == QLatin1String("overlap"))
         w.slot_NoticeProcessOverlay(0);
     else if (operation == QLatin1String("replace"))
-        subtitleDocument().replace({numberedEntries(2), QString(), ConversionFailed, {}}, SubtitleDocument::Saved::Yes);
+        subtitleDocument().replace({numberedEntries(2), QString(), ConversionFailed, {}, {}}, SubtitleDocument::Saved::Yes);
     else
         w.slot_noticeCommand(1, operation);
 
