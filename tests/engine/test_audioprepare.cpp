@@ -6,6 +6,7 @@
 #include "recognitionjob.h"
 #include "testbytes.h"
 #include "testenv.h"
+#include "testmedia.h"
 #include "testskip.h"
 #include "wavfile.h"
 
@@ -234,37 +235,34 @@ private slots:
         const QString script = path("fake-ffmpeg.sh");
         const QString log = path("fake.log");
         const QString fixture = path("fixture.wav");
-        QVERIFY(writeBytes(script,
-                           "#!/bin/sh\n"
-                           "case \"$*\" in *aformat=*) step=resample;; *volume=*) step=gain;; *) step=extract;; esac\n"
-                           "for last; do :; done\n"
-                           "pipe=no; [ -p \"$last\" ] && pipe=yes\n"
-                           "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"pipe $pipe\"; }"
-                           " > \"$FAKE_LOG.$step\"\n"
-                           "[ \"$step\" = \"$FAKE_FAIL\" ] && exit 1\n"
-                           // The script opens each pipe itself (exec): a
-                           // stopped script leaves no child blocked on an open
-                           // of a pipe nobody will ever open at the other end.
-                           "if [ -p \"$3\" ] && [ \"$FAKE_FAIL\" != unread ]; then\n"
-                           "  exec 3< \"$3\"; cat <&3 > /dev/null; exec 3<&-\n"
-                           "fi\n"
-                           "exec > \"$last\"\n"
-                           // The extraction writes more than a pipe holds, as
-                           // real audio does: it ends only once it was read.
-                           "if [ $step = extract ]; then\n"
-                           "  cat \"$FAKE_WAV\"; head -c 1048576 /dev/zero\n"
-                           "else\n"
-                           "  cat \"$FAKE_WAV\"\n"
-                           "fi\n"
-                           "status=$?\n"
-                           "[ \"$FAKE_FAIL\" != \"$step killed\" ] || kill -KILL $$\n"
-                           "exit $status\n"));
-        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                     | QFileDevice::ExeOwner);
+        QVERIFY(writeScript(script,
+                            "#!/bin/sh\n"
+                            "case \"$*\" in *aformat=*) step=resample;; *volume=*) step=gain;; *) step=extract;; esac\n"
+                            "for last; do :; done\n"
+                            "pipe=no; [ -p \"$last\" ] && pipe=yes\n"
+                            "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"pipe $pipe\"; }"
+                            " > \"$FAKE_LOG.$step\"\n"
+                            "[ \"$step\" = \"$FAKE_FAIL\" ] && exit 1\n"
+                            // The script opens each pipe itself (exec): a
+                            // stopped script leaves no child blocked on an open
+                            // of a pipe nobody will ever open at the other end.
+                            "if [ -p \"$3\" ] && [ \"$FAKE_FAIL\" != unread ]; then\n"
+                            "  exec 3< \"$3\"; cat <&3 > /dev/null; exec 3<&-\n"
+                            "fi\n"
+                            "exec > \"$last\"\n"
+                            // The extraction writes more than a pipe holds, as
+                            // real audio does: it ends only once it was read.
+                            "if [ $step = extract ]; then\n"
+                            "  cat \"$FAKE_WAV\"; head -c 1048576 /dev/zero\n"
+                            "else\n"
+                            "  cat \"$FAKE_WAV\"\n"
+                            "fi\n"
+                            "status=$?\n"
+                            "[ \"$FAKE_FAIL\" != \"$step killed\" ] || kill -KILL $$\n"
+                            "exit $status\n"));
         QVERIFY(writeBytes(fixture, pcmWav(1, 16000, 16, samples)));
         for (const char *step : {"extract", "resample", "gain"})
             QFile::remove(log + "." + QLatin1String(step));
-        qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
         qputenv("FAKE_LOG", QFile::encodeName(log));
         qputenv("FAKE_WAV", QFile::encodeName(fixture));
         qputenv("FAKE_FAIL", failing.toUtf8());
@@ -272,8 +270,11 @@ private slots:
         const QString source = path(QString::fromUtf8(NastyName) + ".mp4");
         const QString destination = path("dest.wav");
         QVERIFY(writeBytes(destination, "stale"));
-        const int result = prepareAudio(programAudioTools(), source, destination);
-        qunsetenv("QUVEXA_FFMPEG");
+        int result = 0;
+        {
+            ScopedFfmpeg ffmpeg(script);
+            result = prepareAudio(programAudioTools(), source, destination);
+        }
 
         QCOMPARE(result, made ? 0 : -1);
         QCOMPARE(QFile::exists(destination), made);
@@ -305,10 +306,11 @@ private slots:
 
     void missingFfmpeg()
     {
-        qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
         const QString destination = path("none.wav");
-        QCOMPARE(prepareAudio(programAudioTools(), path("in.mp4"), destination), -1);
-        qunsetenv("QUVEXA_FFMPEG");
+        {
+            ScopedFfmpeg ffmpeg(path("no-such-ffmpeg"));
+            QCOMPARE(prepareAudio(programAudioTools(), path("in.mp4"), destination), -1);
+        }
         QVERIFY(!QFile::exists(destination));
         QVERIFY(jobFolders().isEmpty());
     }
@@ -392,10 +394,11 @@ private slots:
         QVERIFY(::isWav16kMono(wav));
 
         // Reused without running ffmpeg; made anew when reuse is off.
-        qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
-        QCOMPARE(::wavForMedia(programAudioTools(), media, folder, ExistingWav::Reuse), wav);
-        QCOMPARE(::wavForMedia(programAudioTools(), media, folder, ExistingWav::Remake), QString());
-        qunsetenv("QUVEXA_FFMPEG");
+        {
+            ScopedFfmpeg ffmpeg(path("no-such-ffmpeg"));
+            QCOMPARE(::wavForMedia(programAudioTools(), media, folder, ExistingWav::Reuse), wav);
+            QCOMPARE(::wavForMedia(programAudioTools(), media, folder, ExistingWav::Remake), QString());
+        }
         QVERIFY(!QFile::exists(wav));
     }
 
@@ -412,10 +415,11 @@ private slots:
         QCOMPARE(sessionPreparedWav(media), wav);
 
         // Another folder asking later gets the same WAV without ffmpeg.
-        qputenv("QUVEXA_FFMPEG", QFile::encodeName(path("no-such-ffmpeg")));
-        QCOMPARE(::wavForMedia(programAudioTools(), media, path("second"), ExistingWav::Reuse), wav);
-        QCOMPARE(::wavForMedia(programAudioTools(), path("./session.mp4"), path("second"), ExistingWav::Reuse), wav);
-        qunsetenv("QUVEXA_FFMPEG");
+        {
+            ScopedFfmpeg ffmpeg(path("no-such-ffmpeg"));
+            QCOMPARE(::wavForMedia(programAudioTools(), media, path("second"), ExistingWav::Reuse), wav);
+            QCOMPARE(::wavForMedia(programAudioTools(), path("./session.mp4"), path("second"), ExistingWav::Reuse), wav);
+        }
         QVERIFY(!QFile::exists(::preparedWavPath(path("second"), media)));
 
         // A changed media file or WAV is prepared again.
@@ -436,9 +440,8 @@ private slots:
         const QString script = path("slow-ffmpeg.sh");
         const QString pidFile = path("slow.pid");
         QFile::remove(pidFile);
-        QVERIFY(writeBytes(script, "#!/bin/sh\necho $$ >> \"$SLOW_PID\"\nexec sleep 60\n"));
-        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
+        QVERIFY(writeScript(script, "#!/bin/sh\necho $$ >> \"$SLOW_PID\"\nexec sleep 60\n"));
+        ScopedFfmpeg ffmpeg(script);
         qputenv("SLOW_PID", QFile::encodeName(pidFile));
         PrepareControl control;
         int result = 0;
@@ -450,7 +453,6 @@ private slots:
         control.cancel = true;
         QVERIFY(worker->wait(60000));
         delete worker;
-        qunsetenv("QUVEXA_FFMPEG");
         QCOMPARE(result, -1);
         QVERIFY(!QFile::exists(path("out.wav")));
         QVERIFY(jobFolders().isEmpty());

@@ -1,6 +1,7 @@
 #include "convertarguments.h"
 #include "ffmpegfailure.h"
 #include "platformpaths.h"
+#include "testbytes.h"
 #include "testmedia.h"
 
 #include <QDir>
@@ -8,6 +9,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(ConvertOptions)
+Q_DECLARE_METATYPE(SubtitleStyle)
 
 namespace {
 
@@ -56,6 +62,25 @@ QStringList filterParts(const QString &text)
 }
 
 const QString kSrt = QStringLiteral("1\n00:00:00,000 --> 00:00:01,000\nhello\n\n");
+
+// Converting /v/in.mp4 into `output`; `set` fills in the page's fields.
+ConvertOptions conversionTo(const QString &output, const std::function<void(ConvertOptions &)> &set = nullptr)
+{
+    ConvertOptions options;
+    options.source = QStringLiteral("/v/in.mp4");
+    options.output = output;
+    if (set)
+        set(options);
+    return options;
+}
+
+// The default style with what `set` changes.
+SubtitleStyle styled(const std::function<void(SubtitleStyle &)> &set)
+{
+    SubtitleStyle style;
+    set(style);
+    return style;
+}
 
 bool runConversion(const QStringList &args)
 {
@@ -106,116 +131,88 @@ private slots:
 
 void TestConvertArguments::argumentList_data()
 {
-    QTest::addColumn<QString>("size");
-    QTest::addColumn<QString>("videoRate");
-    QTest::addColumn<QString>("frameRate");
-    QTest::addColumn<QString>("audioRate");
-    QTest::addColumn<QString>("sampleRate");
-    QTest::addColumn<QString>("profile");
-    QTest::addColumn<QString>("subtitle");
-    QTest::addColumn<QString>("output");
+    QTest::addColumn<ConvertOptions>("options");
     QTest::addColumn<QStringList>("expected");  // "<vf>" stands for the filter value
     // Constant quality without a bit rate; with one, that rate and no "-crf".
     const QStringList x264{"-c:v", "libx264", "-preset", "slower", "-crf", "23"};
     const QStringList x264Rate{"-c:v", "libx264", "-preset", "slower"};
-    QTest::addRow("all from the source") << "" << "" << "" << "" << "" << "" << "" << "/o/out.mp4"
+    QTest::addRow("all from the source") << conversionTo("/o/out.mp4")
                                          << (QStringList{"-y", "-i", "/v/in.mp4"} + x264
                                              + QStringList{"-ac", "1", "/o/out.mp4"});
-    QTest::addRow("every option") << "720   X 576" << "8000" << "29.97" << "128" << "16000" << "high" << ""
-                                  << "/o/out.mp4"
+    QTest::addRow("every option") << conversionTo("/o/out.mp4",
+                                                  [](ConvertOptions &o) {
+                                                      o.videoSize = "720   X 576";
+                                                      o.videoRate = "8000";
+                                                      o.frameRate = "29.97";
+                                                      o.audioRate = "128";
+                                                      o.sampleRate = "16000";
+                                                      o.profile = "high";
+                                                  })
                                   << (QStringList{"-y", "-i", "/v/in.mp4", "-s", "720*576"} + x264Rate
                                       + QStringList{"-b:v", "8000k", "-maxrate", "8000k", "-bufsize",
                                                     "16000k", "-r", "29.97", "-ab", "128k", "-ar", "16000",
                                                     "-ac", "1", "-profile:v", "high", "/o/out.mp4"});
-    QTest::addRow("subtitle before the rates") << "1920 X 1080" << "600" << "" << "" << "" << "" << "/s/a.srt"
-                                               << "/o/out.mp4"
+    QTest::addRow("subtitle before the rates") << conversionTo("/o/out.mp4",
+                                                               [](ConvertOptions &o) {
+                                                                   o.videoSize = "1920 X 1080";
+                                                                   o.videoRate = "600";
+                                                                   o.subtitle = "/s/a.srt";
+                                                               })
                                                << (QStringList{"-y", "-i", "/v/in.mp4", "-s", "1920*1080"}
                                                    + x264Rate
                                                    + QStringList{"-vf", "<vf>", "-b:v", "600k", "-maxrate", "600k",
                                                                  "-bufsize", "1200k", "-ac", "1", "/o/out.mp4"});
-    QTest::addRow("output that looks like an option") << "" << "" << "" << "" << "" << "" << "" << "-f"
+    QTest::addRow("output that looks like an option") << conversionTo("-f")
                                                       << (QStringList{"-y", "-i", "/v/in.mp4"} + x264
                                                           + QStringList{"-ac", "1", "file:-f"});
 }
 
 void TestConvertArguments::argumentList()
 {
-    QFETCH(QString, size);
-    QFETCH(QString, videoRate);
-    QFETCH(QString, frameRate);
-    QFETCH(QString, audioRate);
-    QFETCH(QString, sampleRate);
-    QFETCH(QString, profile);
-    QFETCH(QString, subtitle);
-    QFETCH(QString, output);
+    QFETCH(ConvertOptions, options);
     QFETCH(QStringList, expected);
-    ConvertOptions options;
-    options.source = QStringLiteral("/v/in.mp4");
-    options.subtitle = subtitle;
-    options.output = output;
-    options.videoSize = size;
-    options.videoRate = videoRate;
-    options.frameRate = frameRate;
-    options.audioRate = audioRate;
-    options.sampleRate = sampleRate;
-    options.profile = profile;
     const int vf = expected.indexOf(QStringLiteral("<vf>"));
     if (vf >= 0)
-        expected[vf] = subtitleFilterArgument(subtitle, options.style);
+        expected[vf] = subtitleFilterArgument(options.subtitle, options.style);
     QCOMPARE(buildConvertArguments(options), expected);
 }
 
 void TestConvertArguments::styleFields_data()
 {
-    QTest::addColumn<QString>("font");
-    QTest::addColumn<int>("size");
-    QTest::addColumn<QString>("colour");
-    QTest::addColumn<bool>("bold");
-    QTest::addColumn<int>("margin");
-    QTest::addColumn<int>("outline");
-    QTest::addColumn<QString>("outlineColour");
+    QTest::addColumn<SubtitleStyle>("style");
     QTest::addColumn<QString>("expected");
     const QString tail = QStringLiteral("Italic=0,Underline=0,Outline=0,Shadow=0,");
-    QTest::addRow("defaults") << "Microsoft YaHei" << 16 << "&Hffffff&" << false << 10 << 0 << "&H000&"
+    QTest::addRow("defaults") << SubtitleStyle()
                               << "FontName=Microsoft YaHei,FontSize=16,PrimaryColour=&Hffffff&,Bold=0," + tail
             + "MarginV=10,Outline=0,OutlineColour=&H000&";
     QTest::addRow("bold, red, wide outline, CJK font")
-        << "微软雅黑" << 24 << "&H0000ff&" << true << 40 << 3 << "&Hff0810&"
+        << styled([](SubtitleStyle &s) {
+               s.fontName = "微软雅黑";
+               s.fontSize = 24;
+               s.primaryColour = "&H0000ff&";
+               s.bold = true;
+               s.marginV = 40;
+               s.outline = 3;
+               s.outlineColour = "&Hff0810&";
+           })
         << "FontName=微软雅黑,FontSize=24,PrimaryColour=&H0000ff&,Bold=1," + tail
             + "MarginV=40,Outline=3,OutlineColour=&Hff0810&";
     QTest::addRow("font name cannot add style fields")
-        << "Evil,MarginV=999':x" << 16 << "&Hffffff&" << false << 10 << 0 << "&H000&"
+        << styled([](SubtitleStyle &s) { s.fontName = "Evil,MarginV=999':x"; })
         << "FontName=EvilMarginV=999':x,FontSize=16,PrimaryColour=&Hffffff&,Bold=0," + tail
             + "MarginV=10,Outline=0,OutlineColour=&H000&";
 }
 
 void TestConvertArguments::styleFields()
 {
-    QFETCH(QString, font);
-    QFETCH(int, size);
-    QFETCH(QString, colour);
-    QFETCH(bool, bold);
-    QFETCH(int, margin);
-    QFETCH(int, outline);
-    QFETCH(QString, outlineColour);
+    QFETCH(SubtitleStyle, style);
     QFETCH(QString, expected);
-    SubtitleStyle style;
-    style.fontName = font;
-    style.fontSize = size;
-    style.primaryColour = colour;
-    style.bold = bold;
-    style.marginV = margin;
-    style.outline = outline;
-    style.outlineColour = outlineColour;
     const QStringList parts = filterParts(subtitleFilterArgument(QStringLiteral("/s/a.srt:x"), style));
     QCOMPARE(parts, (QStringList{"subtitles", "/s/a.srt:x", "force_style=" + expected}));
     // ffmpeg accepts every style it is given.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.srt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kSrt.toUtf8());
-    file.close();
+    QVERIFY(writeFileBytes(path, kSrt.toUtf8()));
     QString log;
     QVERIFY2(filterRuns(subtitleFilterArgument(path, style), &log), qPrintable(log));
 }
@@ -240,10 +237,7 @@ void TestConvertArguments::subtitlePathReachesFfmpeg()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub:dir,1")));
     const QString path = dir.path() + QStringLiteral("/sub:dir,1/") + name;
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(kSrt.toUtf8());
-    file.close();
+    QVERIFY2(writeFileBytes(path, kSrt.toUtf8()), qPrintable(path));
     QString log;
     QVERIFY2(filterRuns(subtitleFilterArgument(path, SubtitleStyle()), &log), qPrintable(log));
     // A file that does not exist under that exact name fails: the path arrived unchanged.

@@ -145,11 +145,13 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString prepared = wavForMedia(programAudioTools(), m_media, folder, ExistingWav::Reuse);
         QVERIFY(!prepared.isEmpty());
-        qputenv("QUVEXA_FFMPEG", QFile::encodeName(m_dir.filePath(QStringLiteral("no-such-ffmpeg"))));
         SrtEntryList entries;
         QString wav;
-        const int rc = run(QString(), true, entries, &wav);
-        qunsetenv("QUVEXA_FFMPEG");
+        int rc = 0;
+        {
+            ScopedFfmpeg ffmpeg(m_dir.filePath(QStringLiteral("no-such-ffmpeg")));
+            rc = run(QString(), true, entries, &wav);
+        }
         QCOMPARE(rc, 0);
         QCOMPARE(wav, prepared);
         QCOMPARE(entries.size(), 3);

@@ -1,5 +1,6 @@
 #include "localcodec.h"
 #include "platformpaths.h"
+#include "testmedia.h"
 #include "testskip.h"
 
 #include <QtTest>
@@ -182,9 +183,10 @@ private slots:
 
     void ffmpegLookup()
     {
-        qputenv("QUVEXA_FFMPEG", "/opt/custom/ffmpeg");
-        QCOMPARE(ffmpegProgram(), QStringLiteral("/opt/custom/ffmpeg"));
-        qunsetenv("QUVEXA_FFMPEG");
+        {
+            ScopedFfmpeg ffmpeg(QStringLiteral("/opt/custom/ffmpeg"));
+            QCOMPARE(ffmpegProgram(), QStringLiteral("/opt/custom/ffmpeg"));
+        }
         QVERIFY(ffmpegProgram().endsWith(QStringLiteral("/ffmpeg")));
     }
 };

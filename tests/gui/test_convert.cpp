@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -182,7 +183,6 @@ void TestConvert::init()
 void TestConvert::cleanup()
 {
     waitIdle();
-    qunsetenv("QUVEXA_FFMPEG");
 }
 
 void TestConvert::waitIdle()
@@ -456,7 +456,7 @@ void TestConvert::waitingRowStartsAfterTheFirst()
 
 void TestConvert::unstartableFfmpegFails()
 {
-    qputenv("QUVEXA_FFMPEG", QDir::temp().filePath(QStringLiteral("no-ffmpeg-here")).toLocal8Bit());
+    ScopedFfmpeg ffmpeg(QDir::temp().filePath(QStringLiteral("no-ffmpeg-here")));
     conversionRow(QStringLiteral("nostart"), m_clip, {"-i", m_clip, "x.mp4"});
     QSignalSpy refresh(g_signalProxy, SIGNAL(signal_noticefreshTasklist()));
     CvtVideoWrapper::instance()->start(m_clip, {"-i", m_clip, "x.mp4"}, QStringLiteral("nostart"));
@@ -561,11 +561,11 @@ void TestConvert::brokenResultIsNotKept()
     QFETCH(bool, failingExit);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.mp4/inside")));
+    std::optional<ScopedFfmpeg> ffmpeg;
     if (failingExit) {
         const QString script = dir.filePath(QStringLiteral("ffmpeg-then-fail"));
-        QVERIFY(writeFileBytes(script, "#!/bin/sh\n'" + QFile::encodeName(ffmpegProgram()) + "' \"$@\"\nexit 1\n"));
-        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner));
-        qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
+        QVERIFY(writeScript(script, "#!/bin/sh\n'" + QFile::encodeName(ffmpegProgram()) + "' \"$@\"\nexit 1\n"));
+        ffmpeg.emplace(script);
     }
     const QString output = dir.filePath(outputName);
     const QStringList args{"-y", "-i", m_clip, "-c:v", "libx264", output};

@@ -147,12 +147,8 @@ void TestDocumentSwitch::cleanup()
 {
     delete m_window;
     m_window = nullptr;
-    g_taskRunning = false;
-    setMediaOpened(false);
-    g_mediaPath.clear();
-    g_currentProjectPath.clear();
+    clearEditorState();
     clearProjectList();
-    subtitleDocument().replace(DocumentContent(), SubtitleDocument::Saved::Yes);
     UserSession::instance().setLogin(false);
 }
 

@@ -116,12 +116,29 @@ private slots:
     void busyTitleBarIgnoresCommands();
     void staleWaveIndicesIgnored_data();
     void staleWaveIndicesIgnored();
+
+private:
+    // A copy of a one-burst media file under a name of its own: no WAV has
+    // been prepared from it yet in this run. Empty when it cannot be made.
+    QString unpreparedMedia();
+
+    QTemporaryDir m_dir;
+    QString m_talk;
+    int m_copies = 0;
 };
 
 void TestEditorPage::initTestCase()
 {
     failOnConnectWarnings();
     initTestFolders();
+    m_talk = m_dir.filePath(QStringLiteral("talk.mkv"));
+    QVERIFY(makeToneBurstMedia(m_talk, 1));
+}
+
+QString TestEditorPage::unpreparedMedia()
+{
+    const QString copy = m_dir.filePath(QStringLiteral("talk%1.mkv").arg(++m_copies));
+    return QFile::copy(m_talk, copy) ? copy : QString();
 }
 
 void TestEditorPage::init()
@@ -274,13 +291,12 @@ void TestEditorPage::projectLoadingLayer()
 // it, and the next job's audio preparation does not wait behind it.
 void TestEditorPage::waveLayerCloseStopsHungFfmpeg()
 {
-    QTemporaryDir dir;
-    const QString media = dir.filePath(QStringLiteral("talk.mkv"));
-    QVERIFY(makeToneBurstMedia(media, 1));
+    const QString media = unpreparedMedia();
+    QVERIFY(!media.isEmpty());
     MainWidget page(nullptr);
     page.show();
     {
-        WaitingFfmpeg ffmpeg(dir.path());
+        WaitingFfmpeg ffmpeg(m_dir.path());
         QVERIFY(ffmpeg.isInstalled());
         emit g_signalProxy->signal_startLoadwavfile(media);
         QTRY_VERIFY_WITH_TIMEOUT(ffmpeg.isRunning(), 30000);
@@ -313,9 +329,8 @@ void TestEditorPage::waveLayerCloseStopsHungFfmpeg()
 // is back once the layer goes.
 void TestEditorPage::toolBoxNeverOverLoadingLayer()
 {
-    QTemporaryDir dir;
-    const QString media = dir.filePath(QStringLiteral("talk.mkv"));
-    QVERIFY(makeToneBurstMedia(media, 1));
+    const QString media = unpreparedMedia();
+    QVERIFY(!media.isEmpty());
     MainWidget page(nullptr);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));

@@ -97,11 +97,7 @@ void TestFailedJob::cleanup()
 {
     delete m_window;
     m_window = nullptr;
-    g_taskRunning = false;
-    setMediaOpened(false);
-    g_mediaPath.clear();
-    g_currentProjectPath.clear();
-    subtitleDocument().replace(DocumentContent(), SubtitleDocument::Saved::Yes);
+    clearEditorState();
 }
 
 // Media playing, a subtitle file opened and its first line edited by typing.

@@ -135,6 +135,25 @@ void pressKey(Qt::Key key)
     QTest::keyClick(QApplication::focusWidget(), key);
 }
 
+// alice's login typed into the shown dialog and sent with Enter.
+void typeLogin()
+{
+    typeText(QStringLiteral("alice"));
+    pressKey(Qt::Key_Tab);
+    typeText(QStringLiteral("secret"));
+    pressKey(Qt::Key_Return);
+}
+
+// What the settings kept from an earlier run: the name alice, a password
+// (empty: none stored) and the two boxes.
+void rememberAlice(const QString &password, bool remember, bool autoLogin)
+{
+    g_userName = QStringLiteral("alice");
+    g_userPwd = password;
+    g_isRememberPwd = remember;
+    g_isAutoLogin = autoLogin;
+}
+
 } // namespace
 
 class TestLogin final : public QObject
@@ -502,10 +521,7 @@ void TestLogin::checkBoxesKeepFlagsInStep()
     QFETCH(bool, stored);
 
     ScopedFakePasswordStore store;
-    g_userName = QStringLiteral("alice");
-    g_userPwd = QStringLiteral("secret");
-    g_isRememberPwd = rememberBefore;
-    g_isAutoLogin = autoBefore;
+    rememberAlice(QStringLiteral("secret"), rememberBefore, autoBefore);
     LoginWidget login;
     login.fillRemembered();
     login.show();
@@ -549,10 +565,7 @@ void TestLogin::initAutoLogin()
     QFETCH(QStringList, messages);
 
     ScopedFakePasswordStore store;
-    g_userName = QStringLiteral("alice");
-    g_userPwd = password;
-    g_isRememberPwd = remember;
-    g_isAutoLogin = autoLogin;
+    rememberAlice(password, remember, autoLogin);
     QSignalSpy success(g_signalProxy, &SignalProxy::signal_LoginSuccess);
     FakeDialogs dialogs;
 
@@ -677,9 +690,7 @@ void TestLogin::missingPasswordStoreIsToldOnceAcrossStarts()
 void TestLogin::fillRememberedReplacesTypedText()
 {
     ScopedFakePasswordStore store;
-    g_userName = QStringLiteral("alice");
-    g_userPwd = QStringLiteral("secret");
-    g_isRememberPwd = true;
+    rememberAlice(QStringLiteral("secret"), true, false);
     LoginWidget login;
     login.fillRemembered();
     edit(&login, "lineEdit_UserName")->setText(QStringLiteral("typed"));
@@ -720,9 +731,7 @@ void TestLogin::typingLandsInFirstEmptyField()
     QFETCH(QString, typedInto);
 
     ScopedFakePasswordStore store;
-    g_userName = QStringLiteral("alice");
-    g_userPwd = storedPassword;
-    g_isRememberPwd = remember;
+    rememberAlice(storedPassword, remember, false);
     LoginWidget login;
     if (!focusedBefore.isEmpty()) {
         QVERIFY(showAsAsked(login));
@@ -776,10 +785,7 @@ void TestLogin::cancelledLoginStaysCancelled()
     FakeDialogs dialogs;
     LoginWidget login;
     QVERIFY(showAsAsked(login));
-    typeText(QStringLiteral("alice"));
-    pressKey(Qt::Key_Tab);
-    typeText(QStringLiteral("secret"));
-    pressKey(Qt::Key_Return);
+    typeLogin();
     QTRY_COMPARE(service.waiting(), 1);
     QPushButton *loginButton = button(&login, "pushButton_Login");
     QVERIFY(!loginButton->isEnabled());
@@ -805,10 +811,7 @@ void TestLogin::cancelledLoginStaysCancelled()
 
     // The same dialog, asked again, sends a new request and takes its answer.
     QVERIFY(showAsAsked(login));
-    typeText(QStringLiteral("alice"));
-    pressKey(Qt::Key_Tab);
-    typeText(QStringLiteral("secret"));
-    pressKey(Qt::Key_Return);
+    typeLogin();
     QVERIFY(waitForAccountRequests());
     QCOMPARE(UserSession::instance().isLogin(), status == 0);
     QCOMPARE(success.count(), status == 0 ? 1 : 0);
@@ -892,10 +895,7 @@ void TestLogin::registrationCancelClearsFields()
 void TestLogin::startPageLogsInAndShowsDialog()
 {
     ScopedFakePasswordStore store;
-    g_userName = QStringLiteral("alice");
-    g_userPwd = QStringLiteral("secret");
-    g_isRememberPwd = true;
-    g_isAutoLogin = true;
+    rememberAlice(QStringLiteral("secret"), true, true);
     SubtitleProjectPage page;
     QVERIFY(waitForAccountRequests());
     QVERIFY(UserSession::instance().isLogin());

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include <functional>
+
 // Makes the running test abort on any "QObject::connect" warning (a signal or
 // slot that does not exist, or mismatched arguments). Call once at the start of
 // every GUI test, e.g. from initTestCase().
@@ -15,6 +17,17 @@ int countWarnings(const char *prefix);
 // runAccountRequest has handed its outcome over (and any request that
 // outcome started in turn). False when that takes longer than timeoutMs.
 bool waitForAccountRequests(int timeoutMs = 30000);
+
+// Runs `close` from inside an event loop of its own, as a close from the
+// window system arrives; true when it asked the program to quit. A quit is
+// then carried through (aboutToQuit is said, as at the program's end), so
+// later loops run again.
+bool closeAsksToQuit(const std::function<void()> &close);
+
+// Clears what an editor window left in the program's state after it was
+// deleted: the running job's mark, the opened media and project, and the
+// document (an empty one, saved).
+void clearEditorState();
 
 // The child of the given name; aborts the test when there is none.
 template <typename T>

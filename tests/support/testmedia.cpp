@@ -47,25 +47,44 @@ bool makeToneBurstMedia(const QString &path, int bursts)
     return runFfmpeg(args);
 }
 
+bool writeScript(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush())
+        return false;
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+ScopedFfmpeg::ScopedFfmpeg(const QString &program)
+    : m_previous(qgetenv("QUVEXA_FFMPEG"))
+    , m_wasSet(qEnvironmentVariableIsSet("QUVEXA_FFMPEG"))
+{
+    qputenv("QUVEXA_FFMPEG", QFile::encodeName(program));
+}
+
+ScopedFfmpeg::~ScopedFfmpeg()
+{
+    if (m_wasSet)
+        qputenv("QUVEXA_FFMPEG", m_previous);
+    else
+        qunsetenv("QUVEXA_FFMPEG");
+}
+
 WaitingFfmpeg::WaitingFfmpeg(const QString &folder)
     : m_pidFile(QDir(folder).filePath(QStringLiteral("waiting-ffmpeg.pid")))
 {
     const QString script = QDir(folder).filePath(QStringLiteral("waiting-ffmpeg.sh"));
-    QFile file(script);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!writeScript(script, "#!/bin/sh\necho $$ > \"$WAITING_PID\"\nexec sleep 60\n"))
         return;
-    file.write("#!/bin/sh\necho $$ > \"$WAITING_PID\"\nexec sleep 60\n");
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::remove(m_pidFile);
-    qputenv("QUVEXA_FFMPEG", QFile::encodeName(script));
+    m_ffmpeg = std::make_unique<ScopedFfmpeg>(script);
     qputenv("WAITING_PID", QFile::encodeName(m_pidFile));
     m_installed = true;
 }
 
 WaitingFfmpeg::~WaitingFfmpeg()
 {
-    qunsetenv("QUVEXA_FFMPEG");
     qunsetenv("WAITING_PID");
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 // Makes `path` (any container ffmpeg knows by its suffix) holding `bursts`
 // one-second 440 Hz tones, each followed by half a second of silence.
@@ -11,6 +14,25 @@ bool makeToneBurstMedia(const QString &path, int bursts);
 // noise (hard to compress, so an encoder's bit rate shows), H.264 at high
 // quality. Returns false when ffmpeg fails.
 bool makeNoiseVideo(const QString &path, int seconds);
+
+// Writes an executable shell script (the owner's only); true when it was
+// written whole.
+bool writeScript(const QString &path, const QByteArray &text);
+
+// While it lives, QUVEXA_FFMPEG names `program` in ffmpeg's place; its end
+// puts back what was there, also when a check failed on the way.
+class ScopedFfmpeg
+{
+public:
+    explicit ScopedFfmpeg(const QString &program);
+    ~ScopedFfmpeg();
+    ScopedFfmpeg(const ScopedFfmpeg &) = delete;
+    ScopedFfmpeg &operator=(const ScopedFfmpeg &) = delete;
+
+private:
+    QByteArray m_previous;
+    bool m_wasSet;
+};
 
 // While it lives, QUVEXA_FFMPEG names a stand-in that writes its process id
 // and then only waits (a minute), so whatever runs it stays busy until it is
@@ -30,5 +52,6 @@ public:
 
 private:
     QString m_pidFile;
+    std::unique_ptr<ScopedFfmpeg> m_ffmpeg;
     bool m_installed = false;
 };
