@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -38,27 +39,49 @@ namespace {
 class CaptureServer : public QObject
 {
 public:
-    explicit CaptureServer(QByteArray reply) : m_reply(std::move(reply))
+    // A held server keeps its answer until release().
+    explicit CaptureServer(QByteArray reply, bool held = false) : m_reply(std::move(reply)), m_held(held)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             QTcpSocket *socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::disconnected, this, [this] { ++m_closed; });
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
                 m_request += socket->readAll();
                 if (!m_request.contains("\r\n\r\n") || m_reply.isEmpty())
                     return;
-                socket->write(m_reply);
-                socket->disconnectFromHost();
+                if (m_held)
+                    m_waiting = socket;
+                else
+                    answer(socket);
             });
         });
     }
     quint16 port() const { return m_server.serverPort(); }
     QByteArray target() const { return m_request.left(m_request.indexOf('\n')).split(' ').value(1); }
+    bool isAnswerHeld() const { return !m_waiting.isNull(); }
+    void release()
+    {
+        m_held = false;
+        if (m_waiting)
+            answer(m_waiting);
+    }
+    // Connections ended, by either side.
+    int closedConnections() const { return m_closed; }
 
 private:
+    void answer(QTcpSocket *socket)
+    {
+        socket->write(m_reply);
+        socket->disconnectFromHost();
+    }
+
     QTcpServer m_server;
     QByteArray m_reply;
+    bool m_held;
+    QPointer<QTcpSocket> m_waiting;
     QByteArray m_request;
+    int m_closed = 0;
 };
 
 QByteArray httpReply(const QByteArray &status, const QByteArray &body)
@@ -339,15 +362,19 @@ void TestAccountWindows::redemptionFailures()
 
 void TestAccountWindows::closedDialogShowsNoTip()
 {
-    CaptureServer server(httpReply("200 OK", "late"));
+    CaptureServer server(httpReply("200 OK", "late"), true);
     g_redeemHost = QStringLiteral("127.0.0.1");
     g_redeemPort = server.port();
     QPointer<ExchangeIvCodeWidget> dialog = new ExchangeIvCodeWidget(nullptr);
     dialog->show();
     child<QPushButton>(dialog, "pushButton_Exchange")->click();
+    QTRY_VERIFY(server.isAnswerHeld());
     dialog->close();
+    server.release();
     QTRY_VERIFY(dialog.isNull());
-    QTest::qWait(200);
+    // Once the connection is over no answer is left to come.
+    QTRY_COMPARE(server.closedConnections(), 1);
+    QCoreApplication::processEvents();
     QVERIFY(visibleTips().isEmpty());
 }
 

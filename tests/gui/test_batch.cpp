@@ -27,6 +27,7 @@
 #include "testenv.h"
 #include "testmedia.h"
 #include "usersession.h"
+#include "waitablevalue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
@@ -390,30 +392,28 @@ void TestBatch::conversionRowTakesNoScript()
 void TestBatch::rowTextsFollowTheJob()
 {
     QTemporaryDir dir;
+    WaitableValue<int> stage(0);
     BatchAutoalignWidget page;
-    std::atomic<int> stage{0};
-    std::atomic<int> reached{0};
+    const auto letGo = qScopeGuard([&] { stage.set(4); });
     page.batchThread()->setJobDriver([&](const SrtJobInput &, SrtEntryList &entries, SrtProgressCallback cb,
                                          void *owner, QString *) {
         // Preparing the audio until the test lets the job go on, one stage at a time.
-        while (stage < 4) {
-            const int now = stage;
-            if (now > reached) {
-                SrtProgressInfo info{now, 10, 5, owner};
+        for (int reached = 0; reached < 4;) {
+            reached = stage.waitUntil([reached](int now) { return now > reached; });
+            if (reached < 4) {
+                SrtProgressInfo info{reached, 10, 5, owner};
                 cb(&info);
-                reached = now;
             }
-            QThread::msleep(5);
         }
         return oneEntryResult(entries);
     });
     startRowWithScript(page, dir);
     const QStringList texts{"正在准备音频...", "正在上传音频...", "正在上传文本...", "正在生成字幕..."};
     for (int step = 0; step < texts.size(); ++step) {
-        stage = step;
+        stage.set(step);
         QTRY_COMPARE(shownTexts(page), QStringList{texts.at(step)});
     }
-    stage = 4;
+    stage.set(4);
     finishWorker(page);
     QCOMPARE(shownTexts(page), QStringList{"字幕已生成"});
 }
@@ -616,25 +616,30 @@ void TestBatch::pauseRunningMediaRow()
     QFETCH(QString, announced);
     QFETCH(QString, end);
     QTemporaryDir dir;
+    enum Told { Nothing, ReportAgain, Finish };
+    WaitableValue<Told> told(Nothing);
     BatchAutoalignWidget page;
+    const auto letGo = qScopeGuard([&] { told.set(Finish); });
     std::atomic<bool> waiting{false};
-    std::atomic<bool> finish{false};
-    std::atomic<bool> reportAgain{false};
     page.batchThread()->setJobDriver([&](const SrtJobInput &, SrtEntryList &entries, SrtProgressCallback cb,
                                          void *owner, QString *) {
         SrtProgressInfo info{1, 10, 5, owner};
         if (audioSent)
             cb(&info);
         waiting = true;
-        // As the real job: the audio preparation stops on the thread's interruption.
-        while (!finish) {
-            if (!audioSent && QThread::currentThread()->isInterruptionRequested())
-                return kSrtJobStopped;
-            if (reportAgain.exchange(false)) {
-                info = SrtProgressInfo{3, 10, 8, owner};
-                cb(&info);
+        for (;;) {
+            // As the real job: the audio preparation stops on the thread's
+            // interruption. A request wakes nothing: it is looked at every 5 ms.
+            if (!told.waitUntil([](Told t) { return t != Nothing; }, std::chrono::milliseconds(5))) {
+                if (!audioSent && QThread::currentThread()->isInterruptionRequested())
+                    return kSrtJobStopped;
+                continue;
             }
-            QThread::msleep(5);
+            if (told.get() == Finish)
+                break;
+            told.set(Nothing);
+            info = SrtProgressInfo{3, 10, 8, owner};
+            cb(&info);
         }
         return oneEntryResult(entries);
     });
@@ -647,10 +652,10 @@ void TestBatch::pauseRunningMediaRow()
     // Said at once, and kept through the job's progress reports.
     QCOMPARE(shownTexts(page), QStringList{announced});
     if (audioSent) {
-        reportAgain = true;
+        told.set(ReportAgain);
         QTRY_COMPARE(page.model()->tasks().at(0).percent, 80);
         QCOMPARE(shownTexts(page), QStringList{announced});
-        finish = true;
+        told.set(Finish);
     }
     finishWorker(page);
     QCOMPARE(shownTexts(page), QStringList{end});
@@ -659,7 +664,7 @@ void TestBatch::pauseRunningMediaRow()
         return;
     // A paused row starts again from the beginning.
     QCOMPARE(::flags(), QStringLiteral("1--"));
-    finish = true;
+    told.set(Finish);
     selectRows(page, {0});
     page.findChild<QToolButton *>(QStringLiteral("toolButton_Start"))->click();
     finishWorker(page);
@@ -669,18 +674,17 @@ void TestBatch::pauseRunningMediaRow()
 void TestBatch::queueRunsRowsInTurn()
 {
     QTemporaryDir dir;
+    // The first job waits until a row above it was deleted.
+    Gate release;
     BatchAutoalignWidget page;
+    const auto letGo = qScopeGuard([&] { release.open(); });
     QStringList order;
     QList<bool> kinds;
     std::atomic<int> calls{0};
-    // The first job waits until a row above it was deleted.
-    std::atomic<bool> release{false};
     page.batchThread()->setJobDriver([&](const SrtJobInput &input, SrtEntryList &entries, SrtProgressCallback cb,
                                          void *owner, QString *) {
-        if (calls++ == 0) {
-            while (!release)
-                QThread::msleep(5);
-        }
+        if (calls++ == 0)
+            release.wait();
         order << QFileInfo(input.mediaPath).fileName();
         kinds << input.recognition;
         SrtProgressInfo info{1, 10, 5, owner};
@@ -711,7 +715,7 @@ void TestBatch::queueRunsRowsInTurn()
     // Deleting the row above the running one moves it; its reports follow it.
     selectRows(page, {0});
     page.slot_clickDeleteButton();
-    release = true;
+    release.open();
     QTRY_COMPARE_WITH_TIMEOUT(::flags(), QStringLiteral("1T- 2T- 3T-"), 10000);
     finishWorker(page);
     QCOMPARE(order, (QStringList{"a.mp4", "b.mp3", "c.wav"}));

@@ -20,6 +20,7 @@
 #include "testmedia.h"
 #include "usersession.h"
 #include "videowidget.h"
+#include "waitablevalue.h"
 #include "windowactivation.h"
 
 #include <QCloseEvent>
@@ -51,7 +52,7 @@ struct HeldJob
 {
     bool sent = false;
     std::atomic_bool running{false};
-    std::atomic_bool release{false};
+    Gate release;
 
     SrtJobDriver driver()
     {
@@ -61,8 +62,7 @@ struct HeldJob
                 callback(&info);
             }
             running = true;
-            while (!release)
-                QThread::msleep(5);
+            release.wait();
             return kSrtJobStopped;
         };
     }
@@ -129,8 +129,8 @@ void TestClosing::init()
         g_textPath.clear();
     }
     batchQueue().clear();
-    m_editorJob.release = false;
-    m_rowJob.release = false;
+    m_editorJob.release.close();
+    m_rowJob.release.close();
     m_editorJob.running = false;
     m_rowJob.running = false;
     UserSession::instance().setLogin(true);
@@ -142,8 +142,8 @@ void TestClosing::init()
 
 void TestClosing::cleanup()
 {
-    m_editorJob.release = true;
-    m_rowJob.release = true;
+    m_editorJob.release.open();
+    m_rowJob.release.open();
     m_window->mainWidget()->progressWidget()->srtThread()->wait();
     taskTable()->batchThread()->wait();
     CvtVideoWrapper::instance()->stop(true);
@@ -222,9 +222,7 @@ void TestClosing::startConversion()
 
 bool TestClosing::closeBy(const QString &road)
 {
-    bool quitAsked = false;
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
+    return closeAsksToQuit([&] {
         if (road == QLatin1String("title bar")) {
             QWidget *page = m_window->pageStack()->currentWidget();
             for (QToolButton *button : page->findChildren<QToolButton *>()) {
@@ -236,18 +234,7 @@ bool TestClosing::closeBy(const QString &road)
             QCloseEvent close;
             QCoreApplication::sendEvent(m_window->windowHandle(), &close);
         }
-        // QCoreApplication::quit() ends every running loop: this one too.
-        quitAsked = !loop.isRunning();
-        loop.quit();
     });
-    loop.exec();
-    if (quitAsked) {
-        // quit() keeps later loops from running until exec() has ended once;
-        // its end also says aboutToQuit, as the program's end does.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
-    }
-    return quitAsked;
 }
 
 void TestClosing::closeAsks_data()

@@ -297,6 +297,8 @@ void TestRowPopup::popupHides()
     QVERIFY(pop->isVisible());
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(pop, &enter);
+    // Past the second after which it would hide: a check that nothing
+    // happens has no signal to wait for.
     QTest::qWait(1500);
     QVERIFY(pop->isVisible());
     QEvent leave(QEvent::Leave);

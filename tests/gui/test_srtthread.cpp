@@ -205,7 +205,12 @@ void TestSrtThread::failureKeepsList()
     QCOMPARE(g_taskType, false);
     QVERIFY(g_taskRunning);
     QVERIFY(overlay.isVisible());
+    // Past the pause after which a finished job hides its overlay: a failed
+    // one stays up, and nothing rebuilds the list meanwhile. Nothing happens
+    // to wait for, so this one waits out the time.
     QTest::qWait(300);
+    QVERIFY(g_taskRunning);
+    QVERIFY(overlay.isVisible());
     QCOMPARE(rebuilds.size(), 0);
     QCOMPARE(g_srtEntries.size(), 1);
     QCOMPARE(g_srtEntries.at(0).text, QByteArray("old"));

@@ -347,14 +347,13 @@ void TestSubtitleList::openedProjectIsNotWrittenIntoEarlierFile()
     QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("another project"));
     QTRY_VERIFY(isMediaOpened());
 
-    // A write-back running a few periods leaves the earlier file as it was.
+    // A few periods of write-back leave the earlier file as it was. Run
+    // here rather than on its thread: a thread's periods could all fall
+    // after the check.
+    QVERIFY(isMediaOpened() && !g_srtEntries.isEmpty());  // a period would write
     AutoSaveThread writeBack;
-    writeBack.setInterval(10);
-    writeBack.setIdleInterval(5);
-    writeBack.setRunning(true);
-    writeBack.start();
-    QTest::qWait(200);
-    writeBack.stop();
+    for (int period = 0; period < 3; ++period)
+        writeBack.saveOnce();
     QCOMPARE(readFileBytes(earlier), earlierBytes);
 }
 
@@ -559,24 +558,12 @@ void TestSubtitleList::windowCloseAsksAndQuits()
     if (!project.isEmpty())
         fake.fileAnswers << project;
 
-    bool quitAsked = false;
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
+    const bool quitAsked = closeAsksToQuit([this] {
         // What the window system sends on Alt+F4 or a taskbar's Close (Qt 5's
         // QWindow::close() destroys the native window without asking).
         QCloseEvent close;
         QCoreApplication::sendEvent(m_window->windowHandle(), &close);
-        // QCoreApplication::quit() ends every running loop: this one too.
-        quitAsked = !loop.isRunning();
-        loop.quit();
     });
-    loop.exec();
-    if (quitAsked) {
-        // quit() also keeps every later loop from running until exec() has
-        // ended once.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
-    }
 
     QCOMPARE(fake.questionTexts(), questions);
     QCOMPARE(quitAsked, quits);

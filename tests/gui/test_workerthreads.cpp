@@ -1,7 +1,7 @@
 #include "guitestsupport.h"
+#include "waitablevalue.h"
 #include "workerthreads.h"
 
-#include <QAtomicInt>
 #include <QThread>
 #include <QWidget>
 #include <QtTest>
@@ -14,15 +14,19 @@ class Worker : public QThread
 public:
     Worker(bool honoursInterruption, QObject *parent)
         : QThread(parent), m_honours(honoursInterruption) {}
-    QAtomicInt release{0};
+    Gate release;
 
 protected:
     void run() override
     {
-        while (!release.loadAcquire()) {
-            if (m_honours && isInterruptionRequested())
+        if (!m_honours) {
+            release.wait();
+            return;
+        }
+        // An interruption request wakes nothing: it is looked at every 5 ms.
+        while (!release.waitFor(std::chrono::milliseconds(5))) {
+            if (isInterruptionRequested())
                 return;
-            msleep(5);
         }
     }
 
@@ -65,7 +69,7 @@ void TestWorkerThreads::stopBeforeTeardown()
     QCOMPARE(stopWorkerThreads(window, 100), stopped);
     QCOMPARE(worker->isRunning(), !stopped);
     // The caller keeps a busy worker alive; here it is released and joined.
-    worker->release.storeRelease(1);
+    worker->release.open();
     QVERIFY(worker->wait(5000));
     delete window;
 }
