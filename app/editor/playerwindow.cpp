@@ -2,9 +2,9 @@
 
 #include "mediaplayer.h"
 #include "showinfolder.h"
+#include "userdialogs.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,10 +26,9 @@ PlayerWindow::PlayerWindow(QWidget *parent)
 
     m_videoSurface = m_player->createVideoSurface(this);
     if (!m_videoSurface) {
-        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("QtAV error"),
-                                    tr("Can not create video renderer"), QMessageBox::Ok);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->show();
+        Question question = Question::information(tr("Can not create video renderer"));
+        question.title = QStringLiteral("QtAV error");
+        userDialogs().ask(nullptr, question);
     } else {
         QSizePolicy policy = m_videoSurface->sizePolicy();
         policy.setRetainSizeWhenHidden(true);

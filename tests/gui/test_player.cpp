@@ -19,7 +19,6 @@
 #include "videowidget.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -592,6 +591,8 @@ void TestPlayer::speedPopupPlacementAndTimer()
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(tip, &enter);
     QVERIFY(!tip->isTimerActive());
+    // Past the second after which it would hide: a check that nothing
+    // happens has no signal to wait for.
     QTest::qWait(1300);
     QVERIFY(tip->isVisible());
     QEvent leave(QEvent::Leave);
@@ -693,16 +694,10 @@ void TestPlayer::missingRendererIsReported()
 {
     m_panel.reset();
     FakeMediaPlayer::install(false);
+    FakeDialogs dialogs;
     PlayerWindow window;
-    QMessageBox *box = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
-            box = b;
-    }
-    QVERIFY(box);
-    QCOMPARE(box->windowTitle(), QStringLiteral("QtAV error"));
-    QCOMPARE(box->text(), QStringLiteral("Can not create video renderer"));
-    box->close();
+    QCOMPARE(dialogs.questionsSeen(), QStringList{QStringLiteral("QtAV error|Can not create video renderer")});
+    QVERIFY(dialogs.asked.first().question.qtBox);
     window.play(QString());  // an empty path does nothing
     QVERIFY(fake()->playedPaths.isEmpty());
     window.stop();  // stopped already: nothing
