@@ -145,7 +145,12 @@ void TestClosing::cleanup()
     m_editorJob.release.open();
     m_rowJob.release.open();
     m_window->mainWidget()->progressWidget()->srtThread()->wait();
-    taskTable()->batchThread()->wait();
+    // A row's end starts the next row: its job would outlive the window
+    // and mark the next test's job as running.
+    do {
+        taskTable()->batchThread()->wait();
+        QCoreApplication::processEvents();
+    } while (taskTable()->batchThread()->isRunning());
     CvtVideoWrapper::instance()->stop(true);
     QCoreApplication::processEvents();
     g_taskRunning = false;
