@@ -110,7 +110,7 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     void openEarlierDocument(FakeDialogs &dialogs);
     void startFromStartPage(FakeDialogs &dialogs, const QString &script);
-    void runRoad(const QString &road, FakeDialogs &dialogs);
+    void runRoad(const QString &road, FakeDialogs &dialogs, const WriteBackTicks &ticks);
 
     QTemporaryDir m_dir;
     CotentWidget *m_window = nullptr;
@@ -181,7 +181,7 @@ void TestDocumentSwitch::startFromStartPage(FakeDialogs &dialogs, const QString 
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("pushButton_Start")), Qt::LeftButton);
 }
 
-void TestDocumentSwitch::runRoad(const QString &road, FakeDialogs &dialogs)
+void TestDocumentSwitch::runRoad(const QString &road, FakeDialogs &dialogs, const WriteBackTicks &ticks)
 {
     SrtThread *job = editor()->progressWidget()->srtThread();
     const int failure = road == QLatin1String("failed job") ? 5 : 0;
@@ -227,7 +227,9 @@ void TestDocumentSwitch::runRoad(const QString &road, FakeDialogs &dialogs)
         startFromStartPage(dialogs, path("long.txt"));
         QVERIFY(!g_taskRunning);
     }
-    QTest::qWait(50);
+    // The loop turns a few more times after the road, the write-back ticking.
+    const int ticked = ticks.count();
+    QTRY_VERIFY(ticks.count() >= ticked + 3);
 }
 
 void TestDocumentSwitch::switchKeepsFilesApart_data()
@@ -252,7 +254,7 @@ void TestDocumentSwitch::switchKeepsFilesApart()
     openEarlierDocument(dialogs);
     {
         WriteBackTicks ticks(list()->autoSaveThread());
-        runRoad(road, dialogs);
+        runRoad(road, dialogs, ticks);
         QVERIFY(ticks.count() > 3);
     }
     QCOMPARE(readFileBytes(path("earlier.srt")), earlierSrt());
@@ -310,19 +312,19 @@ void TestDocumentSwitch::roadDuringReadWins()
     HeldFile held(path("held.srt"));
     QVERIFY(held.isMade());
     const QByteArray heldBytes = "1\n00:00:05,000 --> 00:00:06,000\nheld file\n\n";
-    QTimer whileReading;
-    whileReading.setSingleShot(true);
-    connect(&whileReading, &QTimer::timeout, [&] {
-        runRoad(road, dialogs);
-        held.release(heldBytes);
-    });
-    whileReading.start(0);
     dialogs.fileAnswers = QStringList{path("held.srt")};
     {
         WriteBackTicks ticks(list()->autoSaveThread());
+        QTimer whileReading;
+        whileReading.setSingleShot(true);
+        connect(&whileReading, &QTimer::timeout, [&] {
+            runRoad(road, dialogs, ticks);
+            held.release(heldBytes);
+        });
+        whileReading.start(0);
         QTest::mouseClick(editor()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
     }
-    QVERIFY(held.isReleased());
+    QVERIFY2(held.isReleased(), "the road did not run while the file was read");
     QCOMPARE(g_writeBackTarget.path, target.isEmpty() ? QString() : path(target));
     QVERIFY(!QFileInfo(g_textPath).fileName().startsWith(QStringLiteral("held")));
     for (const SrtEntry &entry : qAsConst(g_srtEntries))

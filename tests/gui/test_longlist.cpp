@@ -319,7 +319,7 @@ void TestLongList::windowTakesInputWhileFileIsRead()
     });
     whileReading.start(0);
     QTest::mouseClick(m_window->mainWidget()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
-    QVERIFY(held.isReleased());
+    QVERIFY2(held.isReleased(), "the window took no input while the file was read");
     QVERIFY(sawReading);
     QVERIFY(pausedWhileReading);
     QVERIFY(shiftWaited);
