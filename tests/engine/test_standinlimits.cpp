@@ -10,11 +10,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,6 +36,8 @@ namespace {
 const int kIdleConnections = 300;
 const int kPerAddressCap = 64;
 const int kCrowd = 200;
+// The stand-in keeps an eighth of its descriptor limit open.
+const int kDescriptorLimit = 256;
 
 // Connections to serverPort from peer that wait for the server to take them:
 // the kernel's table gives a socket an inode once a process has accepted it.
@@ -56,6 +60,80 @@ int notYetAccepted(quint16 serverPort, const char *peer)
     }
     return waiting;
 }
+
+// count connections to host:port from address, made at once with plain
+// sockets. Fewer when one fails.
+std::vector<int> connectFrom(const QByteArray &address, const QString &host, quint16 port, int count)
+{
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    inet_pton(AF_INET, host.toLatin1().constData(), &server.sin_addr);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, address.constData(), &local.sin_addr);
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+            || ::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
+            ::close(fd);
+            break;
+        }
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+// The server closed it (end of stream or reset); it never writes to these.
+bool isClosedByServer(int fd)
+{
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Slow clients: connections from one address that each send a login
+// request a byte every half second, for at most 15 s.
+class Drippers
+{
+public:
+    Drippers(const QByteArray &address, const QString &host, quint16 port, int count)
+        : m_fds(connectFrom(address, host, port, count)), m_wanted(count)
+    {
+        m_thread = std::thread([this] {
+            const QByteArray request = StandinClient::header(2, 0, 1, 200) + QByteArray(200, ' ');
+            for (int round = 0; round < 30 && !m_stop.load(); ++round) {
+                for (const int fd : m_fds)
+                    ::send(fd, request.constData() + round, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+        });
+    }
+    ~Drippers()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (const int fd : m_fds)
+            ::close(fd);
+    }
+    Drippers(const Drippers &) = delete;
+    Drippers &operator=(const Drippers &) = delete;
+
+    bool allConnected() const { return int(m_fds.size()) == m_wanted; }
+    int closedCount() const
+    {
+        return int(std::count_if(m_fds.begin(), m_fds.end(), isClosedByServer));
+    }
+
+private:
+    std::vector<int> m_fds;
+    int m_wanted;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 struct HttpReply
 {
@@ -106,6 +184,8 @@ private slots:
     void logLinesKeepPercentTexts_data();
     void logLinesKeepPercentTexts();
     void slowClientsStopNoOne();
+    void slowFloodOverTotalCap();
+    void totalCapHoldsWhileAllWork();
     void overlongFieldsRefused_data();
     void overlongFieldsRefused();
     void registrationPage();
@@ -120,7 +200,9 @@ private slots:
 
 private:
     StandinClient client() const { return StandinClient(m_standin.host(), m_standin.servicePort()); }
-    QByteArray log() const;
+    QByteArray log(const QString &name = QStringLiteral("standin.log")) const;
+    QByteArray cappedLog() const { return log(QStringLiteral("capped.log")); }
+    bool startCapped(StandinProcess &capped) const;
 
     QTemporaryDir m_work;
     StandinProcess m_standin;
@@ -143,9 +225,18 @@ void TestStandinLimits::cleanupTestCase()
     m_standin.stop();
 }
 
-QByteArray TestStandinLimits::log() const
+// A second stand-in under kDescriptorLimit, with a log of its own.
+bool TestStandinLimits::startCapped(StandinProcess &capped) const
 {
-    QFile file(m_work.filePath(QStringLiteral("standin.log")));
+    QFile::remove(m_work.filePath(QStringLiteral("capped.log")));
+    capped.setLogFile(m_work.filePath(QStringLiteral("capped.log")));
+    capped.setDescriptorLimit(kDescriptorLimit);
+    return capped.start({QStringLiteral("--add-user"), QStringLiteral("alice:pw:60")});
+}
+
+QByteArray TestStandinLimits::log(const QString &name) const
+{
+    QFile file(m_work.filePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -301,35 +392,8 @@ void TestStandinLimits::slowClientsStopNoOne()
 {
     const int drippers = kPerAddressCap + 1;
     const QByteArray slowAddress = "127.0.0.2";
-    std::vector<int> fds;
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(m_standin.servicePort());
-    inet_pton(AF_INET, m_standin.host().toLatin1().constData(), &server.sin_addr);
-    for (int i = 0; i < drippers; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        QVERIFY(fd >= 0);
-        fds.push_back(fd);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, slowAddress.constData(), &local.sin_addr);
-        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
-        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server), 0);
-    }
-    const QByteArray request = StandinClient::header(2, 0, 1, 200) + QByteArray(200, ' ');
-    std::atomic<bool> stop{false};
-    std::thread drip([&] {
-        // At most 30 rounds of half a second; each connection one byte a round.
-        for (int round = 0; round < 30 && !stop.load(); ++round) {
-            for (const int fd : fds)
-                ::send(fd, request.constData() + round, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
-    });
-    const auto joinDrip = qScopeGuard([&] {
-        stop = true;
-        drip.join();
-    });
+    Drippers slow(slowAddress, m_standin.host(), m_standin.servicePort(), drippers);
+    QVERIFY(slow.allConnected());
     // Every dripper taken in by the stand-in, admitted or waiting.
     QTRY_COMPARE_WITH_TIMEOUT(notYetAccepted(m_standin.servicePort(), slowAddress.constData()), 0, 30000);
 
@@ -348,18 +412,93 @@ void TestStandinLimits::slowClientsStopNoOne()
     QVERIFY2(sameMs < 5000, qPrintable(QString::number(sameMs)));
 
     // Past the request deadline every dripper has been closed.
-    const auto closedCount = [&fds] {
-        int closed = 0;
-        for (const int fd : fds) {
-            char byte;
-            const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
-            closed += n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ? 1 : 0;
-        }
-        return closed;
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(closedCount(), drippers, 15000);
-    for (const int fd : fds)
-        ::close(fd);
+    QTRY_COMPARE_WITH_TIMEOUT(slow.closedCount(), drippers, 15000);
+}
+
+// A stand-in under a descriptor limit holds an eighth of it open. A flood
+// of slow clients from one address, more than it keeps open and waiting,
+// fills it: the flood beyond its share of the queue is refused, and a login
+// from another address still gets in as the slow ones go idle.
+void TestStandinLimits::slowFloodOverTotalCap()
+{
+    StandinProcess capped;
+    QVERIFY2(startCapped(capped), qPrintable(capped.errorString()));
+    const int total = kDescriptorLimit / 8;
+    const QByteArray slowAddress = "127.0.0.3";
+    Drippers flood(slowAddress, capped.host(), capped.servicePort(), 3 * total);
+    QVERIFY(flood.allConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(notYetAccepted(capped.servicePort(), slowAddress.constData()), 0, 30000);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!StandinClient(capped.host(), capped.servicePort()).login("alice", "pw").isEmpty());
+    const qint64 loginMs = timer.elapsed();
+    qInfo("while %d slow connections flood a cap of %d: login %lld ms", 3 * total, total, loginMs);
+    QVERIFY2(loginMs < 5000, qPrintable(QString::number(loginMs)));
+    QTRY_VERIFY(cappedLog().contains(slowAddress + " refused: too many connections waiting from this address"));
+    QVERIFY(!cappedLog().contains("127.0.0.1 refused"));
+}
+
+// Uploads under way fill a capped stand-in (they are never closed to make
+// room): a login waits unanswered, the queue holds twice the cap and refuses
+// the next newcomer, and the login is answered once an upload ends.
+void TestStandinLimits::totalCapHoldsWhileAllWork()
+{
+    StandinProcess capped;
+    QVERIFY2(startCapped(capped), qPrintable(capped.errorString()));
+    const int total = kDescriptorLimit / 8;
+    const QString host = capped.host();
+    const quint16 port = capped.servicePort();
+    const QByteArray session = StandinClient(host, port).login("alice", "pw");
+    QVERIFY(!session.isEmpty());
+
+    std::vector<std::unique_ptr<QTcpSocket>> uploads;
+    for (int i = 0; i < total; ++i) {
+        const QByteArray wav = QByteArray(1000, 'a') + QByteArray::number(i);
+        const QByteArray body = StandinClient::audioRequest("alice", session, wav, QByteArray());
+        uploads.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket &upload = *uploads.back();
+        upload.connectToHost(host, port);
+        QVERIFY(upload.waitForConnected(5000));
+        upload.write(StandinClient::header(6, 0, 1, body.size()) + body);
+        while (upload.bytesAvailable() < 24)
+            QVERIFY2(upload.waitForReadyRead(10000), qPrintable(QStringLiteral("upload %1 not acknowledged").arg(i)));
+        QCOMPARE(qFromLittleEndian<qint32>(upload.read(24).constData() + 12), 0);
+    }
+
+    const QByteArray loginBody =
+        StandinClient::json({{"username", QByteArray("alice")}, {"password", StandinClient::digest("pw")}});
+    QTcpSocket login;
+    QVERIFY(login.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    login.connectToHost(host, port);
+    QVERIFY(login.waitForConnected(5000));
+    login.write(StandinClient::header(2, 0, 1, loginBody.size()) + loginBody);
+    QVERIFY(login.waitForBytesWritten(5000));
+    QVERIFY(!login.waitForReadyRead(1000));
+    QCOMPARE(login.state(), QAbstractSocket::ConnectedState);
+
+    // With the login, twice the cap waits; one address holds at most the cap.
+    const std::vector<int> first = connectFrom("127.0.0.3", host, port, total);
+    const std::vector<int> second = connectFrom("127.0.0.4", host, port, total - 1);
+    const auto closeAll = qScopeGuard([&] {
+        for (const std::vector<int> *fds : {&first, &second})
+            for (const int fd : *fds)
+                ::close(fd);
+    });
+    QCOMPARE(int(first.size() + second.size()), 2 * total - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(notYetAccepted(port, "127.0.0.3") + notYetAccepted(port, "127.0.0.4"), 0, 30000);
+    const std::vector<int> oneMore = connectFrom("127.0.0.5", host, port, 1);
+    QCOMPARE(int(oneMore.size()), 1);
+    const auto closeOneMore = qScopeGuard([&] { ::close(oneMore.front()); });
+    QTRY_VERIFY_WITH_TIMEOUT(isClosedByServer(oneMore.front()), 10000);
+    QTRY_VERIFY(cappedLog().contains("127.0.0.5 refused: too many connections waiting"));
+    QVERIFY(std::none_of(first.begin(), first.end(), isClosedByServer));
+    QCOMPARE(login.state(), QAbstractSocket::ConnectedState);
+
+    uploads.front()->abort();
+    while (login.bytesAvailable() < 24)
+        QVERIFY2(login.waitForReadyRead(10000), "the waiting login was not answered after an upload ended");
+    QCOMPARE(qFromLittleEndian<qint32>(login.read(24).constData() + 12), 0);
 }
 
 void TestStandinLimits::overlongFieldsRefused_data()

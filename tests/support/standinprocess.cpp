@@ -52,7 +52,13 @@ bool StandinProcess::start(const QStringList &extra)
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setStandardErrorFile(m_logFile, QIODevice::Append);
     }
-    m_process.start(program(), args);
+    if (m_descriptorLimit > 0) {
+        // The shell sets both limits and becomes the stand-in.
+        const QString script = QStringLiteral("ulimit -n %1 && exec \"$0\" \"$@\"").arg(m_descriptorLimit);
+        m_process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, program()} + args);
+    } else {
+        m_process.start(program(), args);
+    }
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();
         return false;

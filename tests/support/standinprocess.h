@@ -20,6 +20,9 @@ public:
     // Appends the stand-in's log (its standard error) to a file instead of
     // passing it through; applies from the next start.
     void setLogFile(const QString &path) { m_logFile = path; }
+    // Starts under this descriptor limit, soft and hard (0: inherited);
+    // applies from the next start.
+    void setDescriptorLimit(int limit) { m_descriptorLimit = limit; }
 
     // Starts with the given extra options; --port 0, --http-port 0,
     // --job-delay 0 and --data are added unless given. Waits for the ports.
@@ -42,6 +45,7 @@ private:
     QString m_dataDir;
     QString m_error;
     QString m_logFile;
+    int m_descriptorLimit = 0;
     quint16 m_servicePort = 0;
     quint16 m_httpPort = 0;
 };
