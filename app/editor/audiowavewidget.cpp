@@ -59,6 +59,7 @@ AudioWaveWidget::AudioWaveWidget(QWidget *parent)
     connect(g_signalProxy, &SignalProxy::signal_updateTimeBlock, this, &AudioWaveWidget::slot_updateTimeBlock);
     connect(g_signalProxy, &SignalProxy::signal_drawTimeblock, this, &AudioWaveWidget::drawTimeblock);
     connect(g_signalProxy, &SignalProxy::signal_mediaClosed, this, &AudioWaveWidget::clearWaveform);
+    connect(g_signalProxy, &SignalProxy::signal_subtitleFileReading, this, &AudioWaveWidget::lockBlocks);
 }
 
 AudioWaveWidget::~AudioWaveWidget()
@@ -175,6 +176,7 @@ MyItem *AudioWaveWidget::addBlock(int index, const SrtEntry &entry)
     item->setIndex(index);
     // Later lines lie over earlier ones, whatever order their blocks come in.
     item->setZValue(index / (g_timeBlockItems.size() + 1.0));
+    item->setEnabled(!m_blocksLocked);
     m_scene->addItem(item);
     g_timeBlockItems[index] = item;
     return item;
@@ -200,6 +202,15 @@ void AudioWaveWidget::showBlocksInView()
             delete item;
             g_timeBlockItems[i] = nullptr;
         }
+    }
+}
+
+void AudioWaveWidget::lockBlocks(bool locked)
+{
+    m_blocksLocked = locked;
+    for (MyItem *item : qAsConst(g_timeBlockItems)) {
+        if (item)
+            item->setEnabled(!locked);
     }
 }
 

@@ -55,6 +55,9 @@ public slots:
     // Gives blocks to the lines in and near the shown part of the waveform
     // and drops those of lines far from it.
     void showBlocksInView();
+    // While a subtitle file is read the blocks show dimmed and take no drag:
+    // the lines they stand for are about to be replaced.
+    void lockBlocks(bool locked);
 
 private:
     void newScene();
@@ -69,4 +72,5 @@ private:
     AudioScene *m_scene = nullptr;
     SpinItem *m_cursor = nullptr;
     WaveLoader *m_loader = nullptr;
+    bool m_blocksLocked = false;
 };

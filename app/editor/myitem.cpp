@@ -85,12 +85,17 @@ void MyItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget 
     font.setPixelSize(16);
     font.setBold(true);
     painter->setFont(font);
-    painter->setPen(QColor(255, 255, 255, 255));
+    const bool enabled = isEnabled();
+    painter->setPen(QColor(255, 255, 255, enabled ? 255 : 90));
     painter->drawText(QRectF(r.left() + 30, r.top() + 20, r.width() - 30, r.height() - 4), m_text,
                       QTextOption());
 
     const int edge = int(WaveAxis::EdgeZone);
-    if (m_hover) {
+    if (!enabled) {
+        painter->setPen(QPen(QColor(160, 160, 160, 90), 2));
+        painter->drawLine(int(r.left()), int(r.top()), int(r.left()), int(r.top() + r.height()));
+        painter->drawLine(int(r.right()), int(r.top()), int(r.right()), int(r.top() + r.height()));
+    } else if (m_hover) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(106, 168, 79, 120));
         painter->drawRect(QRectF(r.left(), r.top(), edge, r.height()));
@@ -141,6 +146,17 @@ void MyItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)
     setCursor(Qt::ArrowCursor);
     update();
     QGraphicsObject::hoverLeaveEvent(event);
+}
+
+// A disabled block gets no hover leave: it forgets the hover itself.
+QVariant MyItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemEnabledHasChanged && !value.toBool()) {
+        m_hover = false;
+        m_bodyDrag = m_leftEdge = m_rightEdge = false;
+        setCursor(Qt::ArrowCursor);
+    }
+    return QGraphicsObject::itemChange(change, value);
 }
 
 void MyItem::mousePressEvent(QGraphicsSceneMouseEvent *event)

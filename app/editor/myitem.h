@@ -8,7 +8,8 @@
 // One time block on the waveform: spans its subtitle line's start and end,
 // shows its text, and changes the line's times when its middle or an edge is
 // dragged. Every applied drag step writes the times back into g_srtEntries
-// and asks the table to refresh the row.
+// and asks the table to refresh the row. A disabled block shows dimmed and
+// takes no drag.
 class MyItem : public QGraphicsObject
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
     void setRect(const QRectF &rect);

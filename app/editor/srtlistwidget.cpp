@@ -706,6 +706,7 @@ void SrtListWidget::showReading(bool reading)
     ui->tableWidget->setEnabled(!reading);
     for (QToolButton *button : {ui->toolButton_Prev, ui->toolButton_Next, ui->toolButton_Process})
         button->setEnabled(!reading);
+    emit g_signalProxy->signal_subtitleFileReading(reading);
 }
 
 // Edits asked for while a file was read are made on the document shown after it.

@@ -1,22 +1,28 @@
 #include "appstate.h"
+#include "audiowavewidget.h"
 #include "autosavethread.h"
 #include "cotentwidget.h"
 #include "fakedialogs.h"
 #include "fakemediaplayer.h"
 #include "fileselectwidget.h"
+#include "graphicwidget.h"
 #include "guitestsupport.h"
 #include "heldfile.h"
 #include "maincontentwidget.h"
 #include "maintitlewidget.h"
 #include "mainwidget.h"
+#include "myitem.h"
 #include "projectcontentwidget.h"
 #include "projectliststore.h"
 #include "projectlistitem.h"
 #include "recognitionjob.h"
+#include "settings.h"
 #include "signalproxy.h"
 #include "signalrecorder.h"
 #include "srtentry.h"
+#include "splittimewidget.h"
 #include "srtlistwidget.h"
+#include "srtpopwidget.h"
 #include "srtprogresswidget.h"
 #include "srtthread.h"
 #include "subtitledocument.h"
@@ -30,6 +36,7 @@
 #include "writebacktarget.h"
 #include "xmloperate.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -85,6 +92,38 @@ private:
     int m_count = 0;
 };
 
+// The user drags line row's block in the waveform by dx pixels, grabbed
+// in its middle.
+void dragBlock(GraphicWidget *view, int row, int dx)
+{
+    const MyItem *block = g_timeBlockItems.value(row);
+    QVERIFY(block);
+    const QPointF middle = block->pos() + block->rect().center();
+    QWidget *viewport = view->viewport();
+    const QPoint from = view->mapFromScene(middle);
+    const QPoint to = from + QPoint(dx, 0);
+    QTest::mouseMove(viewport, from - QPoint(2, 0));
+    QTest::mouseMove(viewport, from);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// A click as the window system brings it: to the widget's window, so a modal
+// window or a disabled widget holds it as it would the user's.
+void clickAsUser(QWidget *target, Qt::MouseButton button = Qt::LeftButton, QPoint local = QPoint())
+{
+    QWidget *top = target->window();
+    const QPoint at = target->mapTo(top, local.isNull() ? target->rect().center() : local);
+    QTest::mouseClick(top->windowHandle(), button, Qt::NoModifier, at);
+}
+
+QString startOf(int row)
+{
+    return row < g_srtEntries.size() ? timeToString(g_srtEntries.at(row).start) : QString();
+}
+
 } // namespace
 
 // Every road that puts another document into the editor, with the write-back
@@ -102,6 +141,8 @@ private slots:
     void switchKeepsFilesApart();
     void roadDuringReadWins_data();
     void roadDuringReadWins();
+    void blocksRestWhileFileIsRead();
+    void splitWindowBarsTheRead();
 
 private:
     MainWidget *editor() const { return m_window->mainWidget(); }
@@ -120,6 +161,8 @@ void TestDocumentSwitch::initTestCase()
 {
     failOnConnectWarnings();
     initTestFolders();
+    // The start tip would hold the clicks that come through the window.
+    setConfigValue(QStringLiteral("/BaseSet/ShowSystemTip"), QStringLiteral("0"));
     FakeMediaPlayer::install();
     QVERIFY(makeToneBurstMedia(path("earlier.wav"), 2));
     QVERIFY(makeToneBurstMedia(path("new.wav"), 2));
@@ -336,6 +379,98 @@ void TestDocumentSwitch::roadDuringReadWins()
         QCOMPARE(table()->item(0, 3)->text(), firstText);
     QCOMPARE(readFileBytes(path("earlier.srt")), earlierSrt());
     QCOMPARE(readFileBytes(path("other.srt")), otherSrt());
+}
+
+// While a file is read the blocks of the lines it replaces rest, dimmed: a
+// drag moves nothing and writes nothing. Once the file is in, its own blocks
+// move again.
+void TestDocumentSwitch::blocksRestWhileFileIsRead()
+{
+    FakeDialogs dialogs;
+    openEarlierDocument(dialogs);
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    GraphicWidget *view = editor()->contentWidget()->audioWaveWidget()->view();
+    HeldFile held(path("held.srt"));
+    QVERIFY(held.isMade());
+    bool rested = false;
+    QString startDuringRead;
+    const double blockBefore = g_timeBlockItems.value(0)->pos().x();
+    double blockDuringRead = -1;
+    QTimer whileReading;
+    whileReading.setSingleShot(true);
+    connect(&whileReading, &QTimer::timeout, [&] {
+        rested = !g_timeBlockItems.value(0)->isEnabled();
+        dragBlock(view, 0, 50);
+        startDuringRead = startOf(0);
+        blockDuringRead = g_timeBlockItems.value(0)->pos().x();
+        held.release("1\n00:00:00,200 --> 00:00:00,800\nheld file\n\n");
+    });
+    whileReading.start(0);
+    dialogs.fileAnswers = QStringList{path("held.srt")};
+    {
+        WriteBackTicks ticks(list()->autoSaveThread());
+        QTest::mouseClick(editor()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
+    }
+    QVERIFY(held.isReleased());
+    QVERIFY(rested);
+    QCOMPARE(startDuringRead, QStringLiteral("00:00:00,000"));
+    QCOMPARE(blockDuringRead, blockBefore);
+    QCOMPARE(readFileBytes(path("earlier.srt")), earlierSrt());
+    QCOMPARE(g_srtEntries.size(), 1);
+    QCOMPARE(g_srtEntries.at(0).text, QByteArray("held file"));
+
+    QVERIFY(g_timeBlockItems.value(0)->isEnabled());
+    dragBlock(view, 0, 50);
+    QCOMPARE(startOf(0), QStringLiteral("00:00:00,700"));
+    QCOMPARE(table()->item(0, 1)->text(), QStringLiteral("00:00:00,700"));
+}
+
+// The split window holds the whole program while it is open: the user
+// splits before a file can be opened, and the split lands on the lines it
+// was made for. While a file is read the table takes no right-click, so no
+// split window opens on the lines being replaced.
+void TestDocumentSwitch::splitWindowBarsTheRead()
+{
+    FakeDialogs dialogs;
+    openEarlierDocument(dialogs);
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const QPoint cell = table()->visualItemRect(table()->item(0, 3)).center();
+    clickAsUser(table()->viewport(), Qt::RightButton, cell);
+    QVERIFY(list()->popWidget()->isVisible());
+    clickAsUser(list()->popWidget()->findChild<QLabel *>(QStringLiteral("label_SPlit")));
+    SplitTimeWidget *split = list()->splitWidget();
+    QVERIFY(split->isVisible());
+
+    QWidget *openButton = editor()->titleWidget()->button(QStringLiteral("opensrt"));
+    clickAsUser(openButton);
+    QCOMPARE(dialogs.count(QStringLiteral("openFile")), 2);
+    QVERIFY(split->isVisible());
+    clickAsUser(split->findChild<QToolButton *>(QStringLiteral("pushButton_Split")));
+    QVERIFY(!split->isVisible());
+    QCOMPARE(g_srtEntries.size(), 3);
+
+    HeldFile held(path("held.srt"));
+    QVERIFY(held.isMade());
+    bool popupDuringRead = true;
+    QTimer whileReading;
+    whileReading.setSingleShot(true);
+    connect(&whileReading, &QTimer::timeout, [&] {
+        clickAsUser(table()->viewport(), Qt::RightButton, cell);
+        popupDuringRead = list()->popWidget()->isVisible() || split->isVisible();
+        held.release("1\n00:00:02,000 --> 00:00:03,000\nheld file\n\n");
+    });
+    whileReading.start(0);
+    dialogs.defaultReply = Reply::Cancel;  // 不保存
+    dialogs.fileAnswers = QStringList{path("held.srt")};
+    clickAsUser(openButton);
+    QVERIFY(held.isReleased());
+    QVERIFY(!popupDuringRead);
+    QCOMPARE(g_srtEntries.size(), 1);
+    QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("held file"));
 }
 
 QTEST_MAIN(TestDocumentSwitch)

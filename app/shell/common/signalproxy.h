@@ -75,6 +75,9 @@ signals:
     // the table, the overlap count and the player's line rebuild from them
     // (the blocks on signal_updateTimeBlock, which follows at once).
     void signal_srtListReplaced();
+    // A subtitle file is read to replace the open lines (true) or no longer
+    // (false): meanwhile the waveform's blocks take no drag.
+    void signal_subtitleFileReading(bool reading);
     // The editor forgets its media: player, waveform and blocks are cleared.
     void signal_mediaClosed();
     // A job ended for this media: the player shows it (unless it already
