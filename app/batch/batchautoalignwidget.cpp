@@ -447,12 +447,13 @@ void BatchAutoalignWidget::slot_Threadfinished()
     } else if (m_batchThread->failure().isEmpty()) {
         batchQueue().jobFinished(key);
     } else {
-        // The service refuses a job of an ended session with a network error:
-        // the row says what happened once the session check is in. The media
-        // rows still waiting would each fail the same way, as they would on a
-        // network that is down, so they pause until the user starts them
-        // again. The next row waits for the check.
-        const QString failure = m_batchThread->failure();
+        // The row fails at once. The service refuses a job of an ended
+        // session with a network error: once the session check finds it
+        // ended, the row says so. The media rows still waiting would each
+        // fail the same way, as they would on a network that is down, so
+        // they pause until the user starts them again. The next row waits
+        // for the check.
+        batchQueue().jobFailed(key, m_batchThread->failure());
         const bool network = isNetworkFailure(m_batchThread->failureCode());
         m_checkingSession = true;
         checkSessionAfterFailure(
@@ -463,9 +464,8 @@ void BatchAutoalignWidget::slot_Threadfinished()
                 batchQueue().pauseWaiting(BatchQueue::Kind::Media);
                 startNextRow();
             },
-            [this, key, failure, network] {
+            [this, network] {
                 m_checkingSession = false;
-                batchQueue().jobFailed(key, failure);
                 if (network)
                     batchQueue().pauseWaiting(BatchQueue::Kind::Media, networkPauseText());
                 startNextRow();

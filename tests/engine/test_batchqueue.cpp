@@ -89,6 +89,7 @@ private slots:
     void transitions();
     void statusTexts_data();
     void statusTexts();
+    void failedRowTakesLaterReason();
     void storedListFollowsTheRows();
     void keysStayWhenRowsMove();
     void scriptDecidesStart_data();
@@ -175,6 +176,21 @@ void TestBatchQueue::statusTexts()
     const BatchTask task = queue.task(rowIn(queue, Kind(kind), state));
     QCOMPARE(task.statusText, text);
     QCOMPARE(task.percent, percent);
+}
+
+// A row fails at once with what its job reported; the reason found later
+// (the session had ended) replaces it. A row that is done stays done.
+void TestBatchQueue::failedRowTakesLaterReason()
+{
+    BatchQueue queue;
+    const int failed = rowIn(queue, Kind::Media, "failed");
+    const int done = rowIn(queue, Kind::Media, "done");
+    queue.jobFailed(failed, "会话错误：登录已失效，请重新登录！");
+    queue.jobFailed(done, "x");
+    QCOMPARE(queue.task(failed).statusText, QStringLiteral("操作失败：会话错误：登录已失效，请重新登录！"));
+    QCOMPARE(queue.task(failed).failure, QStringLiteral("会话错误：登录已失效，请重新登录！"));
+    QCOMPARE(stateName(queue.state(done)), QStringLiteral("done"));
+    QCOMPARE(queue.task(done).statusText, QStringLiteral("字幕已生成"));
 }
 
 void TestBatchQueue::storedListFollowsTheRows()

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -240,9 +241,19 @@ void TestExpiredSession::batchRowsStillWaitingPause()
     BatchAutoalignWidget page;
     const int first = batchQueue().addMedia(m_media, m_script);
     const int second = batchQueue().addMedia(m_media, m_script);
-    page.slot_clickAllStartButton();
+    // The box comes up over rows that already say what happened.
+    QString firstUnderBox;
+    QString secondUnderBox;
+    fake.whenAsked = [&](const AskedDialog &) {
+        const QAbstractItemModel *rows = child<QTableView>(&page, "tableView")->model();
+        firstUnderBox = rows->index(0, 5).data().toString();
+        secondUnderBox = rows->index(1, 5).data().toString();
+    };
+    child<QToolButton>(&page, "toolButton_AllStart")->click();
     QTRY_COMPARE_WITH_TIMEOUT(batchQueue().state(first), BatchQueue::State::Failed, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!page.isBusy(), 10000);
+    QCOMPARE(firstUnderBox, QStringLiteral("操作失败：") + sessionEndedText());
+    QCOMPARE(secondUnderBox, QStringLiteral("已暂停"));
     QCOMPARE(batchQueue().state(second), BatchQueue::State::Paused);
     // The row says why: the session, not the network error the refusal came as.
     QCOMPARE(batchQueue().task(first).statusText, QStringLiteral("操作失败：") + sessionEndedText());

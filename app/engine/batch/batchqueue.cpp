@@ -256,8 +256,10 @@ void BatchQueue::jobStopped(int key)
 void BatchQueue::jobFailed(int key, const QString &reason, const QString &details)
 {
     const int i = indexOf(key);
-    // A waiting conversion can fail before it runs: its source cannot be read.
-    if (i < 0 || (m_rows.at(i).state != State::Running && m_rows.at(i).state != State::Waiting))
+    // A waiting conversion can fail before it runs: its source cannot be
+    // read. A failed row can learn its reason later (a session found ended).
+    const State state = i < 0 ? State::New : m_rows.at(i).state;
+    if (state != State::Running && state != State::Waiting && state != State::Failed)
         return;
     m_rows[i].task.failure = details.isEmpty() ? reason : details;
     // The bar stays where the job stopped; a full one would say it finished.

@@ -51,7 +51,7 @@ public:
     // The running row's worker stopped before its job was done: it pauses.
     void jobStopped(int key);
     // reason: what went wrong, shown with the row; details (the reason when
-    // empty): its tooltip.
+    // empty): its tooltip. A failed row takes a later, truer reason.
     void jobFailed(int key, const QString &reason, const QString &details = QString());
     // The runner's process was stopped: the row is paused, or removed.
     void conversionStopped(const QString &id, bool remove);

@@ -43,8 +43,8 @@ void checkSessionAfterFailure(int code, QWidget *context, std::function<void()> 
                 return;
             }
             logOutLocally();
-            userDialogs().notice(sessionEndedText(), parent);
             if (ended)
                 ended();
+            userDialogs().notice(sessionEndedText(), parent);
         });
 }
