@@ -37,6 +37,9 @@
 #include "systemtipwidget.h"
 #include "userdialogs.h"
 #include "projectcontentwidget.h"
+#include "projectliststore.h"
+#include "convertvideowidget.h"
+#include "xmloperate.h"
 #include "signalproxy.h"
 #include "srtentry.h"
 #include "subtitledocument.h"
@@ -48,6 +51,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -280,6 +284,56 @@ void saveProjectPanelShots(const QString &folder)
     g_projectList = saved;
 }
 
+// The conversion page with a subtitle chosen (its clear button shown) and
+// without one: the fields must stand where they stood.
+void saveConvertPageShots(CotentWidget *window, const QString &folder)
+{
+    emit g_signalProxy->signal_clickTab(3, 0);
+    auto *page = window->findChild<ConvertVideoWidget *>();
+    auto *source = page->findChild<QLineEdit *>(QStringLiteral("lineEdit_Source"));
+    auto *subtitle = page->findChild<QLineEdit *>(QStringLiteral("lineEdit_Srt"));
+    source->setText(QStringLiteral("/home/user/videos/第三讲 课堂录像.mp4"));
+    settle(100);
+    window->grab().save(folder + QStringLiteral("/page-3-source.png"));
+    subtitle->setText(QStringLiteral("/home/user/videos/第三讲 课堂录像.srt"));
+    settle(100);
+    window->grab().save(folder + QStringLiteral("/page-3-subtitle.png"));
+    subtitle->clear();
+    source->clear();
+}
+
+// The start page's notice for a list file cut short: its whole entries are
+// read and the damaged file is kept aside.
+void saveDamagedListShot(CotentWidget *window, const QString &folder)
+{
+    emit g_signalProxy->signal_clickTab(1, 0);
+    const QVector<ProjectItem> saved = g_projectList;
+    g_projectList = {{QStringLiteral("讲座第一节"), true, QStringLiteral("/home/user/课程/讲座第一节.qvpro")},
+                     {QStringLiteral("interview"), false, QStringLiteral("/home/user/media/interview.qvpro")},
+                     {QStringLiteral("第三讲"), true, QStringLiteral("/home/user/课程/第三讲.qvpro")}};
+    writeProjectList();
+    QFile list(projectListFilePath());
+    if (!list.open(QIODevice::ReadWrite))
+        return;
+    const QByteArray whole = list.readAll();
+    list.resize(whole.lastIndexOf("第三讲") > 0 ? whole.indexOf("第三讲") : whole.size() / 2);
+    list.close();
+    auto *panel = window->findChild<ProjectContentWidget *>();
+    QTimer::singleShot(300, [folder] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->grab().save(folder + QStringLiteral("/damaged-list.png"));
+            saveScreen(folder + QStringLiteral("/screen-damaged-list.png"));
+            box->close();
+        }
+    });
+    loadProjectList();
+    panel->refreshProjectList();
+    settle(600);
+    g_projectList = saved;
+    writeProjectList();
+    panel->refreshProjectList();
+}
+
 // The account windows with sample contents.
 void saveAccountShots(const QString &folder)
 {
@@ -396,6 +450,8 @@ void takeScreenshots(CotentWidget *window, const QString &folder)
         AddressBox box(QUrl(QStringLiteral("http://127.0.0.1:9080/Quvexa/update/QuvexaV3.1.2.zip")));
         box.exec();
     });
+    saveConvertPageShots(window, folder);
+    saveDamagedListShot(window, folder);
     emit g_signalProxy->signal_clickTab(1, 0);
     saveProjectPanelShots(folder);
     saveAccountShots(folder);
