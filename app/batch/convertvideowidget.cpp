@@ -115,6 +115,10 @@ ConvertVideoWidget::ConvertVideoWidget(QWidget *parent)
     // The clear button is there while a subtitle is chosen.
     connect(ui->lineEdit_Srt, &QLineEdit::textChanged, ui->toolButton_Clearsrt,
             [this](const QString &text) { ui->toolButton_Clearsrt->setVisible(!text.isEmpty()); });
+    // Its place stays when it is hidden: the fields of the row do not move.
+    QSizePolicy clearPlace = ui->toolButton_Clearsrt->sizePolicy();
+    clearPlace.setRetainSizeWhenHidden(true);
+    ui->toolButton_Clearsrt->setSizePolicy(clearPlace);
     ui->toolButton_Clearsrt->setVisible(false);
     connect(ui->toolButton_Destination, SIGNAL(clicked()), this, SLOT(slot_clickDestinationButton()));
     connect(ui->toolButton_Start, SIGNAL(clicked()), this, SLOT(slot_clickStartButton()));

@@ -143,6 +143,7 @@ private slots:
     void brokenResultIsNotKept_data();
     void brokenResultIsNotKept();
     void pageInitialState();
+    void subtitleFieldKeepsItsPlace();
     void presets();
     void startGate_data();
     void startGate();
@@ -584,6 +585,38 @@ void TestConvert::brokenResultIsNotKept()
     QVERIFY(!g_batchTasks[0].failure.contains(QStringLiteral(".partial-")));
     QVERIFY(!QFileInfo(output).isFile());
     QCOMPARE(partialFiles(dir.path()), QStringList());
+}
+
+// The user picks a subtitle (the clear button comes) and clears it again
+// (it goes): the fields of the row stand where they stood.
+void TestConvert::subtitleFieldKeepsItsPlace()
+{
+    ConvertVideoWidget page;
+    page.resize(1309, 720);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const auto places = [&page] {
+        QVector<QRect> rects;
+        for (const char *name : {"label_21", "lineEdit_Srt", "toolButton_Selectsrt", "lineEdit_Source",
+                                 "toolButton_Source"})
+            rects << child<QWidget>(&page, name)->geometry();
+        return rects;
+    };
+    const QVector<QRect> before = places();
+    FakeDialogs dialogs({m_srt});
+    QTest::mouseClick(child<QToolButton>(&page, "toolButton_Selectsrt"), Qt::LeftButton);
+    auto *clear = child<QToolButton>(&page, "toolButton_Clearsrt");
+    QVERIFY(clear->isVisible());
+    QApplication::processEvents();
+    QCOMPARE(places(), before);
+    // It stands beside the browse button, inside the group.
+    const QRect browse = child<QWidget>(&page, "toolButton_Selectsrt")->geometry();
+    QVERIFY(clear->geometry().left() >= browse.right());
+    QVERIFY(clear->parentWidget()->rect().contains(clear->geometry()));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(!clear->isVisible());
+    QApplication::processEvents();
+    QCOMPARE(places(), before);
 }
 
 void TestConvert::pageInitialState()
