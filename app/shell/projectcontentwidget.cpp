@@ -78,10 +78,13 @@ void ProjectContentWidget::refreshProjectList()
     list->addItem(m_endSpacer);
     list->update();
 
-    // A damaged list file is said once, when the window is up.
-    const QString notice = takeProjectListNotice();
-    if (!notice.isEmpty())
-        QTimer::singleShot(0, this, [this, notice] { userDialogs().notice(notice, this); });
+    // A damaged list file is said once, when the window is up; the name of
+    // the copy kept aside can be selected.
+    Question damage = Question::notice(takeProjectListNotice());
+    damage.size = QSize(520, 180);
+    damage.selectableText = true;
+    if (!damage.text.isEmpty())
+        QTimer::singleShot(0, this, [this, damage] { userDialogs().ask(this, damage); });
 }
 
 void ProjectContentWidget::slot_clickNewButton()

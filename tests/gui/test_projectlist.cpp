@@ -109,6 +109,7 @@ private slots:
     void otherInstanceEntriesKept();
     void damagedListKeptAsideAndSaidOnce_data();
     void damagedListKeptAsideAndSaidOnce();
+    void damagedListNotKeptAsideStays();
     void saveReportsEitherFileFailing_data();
     void saveReportsEitherFileFailing();
 
@@ -480,15 +481,18 @@ void TestProjectList::damagedListKeptAsideAndSaidOnce_data()
 {
     QTest::addColumn<int>("cutEntries");  // whole entries before the cut
     QTest::addColumn<bool>("foreign");
-    QTest::addRow("cut inside the fifth entry") << 4 << false;
-    QTest::addRow("cut inside the first entry") << 0 << false;
-    QTest::addRow("another kind of file") << 0 << true;
+    QTest::addColumn<QString>("said");  // the notice's first line
+    const QString noEntry = QStringLiteral("工程列表文件已损坏，其中没有可读出的完整工程。");
+    QTest::addRow("cut inside the fifth entry") << 4 << false << QStringLiteral("工程列表文件已损坏，已读出其中完整的4个工程。");
+    QTest::addRow("cut inside the first entry") << 0 << false << noEntry;
+    QTest::addRow("another kind of file") << 0 << true << noEntry;
 }
 
 void TestProjectList::damagedListKeptAsideAndSaidOnce()
 {
     QFETCH(int, cutEntries);
     QFETCH(bool, foreign);
+    QFETCH(QString, said);
     const QDir folder = QFileInfo(projectListFilePath()).absoluteDir();
     for (const QString &name : folder.entryList({QStringLiteral("Prolist.damaged-*")}))
         QFile::remove(folder.filePath(name));
@@ -509,10 +513,9 @@ void TestProjectList::damagedListKeptAsideAndSaidOnce()
         QCOMPARE(rowCount(panel), cutEntries);
         QTRY_COMPARE(dialogs.questionTexts().size(), 1);
     }
-    QVERIFY(dialogs.questionTexts().first().contains(QStringLiteral("工程列表文件已损坏")));
     const QStringList aside = folder.entryList({QStringLiteral("Prolist.damaged-*.xml")});
     QCOMPARE(aside.size(), 1);
-    QVERIFY(dialogs.questionTexts().first().contains(aside.first()));
+    QCOMPARE(dialogs.questionTexts().first(), said + QStringLiteral("\n损坏的文件已另存为“%1”。").arg(aside.first()));
     QCOMPARE(readFileBytes(folder.filePath(aside.first())), damaged);
     QCOMPARE(names(listOnDisk()), names(five.mid(0, cutEntries)));
 
@@ -523,6 +526,33 @@ void TestProjectList::damagedListKeptAsideAndSaidOnce()
     QTest::qWait(50);
     QCOMPARE(dialogs.questionTexts().size(), 1);
     QCOMPARE(listOnDisk().size(), cutEntries + 1);
+}
+
+// The disk takes no copy of a damaged list: the file stays as it is, the
+// whole entries are shown, and the user is told the copy could not be made.
+void TestProjectList::damagedListNotKeptAsideStays()
+{
+    const QDir folder = QFileInfo(projectListFilePath()).absoluteDir();
+    for (const QString &name : folder.entryList({QStringLiteral("Prolist.damaged-*")}))
+        QFile::remove(folder.filePath(name));
+    storeList({{QStringLiteral("工程0"), true, QStringLiteral("/p/0.qvpro")},
+               {QStringLiteral("工程1"), false, QStringLiteral("/p/1.qvpro")}});
+    QByteArray damaged = readFileBytes(projectListFilePath());
+    damaged = damaged.left(damaged.lastIndexOf("<projectitem>") + 30);
+    QVERIFY(writeFileBytes(projectListFilePath(), damaged));
+
+    FakeDialogs dialogs;
+    {
+        FileSizeLimit full(16);
+        QVERIFY(full.isSet());
+        ProjectContentWidget panel;
+        QCOMPARE(rowCount(panel), 1);
+        QTRY_COMPARE(dialogs.questionTexts().size(), 1);
+    }
+    QCOMPARE(dialogs.questionTexts().first(),
+             QStringLiteral("工程列表文件已损坏，已读出其中完整的1个工程。\n损坏的文件无法另存，工程列表文件保持原样。"));
+    QVERIFY(folder.entryList({QStringLiteral("Prolist.damaged-*")}).isEmpty());
+    QCOMPARE(readFileBytes(projectListFilePath()), damaged);
 }
 
 // On a full disk either file of a save may fail: the save says which and

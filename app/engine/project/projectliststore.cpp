@@ -37,9 +37,11 @@ void noteDamage(int wholeEntries, const QString &aside)
     if (aside.isEmpty() && s_unkeptDamageSaid)
         return;
     s_unkeptDamageSaid = s_unkeptDamageSaid || aside.isEmpty();
-    s_notice = QStringLiteral("工程列表文件已损坏，已读出其中完整的%1个工程。").arg(wholeEntries);
-    if (!aside.isEmpty())
-        s_notice += QStringLiteral("损坏的文件已另存为“%1”。").arg(QFileInfo(aside).fileName());
+    s_notice = wholeEntries > 0
+        ? QStringLiteral("工程列表文件已损坏，已读出其中完整的%1个工程。").arg(wholeEntries)
+        : QStringLiteral("工程列表文件已损坏，其中没有可读出的完整工程。");
+    s_notice += aside.isEmpty() ? QStringLiteral("\n损坏的文件无法另存，工程列表文件保持原样。")
+                                : QStringLiteral("\n损坏的文件已另存为“%1”。").arg(QFileInfo(aside).fileName());
 }
 
 // Reads the list file into list. A damaged one gives its whole entries and is
