@@ -239,6 +239,11 @@ void saveWaveSeekShots(CotentWidget *window, const QString &folder)
         settle(200);
         saveScreen(folder + QStringLiteral("/screen-blocks-%1.png").arg(x));
     }
+    // The blocks as they rest while a subtitle file is read.
+    emit g_signalProxy->signal_subtitleFileReading(true);
+    settle(200);
+    saveScreen(folder + QStringLiteral("/screen-blocks-reading.png"));
+    emit g_signalProxy->signal_subtitleFileReading(false);
     // 100,000 lines, every tenth of two lines: the table makes the cells of
     // the rows it is scrolled to.
     lines.clear();
