@@ -46,7 +46,7 @@ private slots:
 void TestSignalProxy::hasOnlyTheSignals()
 {
     const QMetaObject &meta = SignalProxy::staticMetaObject;
-    QCOMPARE(meta.methodCount() - meta.methodOffset(), 57);
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 58);
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
         const QMetaMethod method = meta.method(i);
         QCOMPARE(method.methodType(), QMetaMethod::Signal);
