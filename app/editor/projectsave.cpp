@@ -35,7 +35,7 @@ QVector<SubtitleLine> documentProjectLines()
     lines.reserve(g_srtEntries.size());
     for (const SrtEntry &entry : qAsConst(g_srtEntries)) {
         SubtitleLine line = stdEntryToQtEntry2(entry);
-        line.tagcolor = entry.tagColor;
+        line.tagcolor = entry.tagColor();
         lines.append(line);
     }
     return lines;

@@ -327,7 +327,7 @@ SubtitleLine SrtListWidget::rowTexts(const SrtEntry &entry)
     line.begintime = timeToString(entry.start);
     line.endtime = timeToString(entry.end);
     line.text = entryText(entry.text);
-    line.tagcolor = entry.tagColor;
+    line.tagcolor = entry.tagColor();
     return line;
 }
 
@@ -764,7 +764,7 @@ void SrtListWidget::slot_noticeColorTag(int iRow, QColor color)
     if (!hasEntryRow(iRow))
         return;
     subtitleDocument().edit([=](SrtEntryList &lines) {
-        return lines.at(iRow).tagColor != color && setEntryColor(lines, iRow, color);
+        return lines.at(iRow).tagColor() != color && setEntryColor(lines, iRow, color);
     });
     // Runs the edit path of the row, as any change of its cells does.
     if (QTableWidgetItem *item = ui->tableWidget->item(iRow, kTextColumn))

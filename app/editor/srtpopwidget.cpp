@@ -34,7 +34,7 @@ void SrtPopWidget::setRow(int row)
     m_row = row;
     QColor color;
     if (row >= 0 && row < g_srtEntries.size())
-        color = g_srtEntries.at(row).tagColor;
+        color = g_srtEntries.at(row).tagColor();
     QRadioButton *button = ui->radioButton_Gray;
     if (color == g_colorTagRed)
         button = ui->radioButton_Red;

@@ -1,5 +1,6 @@
 #include "localcodec.h"
 #include "platformpaths.h"
+#include "rowcommands.h"
 #include "srtfixtures.h"
 #include "subtitleformats.h"
 #include "testbytes.h"
@@ -371,6 +372,32 @@ private slots:
         const QStringList expected = ffmpegSubRipBlocks(file);
         QVERIFY(expected.size() >= 1);
         QCOMPARE(programSubRipBlocks(file), expected);
+    }
+
+    // The texts of a file read share one block: changing, merging or
+    // splitting one entry leaves the others' bytes as they were.
+    void readTextsStayApartInEdits()
+    {
+        SrtEntryList entries = {entryMs(0, 0, QStringLiteral("kept"))};
+        parseSubRipText("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xC4\xE3\r\nB\r\n\r\n"
+                        "2\r\n00:00:03,000 --> 00:00:04,000\r\n2024\r\n\r\n"
+                        "3\r\n00:00:05,000 --> 00:00:06,000\r\n\r\n"
+                        "4\r\n00:00:07,000 --> 00:00:08,000\r\nD\r\n",
+                        entries);
+        QCOMPARE(describe(entries), QStringLiteral("0,0 0-0 kept; 1,0 1000-2000 你|B; 2,0 3000-4000 2024; "
+                                                   "4,0 7000-8000 D"));
+        QCOMPARE(entries.at(1).text, QByteArray("\xC4\xE3\nB"));
+        entries[2].text = QByteArray("new");
+        QVERIFY(mergeWithNext(entries, 0));
+        QVERIFY(splitEntryAt(entries, 2, millisecondsToTime(7500), "D1", "D2"));
+        QCOMPARE(describe(entries), QStringLiteral("0,0 0-2000 kept你|B; 2,0 3000-4000 new; 4,0 7000-7500 D1; "
+                                                   "0,0 7500-8000 D2"));
+        const QString out = path(QStringLiteral("edited.srt"));
+        QVERIFY(exportSrtFile(entries, out, "GBK"));
+        QCOMPARE(readAll(out), QByteArray("1\r\n00:00:00,000 --> 00:00:02,000\r\nkept\xC4\xE3\r\nB\r\n\r\n"
+                                          "2\r\n00:00:03,000 --> 00:00:04,000\r\nnew\r\n\r\n"
+                                          "3\r\n00:00:07,000 --> 00:00:07,500\r\nD1\r\n\r\n"
+                                          "4\r\n00:00:07,500 --> 00:00:08,000\r\nD2\r\n\r\n"));
     }
 
     void roundTrip()

@@ -61,7 +61,7 @@ private slots:
             for (const auto &pair : scanned)
                 inPair = inPair || pair.first == i || pair.second == i;
             // Every line of a pair turns grey, whatever the rule; the others keep their tag.
-            QCOMPARE(entries.at(i).tagColor, inPair ? g_colorTagGray : g_colorTagBlue);
+            QCOMPARE(entries.at(i).tagColor(), inPair ? g_colorTagGray : g_colorTagBlue);
             const bool known = rule >= 0 && rule <= 2;
             QCOMPARE(entries.at(i).overlap, inPair && !known);
         }
@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(entries.at(1).index, 9);
         QCOMPARE(entries.at(1).durationSeconds, 3);
         // A single pair keeps its tags; only the resolution of all pairs greys them.
-        QCOMPARE(entries.at(0).tagColor, g_colorTagBlue);
+        QCOMPARE(entries.at(0).tagColor(), g_colorTagBlue);
     }
 
     void shift_data()
@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(spansOf(entries), expected);
         for (const SrtEntry &entry : qAsConst(entries)) {
             QCOMPARE(entry.text, QByteArray("line"));
-            QCOMPARE(entry.tagColor, g_colorTagBlue);
+            QCOMPARE(entry.tagColor(), g_colorTagBlue);
         }
     }
 };

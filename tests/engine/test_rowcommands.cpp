@@ -57,7 +57,7 @@ private slots:
         const int kept = qMax(row, 0);
         QCOMPARE(entries.at(kept).durationSeconds, duration);
         if (changed && row == 1)
-            QCOMPARE(entries.at(1).tagColor, g_colorTagRed);
+            QCOMPARE(entries.at(1).tagColor(), g_colorTagRed);
     }
 
     void insertAndDelete_data()
@@ -108,7 +108,7 @@ private slots:
         for (const SrtEntry &e : entries) {
             if (!e.text.isEmpty())
                 continue;
-            QCOMPARE(e.tagColor, g_colorTagGray);
+            QCOMPARE(e.tagColor(), g_colorTagGray);
             QCOMPARE(e.durationSeconds, 0);
             QVERIFY(!e.overlap);
         }
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(tagColorForName(name), color);
         SrtEntryList entries = threeLines();
         QVERIFY(setEntryColor(entries, 2, tagColorForName(name)));
-        QCOMPARE(entries.at(2).tagColor, color);
+        QCOMPARE(entries.at(2).tagColor(), color);
         QVERIFY(!setEntryColor(entries, 3, color));
     }
 
@@ -208,13 +208,13 @@ private slots:
         QCOMPARE(entries.size(), 3);
         QCOMPARE(timeToString(entries.at(0).end), at);
         QCOMPARE(fromLocalText(entries.at(0).text), QStringLiteral("中文"));
-        QCOMPARE(entries.at(0).tagColor, g_colorTagBlue);
+        QCOMPARE(entries.at(0).tagColor(), g_colorTagBlue);
         QCOMPARE(entries.at(0).index, 7);
         QCOMPARE(entries.at(0).durationSeconds, 4);
         QCOMPARE(timeToString(entries.at(1).start), at);
         QCOMPARE(timeToMilliseconds(entries.at(1).end), qint64(endMs));
         QCOMPARE(fromLocalText(entries.at(1).text), QStringLiteral("字幕"));
-        QCOMPARE(entries.at(1).tagColor, g_colorTagGray);
+        QCOMPARE(entries.at(1).tagColor(), g_colorTagGray);
         QCOMPARE(entries.at(1).index, 0);
         QCOMPARE(entries.at(1).durationSeconds, 0);
         QCOMPARE(fromLocalText(entries.at(2).text), QStringLiteral("z"));

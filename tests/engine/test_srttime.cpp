@@ -106,14 +106,14 @@ private slots:
     void entryConverters()
     {
         SrtEntry entry;
-        QCOMPARE(entry.tagColor, g_colorTagGray);
+        QCOMPARE(entry.tagColor(), g_colorTagGray);
         entry.index = 7;
         entry.secondIndex = 3;
         entry.start = stringToTime(QStringLiteral("00:00:01,000"));
         entry.end = stringToTime(QStringLiteral("00:00:02,500"));
         entry.durationSeconds = 2;
         entry.text = toLocalText(QStringLiteral("中文"));
-        entry.tagColor = g_colorTagRed;
+        entry.setTagColor(g_colorTagRed);
 
         const SrtEntryText row = stdEntryToQtEntry(entry);
         QCOMPARE(row.index, 7);
@@ -129,14 +129,14 @@ private slots:
         SubtitleLine red = line;
         red.tagcolor = g_colorTagRed;
         const SrtEntry back = qtEntryToStdEntry2(red);
-        QCOMPARE(back.tagColor, g_colorTagRed);
+        QCOMPARE(back.tagColor(), g_colorTagRed);
         QCOMPARE(back.text, entry.text);
         QCOMPARE(back.durationSeconds, 0);
         QCOMPARE(back.index, 0);
         QVERIFY(!back.overlap);
 
         const SrtEntry fromRow = qtEntryToStdEntry(row);
-        QCOMPARE(fromRow.tagColor, g_colorTagGray);
+        QCOMPARE(fromRow.tagColor(), g_colorTagGray);
         QCOMPARE(fromRow.durationSeconds, 2);
         QCOMPARE(timeToMilliseconds(fromRow.end), int64_t(2500));
     }

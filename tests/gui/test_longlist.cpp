@@ -179,7 +179,7 @@ void TestLongList::farRowGetsItsCells()
     QCOMPARE(cells->item(row, 2)->text(), timeToString(g_srtEntries.at(row).end));
     QCOMPARE(cells->item(row, 3)->text(), lineText(row));
     const bool overlapping = row == kOverlapRow || row == kOverlapRow + 1;
-    QCOMPARE(cells->item(row, 3)->foreground().color(), overlapping ? g_colorTagRed : g_srtEntries.at(row).tagColor);
+    QCOMPARE(cells->item(row, 3)->foreground().color(), overlapping ? g_colorTagRed : g_srtEntries.at(row).tagColor());
     if (way == QLatin1String("play") || way == QLatin1String("nextOverlap"))
         QCOMPARE(cells->item(row, 3)->background().color(), g_colorRowSelected);
     if (row == kLines - 1)
@@ -359,7 +359,7 @@ void TestLongList::resolvedOverlapShownInPlace()
         QVERIFY(!entry.overlap);
         QCOMPARE(cells->item(row, 1)->text(), timeToString(entry.start));
         QCOMPARE(cells->item(row, 2)->text(), timeToString(entry.end));
-        QCOMPARE(cells->item(row, 3)->foreground().color(), entry.tagColor);
+        QCOMPARE(cells->item(row, 3)->foreground().color(), entry.tagColor());
     }
     QVERIFY(timeToMilliseconds(g_srtEntries.at(kOverlapRow).end)
             <= timeToMilliseconds(g_srtEntries.at(kOverlapRow + 1).start));

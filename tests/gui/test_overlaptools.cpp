@@ -52,7 +52,7 @@ void verifyTableMatchesList(QWidget &w)
     for (int row = 0; row < g_srtEntries.size(); ++row) {
         QCOMPARE(table->item(row, 1)->text(), timeToString(g_srtEntries.at(row).start));
         QCOMPARE(table->item(row, 2)->text(), timeToString(g_srtEntries.at(row).end));
-        QCOMPARE(table->item(row, 3)->foreground().color(), g_srtEntries.at(row).tagColor);
+        QCOMPARE(table->item(row, 3)->foreground().color(), g_srtEntries.at(row).tagColor());
     }
 }
 
@@ -113,8 +113,8 @@ private slots:
         QVERIFY(g_overlapPairs.isEmpty());
         QCOMPARE(redraw.count(), 1);
         for (const auto &pair : pairs) {
-            QCOMPARE(g_srtEntries.at(pair.first).tagColor, g_colorTagGray);
-            QCOMPARE(g_srtEntries.at(pair.second).tagColor, g_colorTagGray);
+            QCOMPARE(g_srtEntries.at(pair.first).tagColor(), g_colorTagGray);
+            QCOMPARE(g_srtEntries.at(pair.second).tagColor(), g_colorTagGray);
         }
         verifyTableMatchesList(w);
     }

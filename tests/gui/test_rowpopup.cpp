@@ -140,7 +140,7 @@ void TestRowPopup::rightClick()
     QFETCH(bool, popup);
     QFETCH(QString, checked);
     SrtEntryList entries = fourLines();
-    entries[row].tagColor = tag;
+    entries[row].setTagColor(tag);
     SrtListWidget w(nullptr);
     showTable(w, entries);
     QTableWidget *table = tableOf(w);
@@ -174,7 +174,7 @@ void TestRowPopup::colorTag()
     QFETCH(QColor, color);
     QFETCH(bool, mediaOpen);
     SrtEntryList entries = fourLines();
-    entries[1].tagColor = QColor(1, 2, 3);
+    entries[1].setTagColor(QColor(1, 2, 3));
     SrtListWidget w(nullptr);
     showTable(w, entries);
     setMediaOpened(mediaOpen);
@@ -187,10 +187,10 @@ void TestRowPopup::colorTag()
     QCOMPARE(tags.count(), 1);
     QCOMPARE(tags.at(0).at(0).toInt(), 1);
     QVERIFY(!pop->isVisible());
-    QCOMPARE(g_srtEntries.at(1).tagColor, color);
+    QCOMPARE(g_srtEntries.at(1).tagColor(), color);
     QCOMPARE(documentProjectLines().at(1).tagcolor, color);
     QCOMPARE(tableOf(w)->item(1, 3)->foreground().color(), color);
-    QCOMPARE(g_srtEntries.at(0).tagColor, g_colorTagGray);
+    QCOMPARE(g_srtEntries.at(0).tagColor(), g_colorTagGray);
     // The cell change runs the edit path, which stops without media.
     QCOMPARE(waveItem.count(), mediaOpen ? 1 : 0);
     QCOMPARE(describeEntries(g_srtEntries), describeEntries(fourLines()));
@@ -278,7 +278,7 @@ void TestRowPopup::staleRowsIgnored()
     QCOMPARE(blocks.count(), 0);
     QVERIFY(!w.splitWidget()->isVisible());
     for (const SrtEntry &e : g_srtEntries)
-        QVERIFY(e.tagColor != g_colorTagBlue);
+        QVERIFY(e.tagColor() != g_colorTagBlue);
 }
 
 void TestRowPopup::popupHides()
@@ -391,8 +391,8 @@ void TestRowPopup::splitApplies()
     QCOMPARE(blocks.count(), value == 0 ? 0 : 1);
     if (value != 0) {
         QCOMPARE(tableOf(w)->item(row + 1, 0)->text(), QString::number(row + 2));
-        QCOMPARE(g_srtEntries.at(row + 1).tagColor, g_colorTagGray);
-        QCOMPARE(g_srtEntries.at(row).tagColor, fourLines().at(row).tagColor);
+        QCOMPARE(g_srtEntries.at(row + 1).tagColor(), g_colorTagGray);
+        QCOMPARE(g_srtEntries.at(row).tagColor(), fourLines().at(row).tagColor());
     }
 }
 

@@ -148,7 +148,7 @@ void TestSrtList::rebuild()
         QCOMPARE(table->item(i, 1)->text(), text.start);
         QCOMPARE(table->item(i, 2)->text(), text.end);
         QCOMPARE(table->item(i, 3)->text(), text.text);
-        QCOMPARE(table->item(i, 3)->foreground().color(), entries[i].tagColor);
+        QCOMPARE(table->item(i, 3)->foreground().color(), entries[i].tagColor());
         QCOMPARE(table->item(i, 1)->textAlignment(), int(Qt::AlignCenter));
         // The tooltip shows the text as it is, never as markup.
         QTextDocument shown;
@@ -158,7 +158,7 @@ void TestSrtList::rebuild()
         QCOMPARE(line.begintime, text.start);
         QCOMPARE(line.endtime, text.end);
         QCOMPARE(line.text, text.text);
-        QCOMPARE(line.tagcolor, entries[i].tagColor);
+        QCOMPARE(line.tagcolor, entries[i].tagColor());
         if (text.text.contains(QLatin1Char('\n')))
             QVERIFY(table->rowHeight(i) > table->rowHeight(0));
     }
@@ -199,7 +199,7 @@ void TestSrtList::edit()
     g_srtEntries = {entryMs(0, 500, QStringLiteral("前")), entryMs(1000, 3000, QStringLiteral("原文"))};
     g_srtEntries[1].index = 99;
     g_srtEntries[1].secondIndex = 7;
-    g_srtEntries[1].tagColor = g_colorTagYellow;
+    g_srtEntries[1].setTagColor(g_colorTagYellow);
     w.slot_loadSrtData();
     const SubtitleLine before = documentProjectLines()[1];
     setMediaOpened(mediaOpen);
@@ -212,7 +212,7 @@ void TestSrtList::edit()
     QCOMPARE(timeToMilliseconds(entry.end), qint64(endMs));
     QCOMPARE(fromLocalText(entry.text), text);
     QCOMPARE(entry.secondIndex, 7);
-    QCOMPARE(entry.tagColor, g_colorTagYellow);
+    QCOMPARE(entry.tagColor(), g_colorTagYellow);
     const SubtitleLine line = documentProjectLines()[1];
     if (!mediaOpen) {
         QCOMPARE(entry.index, 99);
@@ -319,7 +319,7 @@ void TestSrtList::revision()
     else if (operation == QLatin1String("newColour"))
         w.slot_noticeColorTag(1, g_colorTagBlue);
     else if (operation == QLatin1String("sameColour"))
-        w.slot_noticeColorTag(1, g_srtEntries[1].tagColor);
+        w.slot_noticeColorTag(1, g_srtEntries[1].tagColor());
     else if (operation == QLatin1String("refresh"))
         emit g_signalProxy->signal_noticeUpdateSrtlistWidgetItem(1);
     else if (operation == QLatin1String("mergeLast"))
@@ -467,7 +467,7 @@ void TestSrtList::overlap()
     for (int row = 0; row < entries.size(); ++row) {
         const bool marked = pairs.contains(QString::number(row));
         QCOMPARE(g_srtEntries[row].overlap, marked);
-        QCOMPARE(table->item(row, 3)->foreground().color(), marked ? g_colorTagRed : entries[row].tagColor);
+        QCOMPARE(table->item(row, 3)->foreground().color(), marked ? g_colorTagRed : entries[row].tagColor());
     }
     // Painting the marks is no edit.
     QCOMPARE(wave.count(), 0);

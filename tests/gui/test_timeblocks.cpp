@@ -213,12 +213,12 @@ void TestTimeBlocks::blockFromEntry()
     QCOMPARE(item.text(), QStringLiteral("第一行"));
     QCOMPARE(item.index(), -1);
     SrtEntry back = entrySeconds(0, 0, QStringLiteral("x"));
-    back.tagColor = Qt::red;
+    back.setTagColor(Qt::red);
     item.toEntry(back);
     QCOMPARE(timeToString(back.start), QStringLiteral("00:00:01,000"));
     QCOMPARE(timeToString(back.end), QStringLiteral("00:00:03,500"));
     QCOMPARE(back.durationSeconds, 2);
-    QCOMPARE(back.tagColor, QColor(Qt::red));
+    QCOMPARE(back.tagColor(), QColor(Qt::red));
     QCOMPARE(back.text, toLocalText(QStringLiteral("x")));
 }
 

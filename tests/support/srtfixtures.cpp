@@ -13,7 +13,7 @@ SrtEntry entryBetween(const SrtTime &start, const SrtTime &end, const QString &t
     entry.start = start;
     entry.end = end;
     entry.text = toLocalText(text);
-    entry.tagColor = color;
+    entry.setTagColor(color);
     entry.durationSeconds = durationSeconds;
     return entry;
 }

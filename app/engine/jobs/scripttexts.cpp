@@ -30,7 +30,7 @@ void restoreScriptTexts(SrtEntryList &entries, const ScriptTexts &script)
 
     int next = 0;  // the service keeps the script's order
     for (SrtEntry &entry : entries) {
-        const auto found = linesOf.constFind(entry.text.trimmed());
+        const auto found = linesOf.constFind(entry.text.toByteArray().trimmed());
         if (found == linesOf.constEnd())
             continue;
         const auto line = std::lower_bound(found->begin(), found->end(), next);

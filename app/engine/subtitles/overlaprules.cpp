@@ -55,8 +55,8 @@ void resolveOverlapPairs(SrtEntryList &entries, QVector<QPair<int, int>> &pairs,
         if (!inList(entries, pair.first) || !inList(entries, pair.second))
             continue;
         resolveOverlapPair(entries, pair.first, pair.second, rule);
-        entries[pair.first].tagColor = g_colorTagGray;
-        entries[pair.second].tagColor = g_colorTagGray;
+        entries[pair.first].setTagColor(g_colorTagGray);
+        entries[pair.second].setTagColor(g_colorTagGray);
     }
     pairs.clear();
 }

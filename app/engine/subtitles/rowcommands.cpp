@@ -34,7 +34,7 @@ bool mergeWithNext(SrtEntryList &entries, int row)
         return false;
     SrtEntry merged = entries.at(row);
     const SrtEntry &next = entries.at(row + 1);
-    merged.text += next.text;
+    merged.text = merged.text.toByteArray() + next.text.toByteArray();
     merged.end = next.end;
     merged.durationSeconds += next.durationSeconds;
     entries[row] = merged;
@@ -73,7 +73,7 @@ bool setEntryColor(SrtEntryList &entries, int row, const QColor &color)
 {
     if (!hasRow(entries, row))
         return false;
-    entries[row].tagColor = color;
+    entries[row].setTagColor(color);
     return true;
 }
 

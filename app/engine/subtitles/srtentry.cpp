@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 SrtEntryList g_srtEntries;
@@ -14,8 +15,36 @@ QMutex g_srtEntriesMutex;
 int g_srtListGeneration = 0;
 
 SrtEntry::SrtEntry()
-    : tagColor(g_colorTagGray)
+    : tagRgb(g_colorTagGray.rgba())
 {
+}
+
+bool LocalText::contains(char c) const
+{
+    return m_size > 0 && std::memchr(constData(), c, size_t(m_size));
+}
+
+QByteArray LocalText::toByteArray() const
+{
+    if (m_offset == 0 && m_size == m_block.size())
+        return m_block;
+    return QByteArray(constData(), m_size);
+}
+
+bool operator==(const LocalText &a, const LocalText &b)
+{
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+bool operator==(const LocalText &a, const QByteArray &b)
+{
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+bool operator==(const LocalText &a, const char *b)
+{
+    const size_t length = b ? std::strlen(b) : 0;
+    return size_t(a.size()) == length && std::memcmp(a.constData(), b ? b : "", length) == 0;
 }
 
 double timeToSeconds(const SrtTime &time)
@@ -154,7 +183,7 @@ SrtEntry qtEntryToStdEntry2(const SubtitleLine &line)
     SrtEntry entry;
     entry.start = stringToTime(line.begintime);
     entry.end = stringToTime(line.endtime);
-    entry.tagColor = line.tagcolor;
+    entry.setTagColor(line.tagcolor);
     entry.text = toLocalText(line.text);
     return entry;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QRgb>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -17,18 +18,73 @@ struct SrtTime
     int16_t millisecond = 0;
 };
 
+// An entry's text in the local code page (GB18030). The texts of a file
+// read share one block, so a million short lines are not a million heap
+// blocks; a text set later (an edit) has a block of its own.
+class LocalText
+{
+public:
+    LocalText() = default;
+    LocalText(const QByteArray &bytes)
+        : m_block(bytes)
+        , m_size(bytes.size())
+    {
+    }
+    LocalText(const char *bytes)
+        : LocalText(QByteArray(bytes))
+    {
+    }
+    // size bytes at offset of block, which other texts may share.
+    LocalText(const QByteArray &block, int offset, int size)
+        : m_block(block)
+        , m_offset(offset)
+        , m_size(size)
+    {
+    }
+
+    const char *constData() const { return m_block.constData() + m_offset; }
+    int size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    bool contains(char c) const;
+    // The bytes as an array of their own (the block itself when it holds
+    // only this text).
+    QByteArray toByteArray() const;
+    operator QByteArray() const { return toByteArray(); }
+
+private:
+    QByteArray m_block;
+    int m_offset = 0;
+    int m_size = 0;
+};
+
+bool operator==(const LocalText &a, const LocalText &b);
+bool operator==(const LocalText &a, const QByteArray &b);
+bool operator==(const LocalText &a, const char *b);
+inline bool operator==(const QByteArray &a, const LocalText &b) { return b == a; }
+inline bool operator!=(const LocalText &a, const LocalText &b) { return !(a == b); }
+inline bool operator!=(const LocalText &a, const QByteArray &b) { return !(a == b); }
+inline bool operator!=(const LocalText &a, const char *b) { return !(a == b); }
+inline bool operator!=(const QByteArray &a, const LocalText &b) { return !(b == a); }
+
+Q_DECLARE_TYPEINFO(LocalText, Q_MOVABLE_TYPE);
+
+// A million lines are held at once: the tag colour is kept as its 32-bit
+// value instead of a QColor.
 struct SrtEntry
 {
     SrtEntry();
 
-    QColor tagColor;
+    QColor tagColor() const { return QColor::fromRgba(tagRgb); }
+    void setTagColor(const QColor &color) { tagRgb = color.rgba(); }
+
+    QRgb tagRgb;
     int32_t index = 0;
     int32_t secondIndex = 0;
     SrtTime start;
     SrtTime end;
     int32_t durationSeconds = 0;
-    QByteArray text;  // local code page (GB18030)
     bool overlap = false;
+    LocalText text;  // local code page (GB18030)
 };
 
 struct SrtEntryText

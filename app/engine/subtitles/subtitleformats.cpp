@@ -62,30 +62,30 @@ bool writeEncoded(const QString &path, const QByteArray &codecName, const QByteA
 
 // Appends text to an output being built: as it is (the local code page), or
 // converted to UTF-8; false when a text is left to the codec road.
-using TextAppender = bool (*)(QByteArray &out, const QByteArray &text);
+using TextAppender = bool (*)(QByteArray &out, const char *text, int size);
 
-bool appendLocal(QByteArray &out, const QByteArray &text)
+bool appendLocal(QByteArray &out, const char *text, int size)
 {
-    out += text;
+    out.append(text, size);
     return true;
 }
 
-bool appendAsUtf8(QByteArray &out, const QByteArray &text)
+bool appendAsUtf8(QByteArray &out, const char *text, int size)
 {
-    return localToUtf8Direct(text.constData(), text.size(), out);
+    return localToUtf8Direct(text, size, out);
 }
 
-bool appendLines(QByteArray &out, const QByteArray &text, TextAppender append = appendLocal,
+bool appendLines(QByteArray &out, const LocalText &text, TextAppender append = appendLocal,
                  const QByteArray &lineEnd = QByteArrayLiteral("\r\n"))
 {
     if (!text.contains('\n')) {
-        if (!append(out, text))
+        if (!append(out, text.constData(), text.size()))
             return false;
         out += lineEnd;
         return true;
     }
     for (const QByteArray &line : textLines(text)) {
-        if (!append(out, line))
+        if (!append(out, line.constData(), line.size()))
             return false;
         out += lineEnd;
     }
@@ -285,7 +285,12 @@ bool scanTimeLine(const Line &line, int64_t *startMs, int64_t *endMs)
 class SubRipReader
 {
 public:
-    explicit SubRipReader(SrtEntryList &entries) : m_entries(entries) {}
+    explicit SubRipReader(SrtEntryList &entries)
+        : m_entries(entries)
+        , m_first(entries.size())
+    {
+        m_textPlaces.reserve(entries.capacity() - entries.size());
+    }
 
     void read(const char *p, const char *bufferEnd)
     {
@@ -319,6 +324,7 @@ public:
         // A number after the last block is its text (a year, say), not an index.
         flushPendingNumber();
         finishBlock();
+        shareTexts();
     }
 
 private:
@@ -327,13 +333,9 @@ private:
     {
         if (!m_inBlock)
             return;
-        const int length = int(line.end - line.begin);
-        if (m_text.isEmpty()) {
-            m_text = QByteArray(line.begin, length);  // most texts are one line: no room to spare
-            return;
-        }
-        m_text += '\n';
-        m_text.append(line.begin, length);
+        if (m_texts.size() > m_textStart)
+            m_texts += '\n';
+        m_texts.append(line.begin, int(line.end - line.begin));
     }
     void flushPendingNumber()
     {
@@ -341,19 +343,34 @@ private:
             appendText(m_pendingLine);
         m_hasPendingNumber = false;
     }
-    // A block without text is dropped.
+    // A block without text is dropped. Its text goes into the texts' block;
+    // the entry gets it once the block is complete.
     void finishBlock()
     {
-        if (m_inBlock && !m_text.isEmpty()) {
-            m_entry.text = std::move(m_text);
+        if (m_inBlock && m_texts.size() > m_textStart) {
+            m_textPlaces.append({m_textStart, m_texts.size() - m_textStart});
             m_entries.append(std::move(m_entry));
         }
-        m_text.clear();
+        m_textStart = m_texts.size();
+    }
+    void shareTexts()
+    {
+        m_texts.squeeze();
+        for (int i = 0; i < m_textPlaces.size(); ++i)
+            m_entries[m_first + i].text = LocalText(m_texts, m_textPlaces[i].offset, m_textPlaces[i].size);
     }
 
+    struct TextPlace
+    {
+        int offset;
+        int size;
+    };
     SrtEntryList &m_entries;
+    const int m_first;
+    QByteArray m_texts;
+    QVector<TextPlace> m_textPlaces;
+    int m_textStart = 0;  // where the block's text begins in m_texts
     SrtEntry m_entry;
-    QByteArray m_text;
     Line m_pendingLine = {nullptr, nullptr};
     int32_t m_pendingNumber = 0;
     bool m_hasPendingNumber = false;
