@@ -47,6 +47,7 @@
 #include <QMutexLocker>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -147,6 +148,16 @@ int entryCount()
     return g_srtEntries.size();
 }
 
+// The rows of the editor's table: a long list comes in over several turns.
+int tableRows()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (const auto *list = top->findChild<SrtListWidget *>())
+            return list->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->rowCount();
+    }
+    return -1;
+}
+
 // Starts action from the event loop and waits until done() holds and what
 // it queued has run (300 ms more); returns the longest input wait, or -1
 // when it did not finish. doneMs receives the time until done() held.
@@ -172,7 +183,7 @@ double openWait(InputProbe &probe, const QString &srt, int count, double *inMs =
     ReplacedCounter replaced;
     return inputWaitOf(
         probe, [&] { emit g_signalProxy->signal_SelectTxtfile(srt); },
-        [&] { return replaced.count() > 0 && entryCount() == count; }, inMs);
+        [&] { return replaced.count() > 0 && entryCount() == count && tableRows() == count; }, inMs);
 }
 
 double replacedWait(InputProbe &probe, const std::function<void()> &action)

@@ -144,6 +144,8 @@ int main(int argc, char *argv[])
     std::printf("load of the UTF-8 file:      %8.1f ms  ratio ", spreadOf(utf8Loads.project).median);
     printSpread(utf8Loads.timeRatio());
     std::printf(" (converted copy written first)\n");
-    std::printf("target: load ratio <= 1.50: %s\n", load.median <= 1.5 ? "met" : "MISSED");
+    std::printf("load ratio ");
+    printSpread(load);
+    std::printf(" (target <= 1.50: %s)\n", load.median <= 1.5 ? "met" : "MISSED");
     return 0;
 }

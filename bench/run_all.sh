@@ -16,9 +16,19 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j3 $(printf -- '--target %s ' "${benches[@]}") >/dev/null
 load() { echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
 for bench in "${benches[@]}"; do
   echo "== $bench"
-  load
-  "$build/bin/$bench" || echo "$bench failed"
-  load
+  load | tee "$out/$bench.load"
+  "$build/bin/$bench" 2>&1 | tee "$out/$bench.out" || echo "$bench failed"
+  load | tee -a "$out/$bench.load"
+done
+# Every goal again in one list: its line (median and range) under the
+# heading it belongs to, and the load around the benchmark that measured it.
+echo "== Goals"
+for bench in "${benches[@]}"; do
+  echo "$bench ($(cut -d' ' -f2 "$out/$bench.load" | paste -sd' ' | sed 's/ / then /'), 1-minute load on $(nproc) cores)"
+  awk '/^[^ ]/ { heading = $0 } /target/ { if (heading != $0 && heading != shown) print "  " heading; shown = heading; print "    " $0 }' \
+    "$out/$bench.out"
 done
