@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "autosavethread.h"
 #include "cotentwidget.h"
 #include "customprogressindicator.h"
 #include "fakedialogs.h"
@@ -18,6 +19,7 @@
 #include "srtprogresswidget.h"
 #include "standinlogin.h"
 #include "standinprocess.h"
+#include "testbytes.h"
 #include "testenv.h"
 #include "testmedia.h"
 #include "videoonlywidget.h"
@@ -57,7 +59,7 @@ private:
         return editor()->contentWidget()->srtListWidget()->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    void openEarlierDocument();
+    void openEarlierDocument(bool typeEdit = true);
     void startJobFromStartPage(const QString &media, const QString &script);
 
     StandinProcess m_standin;
@@ -74,11 +76,6 @@ void TestFailedJob::initTestCase()
     QCOMPARE(logInToStandin(m_standin, QStringLiteral("alice"), QStringLiteral("secret")), 0);
 
     QVERIFY(makeToneBurstMedia(path("earlier.wav"), 3));
-    QFile srt(path("earlier.srt"));
-    QVERIFY(srt.open(QIODevice::WriteOnly));
-    srt.write("1\r\n00:00:00,000 --> 00:00:01,000\r\nearlier one\r\n\r\n"
-              "2\r\n00:00:01,500 --> 00:00:02,500\r\nearlier two\r\n\r\n");
-    srt.close();
     QVERIFY(makeToneBurstMedia(path("new.wav"), 3));
     QFile script(path("new.txt"));
     QVERIFY(script.open(QIODevice::WriteOnly));
@@ -101,12 +98,16 @@ void TestFailedJob::cleanup()
 }
 
 // Media playing, a subtitle file opened and its first line edited by typing.
-void TestFailedJob::openEarlierDocument()
+void TestFailedJob::openEarlierDocument(bool typeEdit)
 {
+    QVERIFY(writeFileBytes(path("earlier.srt"), "1\r\n00:00:00,000 --> 00:00:01,000\r\nearlier one\r\n\r\n"
+                                                "2\r\n00:00:01,500 --> 00:00:02,500\r\nearlier two\r\n\r\n"));
     emit g_signalProxy->signal_SelectMediafile(path("earlier.wav"));
     editor()->contentWidget()->videoWidget()->slot_clickPlaySwitchButton();
     emit g_signalProxy->signal_SelectTxtfile(path("earlier.srt"));
     QVERIFY(isMediaOpened());
+    if (!typeEdit)
+        return;
     QVERIFY(activateForKeys(m_window));
     QTableWidget *cells = table();
     QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->visualItemRect(cells->item(0, 3)).center());
@@ -140,14 +141,18 @@ void TestFailedJob::failedJobKeepsEarlierDocument_data()
     QTest::addColumn<QString>("media");
     QTest::addColumn<bool>("withScript");
     QTest::addColumn<QString>("tip");
+    QTest::addColumn<bool>("edited");  // the earlier file's first line typed over
     const QString notMedia = QStringLiteral("”不是可用的音视频文件");
     QTest::addRow("unreadable media, script") << QStringLiteral("unreadable.mp4") << true
-                                              << "文件打开错误：“unreadable.mp4" + notMedia;
+                                              << "文件打开错误：“unreadable.mp4" + notMedia << true;
     QTest::addRow("unreadable media, recognition") << QStringLiteral("unreadable.mp4") << false
-                                                   << "文件打开错误：“unreadable.mp4" + notMedia;
-    QTest::addRow("0-byte WAV, script") << QStringLiteral("empty.wav") << true << "文件打开错误：“empty.wav" + notMedia;
+                                                   << "文件打开错误：“unreadable.mp4" + notMedia << true;
+    QTest::addRow("0-byte WAV, script") << QStringLiteral("empty.wav") << true << "文件打开错误：“empty.wav" + notMedia
+                                        << true;
     QTest::addRow("0-byte WAV, recognition") << QStringLiteral("empty.wav") << false
-                                             << "文件打开错误：“empty.wav" + notMedia;
+                                             << "文件打开错误：“empty.wav" + notMedia << true;
+    QTest::addRow("0-byte WAV, script, file untouched") << QStringLiteral("empty.wav") << true
+                                                        << "文件打开错误：“empty.wav" + notMedia << false;
 }
 
 void TestFailedJob::failedJobKeepsEarlierDocument()
@@ -155,13 +160,14 @@ void TestFailedJob::failedJobKeepsEarlierDocument()
     QFETCH(QString, media);
     QFETCH(bool, withScript);
     QFETCH(QString, tip);
+    QFETCH(bool, edited);
     m_window = new CotentWidget(nullptr);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    openEarlierDocument();
+    openEarlierDocument(edited);
     const SrtEntryList earlier = g_srtEntries;
     const QString earlierText = g_textPath;
-    QVERIFY(subtitleDocument().isChangedSinceSaved());
+    QCOMPARE(subtitleDocument().isChangedSinceSaved(), edited);
 
     SrtProgressWidget *progress = editor()->progressWidget();
     auto *bar = progress->findChild<QProgressBar *>();
@@ -197,16 +203,20 @@ void TestFailedJob::failedJobKeepsEarlierDocument()
     QVERIFY(!g_taskRunning);
     QVERIFY(!editor()->lightBox()->isVisible());
     // The earlier document, whole: its media, its lines with their edit,
-    // still unsaved.
+    // still unsaved or still saved.
     QCOMPARE(g_mediaPath, path("earlier.wav"));
     QCOMPARE(editor()->contentWidget()->videoWidget()->mediaFile(), path("earlier.wav"));
     QCOMPARE(g_textPath, earlierText);
     QCOMPARE(g_srtEntries.size(), earlier.size());
-    QCOMPARE(g_srtEntries.at(0).text, QByteArray("edited one"));
+    const QByteArray firstLine = edited ? "edited one" : "earlier one";
+    QCOMPARE(g_srtEntries.at(0).text, firstLine);
     QCOMPARE(timeToString(g_srtEntries.at(1).start), QStringLiteral("00:00:01,500"));
     QCOMPARE(table()->rowCount(), earlier.size());
-    QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("edited one"));
-    QVERIFY(subtitleDocument().isChangedSinceSaved());
+    QCOMPARE(table()->item(0, 3)->text(), QString::fromLatin1(firstLine));
+    QCOMPARE(subtitleDocument().isChangedSinceSaved(), edited);
+    // An edit not yet written back before the job still reaches its file.
+    editor()->contentWidget()->srtListWidget()->autoSaveThread()->saveOnce();
+    QCOMPARE(readFileBytes(path("earlier.srt")).contains("\r\n" + firstLine + "\r\n"), true);
 }
 
 void TestFailedJob::startAsksBeforeReplacingEdits_data()
