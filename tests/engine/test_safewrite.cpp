@@ -254,14 +254,38 @@ private slots:
         QCOMPARE(entriesOf(g_tempWavFolder), workFiles);
     }
 
+    // The new file takes the old one's mode; a link stays a link to it.
+    void replacedFileKeepsModeAndLink()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("own.srt"));
+        QVERIFY(writeFileBytes(path, "old"));
+        const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, mode));
+        const QString link = dir.filePath(QStringLiteral("link.srt"));
+        QVERIFY(QFile::link(path, link));
+        QVERIFY(writeFileSafely(link, "new"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readBytes(path), QByteArray("new"));
+        QCOMPARE(QFile::permissions(path) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser), mode);
+        QCOMPARE(entriesOf(dir.path()), (QStringList{QStringLiteral("link.srt"), QStringLiteral("own.srt")}));
+    }
+
+    void inPlaceRewriteRefusedWithoutCopyOfOldContent_data()
+    {
+        QTest::addColumn<QString>("folder");  // in the test's folder; empty: none at all
+        QTest::addRow("work folder missing") << QStringLiteral("missing");
+        QTest::addRow("no work folder") << QString();
+    }
     void inPlaceRewriteRefusedWithoutCopyOfOldContent()
     {
+        QFETCH(QString, folder);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.srt"));
         const QByteArray old = "1\r\n00:00:00,000 --> 00:00:01,000\r\nA\r\n\r\n";
         QVERIFY(writeFileBytes(path, old));
         const QString workFolder = g_tempWavFolder;
-        g_tempWavFolder = dir.filePath(QStringLiteral("missing"));
+        g_tempWavFolder = folder.isEmpty() ? QString() : dir.filePath(folder);
         QString error;
         bool written = true;
         {
@@ -324,19 +348,23 @@ private slots:
 
     // An in-place rewrite killed half-way leaves the file half new and the
     // old content's copy in the work folder; the next start puts it back.
-    // The copy of a rewrite still running is left alone.
+    // The copy of a rewrite still running is left alone; a file removed
+    // since is not made again.
     void killedRewriteRestoredAtStart_data()
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("held");
-        QTest::addRow("small file") << 100 << false;
-        QTest::addRow("large file") << 2000000 << false;
-        QTest::addRow("rewrite still running") << 100 << true;
+        QTest::addColumn<bool>("removed");
+        QTest::addRow("small file") << 100 << false << false;
+        QTest::addRow("large file") << 2000000 << false << false;
+        QTest::addRow("rewrite still running") << 100 << true << false;
+        QTest::addRow("file removed since") << 100 << false << true;
     }
     void killedRewriteRestoredAtStart()
     {
         QFETCH(int, size);
         QFETCH(bool, held);
+        QFETCH(bool, removed);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.srt"));
         const QByteArray old(size, 'o');
@@ -360,17 +388,20 @@ private slots:
             QVERIFY(holder.open(QIODevice::ReadOnly));
             QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
         }
+        if (removed)
+            QVERIFY(QFile::remove(path));
         QCOMPARE(restoreInterruptedRewrites(g_tempWavFolder), held ? 0 : 1);
         if (held) {
             QVERIFY(readBytes(path) != old);
             holder.close();
             QCOMPARE(restoreInterruptedRewrites(g_tempWavFolder), 1);
         }
-        QCOMPARE(readBytes(path), old);
+        QCOMPARE(readBytes(path), removed ? QByteArray("<missing>") : old);
         QCOMPARE(entriesOf(g_tempWavFolder), workFiles);
         // Nothing left: the next start has nothing to do.
         QCOMPARE(restoreInterruptedRewrites(g_tempWavFolder), 0);
     }
+
 };
 
 QTEST_GUILESS_MAIN(TestSafeWrite)
