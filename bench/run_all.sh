@@ -4,7 +4,8 @@
 # (default: build). The machine's load is printed before and after each
 # benchmark: timings on a busy machine are noisy. Without a display the
 # benchmarks run on a private Xvfb (bench_longmedia sends its key presses
-# through the X server).
+# through the X server). Last, bench/walk_longlist.sh walks the real program
+# on a display of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUVEXA_BUILD:-build}
@@ -24,10 +25,14 @@ for bench in "${benches[@]}"; do
   "$build/bin/$bench" 2>&1 | tee "$out/$bench.out" || echo "$bench failed"
   load | tee -a "$out/$bench.load"
 done
+echo "== walk_longlist"
+load | tee "$out/walk_longlist.load"
+bench/walk_longlist.sh 2>&1 | tee "$out/walk_longlist.out" || echo "walk_longlist failed"
+load | tee -a "$out/walk_longlist.load"
 # Every goal again in one list: its line (median and range) under the
 # heading it belongs to, and the load around the benchmark that measured it.
 echo "== Goals"
-for bench in "${benches[@]}"; do
+for bench in "${benches[@]}" walk_longlist; do
   echo "$bench ($(cut -d' ' -f2 "$out/$bench.load" | paste -sd' ' | sed 's/ / then /'), 1-minute load on $(nproc) cores)"
   awk '/^[^ ]/ { heading = $0 } /target/ { if (heading != $0 && heading != shown) print "  " heading; shown = heading; print "    " $0 }' \
     "$out/$bench.out"

@@ -7,6 +7,7 @@ QUVEXA_PACKAGES=(
   libavformat-dev ffmpeg
   libsecret-1-dev gnome-keyring dbus dbus-x11
   fonts-wqy-microhei qttranslations5-l10n xvfb xauth
+  libxcb-xtest0-dev xdotool openbox
   libgtest-dev espeak-ng poppler-utils
   clang libclang-rt-dev
   ccache lld
