@@ -10,7 +10,8 @@
 # in turn and times each page switch on screen, until some seconds after the
 # list is shown. QUVEXA_BUILD picks the build folder (default: build),
 # QUVEXA_WALK_RUNS the runs (3), QUVEXA_WALK_LINES the subtitles (1000000);
-# QUVEXA_WALK_SHOTS names a folder for screenshots of each step (ImageMagick).
+# QUVEXA_WALK_SHOTS names a folder for screenshots of each step (ImageMagick;
+# a screenshot holds the X server for a moment, so timings suffer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUVEXA_BUILD:-build}
@@ -60,6 +61,7 @@ shot() { [ -z "$shots" ] || import -window root "$shots/run$run-$1.png"; }
 choose_file() {
   window_named "$1" >/dev/null
   xdotool type --delay 2 "$2"
+  shot "$3"
   xdotool key Return
 }
 
@@ -113,42 +115,35 @@ for run in $(seq "$runs"); do
   window_gone 登录
   click_at 563 695
   click_at 165 26
-  choose_file 打开音视频文件 "$work/media.mp4"
+  choose_file 打开音视频文件 "$work/media.mp4" 1-media-chooser
   window_gone 打开音视频文件
   sleep 3
-  shot 1-media
+  shot 2-media
   # The probe clicks 媒体 and 字幕, watches the title bar between them, and
   # the list's header and rows for the end of the open.
   rm -f "$work/go"
   mkfifo "$work/go"
   "$bin/walk_probe" --click-a $((wx + 435)),$((wy + 695)) --click-b $((wx + 563)),$((wy + 695)) \
     --answer $((wx + 110)),$((wy + 8)),650,38 --header $((wx + 645)),$((wy + 56)),220,26 \
-    --list $((wx + 660)),$((wy + 100)),600,320 --limit-s 300 <"$work/go" >"$work/probe-$run.out" &
+    --list $((wx + 660)),$((wy + 100)),600,320 --limit-s 300 <"$work/go" >"$work/probe-$run.out" 2>"$work/slow-$run.out" &
   probe=$!
   exec 6>"$work/go"
   for _ in $(seq 100); do grep -q ready "$work/probe-$run.out" && break; sleep 0.1; done
+  grep -q ready "$work/probe-$run.out" || { cat "$work/slow-$run.out"; exit 1; }
   click_at 285 26
-  window_named 打开文本文件 >/dev/null
-  xdotool type --delay 2 "$work/long.srt"
-  shot 2-chooser
-  xdotool key Return
+  choose_file 打开文本文件 "$work/long.srt" 3-list-chooser
   echo go >&6
   sleep 0.5
-  shot 3-reading
+  shot 4-reading
   wait "$probe" || true
   exec 6>&-
-  shot 4-shown
-  if [ -n "$shots" ]; then
-    click_at 1100 250
-    xdotool key ctrl+End
-    sleep 2
-    shot 5-last-row
-  fi
+  shot 5-shown
   result=$(tail -1 "$work/probe-$run.out")
   # clicks N failed F median M longest L at T shown S
   read -r _ clicks _ failed _ median _ most _ at _ shown <<<"$result"
   echo "  run $run: $clicks clicks, $failed failed, answer median $median ms, longest $most ms" \
     "(sent $at s after the path was entered), list shown after $shown s; $(load)"
+  [ ! -s "$work/slow-$run.out" ] || echo "    answers over 100 ms: $(paste -sd, "$work/slow-$run.out" | sed 's/,/, /g')"
   if [ "$failed" != 0 ] || [ "$shown" = -1.00 ]; then most=-1; fi
   longest+=("$most")
   kill "$program" 2>/dev/null || true

@@ -13,7 +13,8 @@
 // The walk ends some time after a document is shown: on page B the header
 // region looks as it did before the open and the list region no longer does.
 //
-// Prints one line: "clicks N failed F median M longest L at T shown S".
+// Prints one line: "clicks N failed F median M longest L at T shown S", times
+// in ms and s from the first click.
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -172,6 +173,8 @@ bool parseOptions(int argc, char **argv, Options *o)
 constexpr double kSettleMs = 1000;
 constexpr double kPollMs = 2;
 constexpr double kNoAnswerMs = 10000;
+// Answers slower than this are listed on standard error as they come.
+constexpr double kSlowMs = 100;
 
 } // namespace
 
@@ -231,6 +234,8 @@ int main(int argc, char **argv)
             break;
         }
         answers.push_back(answer);
+        if (answer > kSlowMs)
+            std::fprintf(stderr, "%.0f ms at %.2f s\n", answer, sentAt / 1000);
         if (answer > longest) {
             longest = answer;
             longestAt = sentAt;
