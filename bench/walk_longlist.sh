@@ -39,17 +39,25 @@ stop_all() {
 trap 'stop_all; rm -rf "$work"' EXIT
 load() { echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"; }
 
-# Waits up to 30 s for a visible window of that exact name; prints its id.
+# Prints the id of a visible window of that exact name once there is one;
+# waits up to 30 s (or the tenths of a second given). xdotool fails now and
+# then on a window that goes away while it looks: such a look is retried.
 window_named() {
-  timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -1
-}
-window_gone() {
-  local i
-  for i in $(seq 300); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null || return 0
+  local id
+  for _ in $(seq "${2:-300}"); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -z "$id" ] || { echo "$id"; return 0; }
     sleep 0.1
   done
-  echo "walk_longlist: window $1 stays open"
+  echo "walk_longlist: no window $1" >&2
+  return 1
+}
+window_gone() {
+  for _ in $(seq 300); do
+    [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ] || return 0
+    sleep 0.1
+  done
+  echo "walk_longlist: window $1 stays open" >&2
   return 1
 }
 # "X Y" of a window's top left corner.
@@ -102,7 +110,7 @@ for run in $(seq "$runs"); do
   done
   read -r wx wy <<<"$place"
   # The start tip of a first start, then the login through the title bar.
-  if tip=$(timeout 5 xdotool search --sync --onlyvisible --name '^SystemTipWidget$' | head -1); then
+  if tip=$(window_named SystemTipWidget 50 2>/dev/null); then
     read -r tx ty <<<"$(place_of "$tip")"
     xdotool mousemove $((tx + 394)) $((ty + 113)) click 1
   fi
