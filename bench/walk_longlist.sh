@@ -95,10 +95,11 @@ longest=()
 echo "walk_longlist: real program, $lines lines, $runs runs"
 for run in $(seq "$runs"); do
   appdata="$work/appdata-$run"
-  mkdir -m 700 "$appdata" "$appdata/Quvexa"
+  mkdir -m 700 "$appdata" "$appdata/Quvexa" "$work/tmp-$run"
   printf '[BaseSet]\nServicePort=%s\nRedeemPort=%s\nUpdatePort=%s\nWebSiteHost=127.0.0.1:%s\nPayHost=127.0.0.1:%s\n' \
     "$service_port" "$http_port" "$http_port" "$http_port" "$http_port" >"$appdata/Quvexa/Config.ini"
-  (cd "$work" && exec env APPDATA="$appdata" "$bin/quvexa" >"$work/quvexa-$run.log" 2>&1) &
+  # Its work folder (a converted copy of the file) goes with the walk's.
+  (cd "$work" && exec env APPDATA="$appdata" TMPDIR="$work/tmp-$run" "$bin/quvexa" >"$work/quvexa-$run.log" 2>&1) &
   program=$!
   pids+=("$program")
   # The window centres itself after it is shown: wait until it stays put.
