@@ -30,9 +30,12 @@
 #include <QTextCodec>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <limits>
+
+#include <malloc.h>
 
 namespace {
 
@@ -41,6 +44,9 @@ const int kTextColumn = 3;
 // Rows given cells on either side of the shown ones, so that scrolling by a
 // page or a key finds its cells made.
 const int kRowMargin = 100;
+// Rows added to the table per turn of the event loop: a million at once
+// would hold the window for a quarter of a second.
+const int kRowsPerTurn = 50000;
 
 // Texts come from files: the tooltip must not interpret them as rich text.
 QString plainToolTip(const QString &text)
@@ -334,6 +340,8 @@ SubtitleLine SrtListWidget::rowTexts(const SrtEntry &entry)
 void SrtListWidget::setRowCells(int row, const SubtitleLine &text, bool withToolTip)
 {
     QTableWidget *table = ui->tableWidget;
+    if (!table->item(row, 0))
+        m_madeRows.append(row);
     table->setItem(row, 0, new SrtCellItem(rowNumberText(row + 1), Qt::AlignCenter));
     table->setItem(row, 1, new SrtCellItem(text.begintime, Qt::AlignCenter));
     table->setItem(row, 2, new SrtCellItem(text.endtime, Qt::AlignCenter));
@@ -364,17 +372,59 @@ void SrtListWidget::slot_loadSrtData()
     if (g_srtEntries.isEmpty())
         return;
     showTable();
+    dropRows();
+    addRows();
+}
+
+// Empties the table; a fill under way stops.
+void SrtListWidget::dropRows()
+{
     QTableWidget *table = ui->tableWidget;
     disconnectEdits();
     table->setUpdatesEnabled(false);
     table->setRowCount(0);
     table->clearContents();
-    const int count = g_srtEntries.size();
+    table->setUpdatesEnabled(true);
+    connectEdits();
+    m_madeRows.clear();
     m_overlapMarked = false;
-    table->setRowCount(count);
+    ++m_fillSerial;
+    if (m_filling) {
+        m_filling = false;
+        showResting();
+        QMetaObject::invokeMethod(this, &SrtListWidget::runWaitingEdits, Qt::QueuedConnection);
+    }
+}
+
+// Adds the next rows of the list; while rows are missing the table rests
+// and the rest follow in a later turn of the event loop.
+void SrtListWidget::addRows()
+{
+    QTableWidget *table = ui->tableWidget;
+    const int count = g_srtEntries.size();
+    disconnectEdits();
+    table->setUpdatesEnabled(false);
+    table->setRowCount(qMin(count, table->rowCount() + kRowsPerTurn));
     showRowsInView();
     table->setUpdatesEnabled(true);
     connectEdits();
+    const bool filling = table->rowCount() < count;
+    if (filling != m_filling) {
+        m_filling = filling;
+        showResting();
+    }
+    if (filling) {
+        QTimer::singleShot(0, this, [this, serial = m_fillSerial] {
+            if (serial == m_fillSerial && m_filling)
+                addRows();
+        });
+    } else {
+        // The table's arrays grew a turn at a time: the blocks they left
+        // behind go back to the system.
+        if (count > kRowsPerTurn)
+            malloc_trim(0);
+        runWaitingEdits();
+    }
 }
 
 void SrtListWidget::showReplacedList()
@@ -397,9 +447,7 @@ void SrtListWidget::showReplacedList()
     if (replacements == m_shownReplacements && !table->isHidden() && table->rowCount() == g_srtEntries.size()) {
         refreshMadeRows();
     } else {
-        disconnectEdits();
-        table->setRowCount(0);
-        connectEdits();
+        dropRows();
         slot_loadSrtData();
     }
     m_shownReplacements = replacements;
@@ -412,13 +460,10 @@ void SrtListWidget::showReplacedList()
 // the other rows get theirs from the lines when they come near the view.
 void SrtListWidget::refreshMadeRows()
 {
-    QTableWidget *table = ui->tableWidget;
     m_overlapMarked = false;
     disconnectEdits();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (table->item(row, 0))
-            setRowCells(row, rowTexts(g_srtEntries.at(row)), true);
-    }
+    for (int row : qAsConst(m_madeRows))
+        setRowCells(row, rowTexts(g_srtEntries.at(row)), true);
     connectEdits();
 }
 
@@ -483,12 +528,12 @@ void SrtListWidget::checkOverlap(QVector<QPair<int, int>> &pairs)
     ui->label_ConflitNum->setText(QString::number(pairs.size()));
     m_overlapMarked = true;
     QTableWidget *table = ui->tableWidget;
-    const int rows = qMin(table->rowCount(), g_srtEntries.size());
-    // A colour mark is no edit: it must not run the edit path.
+    // A colour mark is no edit: it must not run the edit path. Rows made
+    // later get their mark as they are made.
     disconnectEdits();
-    for (int row = 0; row < rows; ++row) {
+    for (int row : qAsConst(m_madeRows)) {
         QTableWidgetItem *item = table->item(row, kTextColumn);
-        if (item && g_srtEntries.at(row).overlap)
+        if (item && row < g_srtEntries.size() && g_srtEntries.at(row).overlap)
             item->setForeground(QBrush(g_colorTagRed));
     }
     connectEdits();
@@ -702,17 +747,26 @@ void SrtListWidget::showReading(bool reading)
         m_popWidget->hide();
         m_splitWidget->hide();
     }
-    ui->label->setText(reading ? QStringLiteral("正在读取字幕文件…") : QStringLiteral("字幕列表"));
-    ui->tableWidget->setEnabled(!reading);
-    for (QToolButton *button : {ui->toolButton_Prev, ui->toolButton_Next, ui->toolButton_Process})
-        button->setEnabled(!reading);
+    showResting();
     emit g_signalProxy->signal_subtitleFileReading(reading);
 }
 
-// Edits asked for while a file was read are made on the document shown after it.
+// While a file is read or the rows of a long list are still added, the
+// table and its tools rest; the header says the file is still coming.
+void SrtListWidget::showResting()
+{
+    const bool resting = m_reading || m_filling;
+    ui->label->setText(resting ? QStringLiteral("正在读取字幕文件…") : QStringLiteral("字幕列表"));
+    ui->tableWidget->setEnabled(!resting);
+    for (QToolButton *button : {ui->toolButton_Prev, ui->toolButton_Next, ui->toolButton_Process})
+        button->setEnabled(!resting);
+}
+
+// Edits asked for while a file was read are made on the document shown
+// after it, once all its rows are in.
 void SrtListWidget::runWhenRead(const std::function<void()> &edit)
 {
-    if (m_reading)
+    if (m_reading || m_filling)
         m_waitingEdits.append(edit);
     else
         edit();
@@ -720,6 +774,8 @@ void SrtListWidget::runWhenRead(const std::function<void()> &edit)
 
 void SrtListWidget::runWaitingEdits()
 {
+    if (m_reading || m_filling)
+        return;
     const QVector<std::function<void()>> edits = std::move(m_waitingEdits);
     m_waitingEdits.clear();
     for (const std::function<void()> &edit : edits)

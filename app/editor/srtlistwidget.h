@@ -79,6 +79,9 @@ private:
     void disconnectEdits();
     void showTable();
     void refreshMadeRows();
+    void dropRows();
+    void addRows();
+    void showResting();
     void showRowsInView();
     void makeRowCells(int first, int last);
     static SubtitleLine rowTexts(const SrtEntry &entry);
@@ -105,6 +108,11 @@ private:
     QVector<std::function<void()>> m_waitingEdits;
     // Set once the overlap scan has marked the rows' text since the fill.
     bool m_overlapMarked = false;
+    // Rows still being added to the table, a turn at a time (see addRows).
+    bool m_filling = false;
+    int m_fillSerial = 0;
+    // The rows with cells, in the order they got them.
+    QVector<int> m_madeRows;
     SrtPopWidget *m_popWidget = nullptr;
     SplitTimeWidget *m_splitWidget = nullptr;
     AutoSaveThread *m_autoSaveThread = nullptr;

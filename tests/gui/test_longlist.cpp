@@ -15,6 +15,7 @@
 #include "projectsave.h"
 #include "srtentry.h"
 #include "srtlistwidget.h"
+#include "subtitledocument.h"
 #include "testbytes.h"
 #include "testenv.h"
 #include "testmedia.h"
@@ -75,6 +76,7 @@ private slots:
     void fileOpenedMeanwhileWins();
     void windowTakesInputWhileFileIsRead();
     void resolvedOverlapShownInPlace();
+    void longListComesInTurns();
 
 private:
     SrtListWidget *list() const { return m_window->mainWidget()->contentWidget()->srtListWidget(); }
@@ -255,7 +257,7 @@ void TestLongList::windowTicksWhileLongFileIsRead()
     ticker.stop();
     QVERIFY(ticks > 0);
     QCOMPARE(g_srtEntries.size(), 60000);
-    QCOMPARE(table()->rowCount(), 60000);
+    QTRY_COMPARE(table()->rowCount(), 60000);
     QCOMPARE(fromLocalText(g_srtEntries.last().text), lineText(59999));
 }
 
@@ -363,6 +365,51 @@ void TestLongList::resolvedOverlapShownInPlace()
     }
     QVERIFY(timeToMilliseconds(g_srtEntries.at(kOverlapRow).end)
             <= timeToMilliseconds(g_srtEntries.at(kOverlapRow + 1).start));
+}
+
+// The rows of a list longer than one turn's share come in over several
+// turns of the event loop. Until all are in, the header still says the file
+// is coming and the table and its tools rest; a shift of the boundaries
+// asked for meanwhile waits and is then made on the whole list.
+void TestLongList::longListComesInTurns()
+{
+    const int lines = 60000;
+    const QString longer = m_dir.filePath(QStringLiteral("longer.srt"));
+    QVERIFY(writeFileBytes(longer, longSubRip(lines)));
+    // Edits of the tests before are not this road's question.
+    subtitleDocument().markSaved();
+    FakeDialogs dialogs({longer});
+    emit g_signalProxy->signal_clickTab(PageEditor, 0);
+    emit g_signalProxy->signal_SelectMediafile(m_media);
+    auto *header = list()->findChild<QLabel *>(QStringLiteral("label"));
+    auto *process = list()->findChild<QToolButton *>(QStringLiteral("toolButton_Process"));
+    QTest::mouseClick(m_window->mainWidget()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
+    QCOMPARE(g_srtEntries.size(), lines);
+    QVERIFY(table()->rowCount() > 0);
+    QVERIFY(table()->rowCount() < lines);
+    QCOMPARE(header->text(), QStringLiteral("正在读取字幕文件…"));
+    QVERIFY(!table()->isEnabled());
+    QVERIFY(!process->isEnabled());
+
+    auto *tool = m_window->mainWidget()->bottomToolWidget();
+    QTest::mouseClick(tool->findChild<QToolButton *>(QStringLiteral("toolButton_margin")), Qt::LeftButton);
+    MarginTimeAdjustWidget *margins = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        margins = margins ? margins : qobject_cast<MarginTimeAdjustWidget *>(top);
+    QVERIFY(margins);
+    margins->findChild<QSlider *>(QStringLiteral("horizontalSlider_EndTime"))->setValue(5);
+    margins->findChild<QComboBox *>(QStringLiteral("comboBox_Type"))->setCurrentIndex(0);
+    QTest::mouseClick(margins->findChild<QToolButton *>(QStringLiteral("pushButton_Confirm")), Qt::LeftButton);
+    QCOMPARE(timeToMilliseconds(g_srtEntries.at(0).end), 15);
+
+    QTRY_COMPARE(table()->rowCount(), lines);
+    QTRY_COMPARE(timeToMilliseconds(g_srtEntries.at(0).end), 15 + 5);
+    QCOMPARE(timeToMilliseconds(g_srtEntries.at(lines - 1).end), (lines - 1) * 20 + 15 + 5);
+    QCOMPARE(header->text(), QStringLiteral("字幕列表"));
+    QVERIFY(table()->isEnabled());
+    QVERIFY(process->isEnabled());
+    QCOMPARE(table()->item(0, 2)->text(), timeToString(millisecondsToTime(20)));
+    QCOMPARE(fromLocalText(g_srtEntries.last().text), lineText(lines - 1));
 }
 
 QTEST_MAIN(TestLongList)
