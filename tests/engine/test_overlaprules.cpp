@@ -77,6 +77,10 @@ private slots:
         QVERIFY(!resolveOverlapPair(entries, 1, 2, OverlapEndFirst));
         QVERIFY(!resolveOverlapPair(entries, -1, 0, OverlapEndFirst));
         QCOMPARE(spansOf(entries), QStringLiteral("0-1000;1000-2500"));
+        // A pair of one line leaves its times as they are, for every rule.
+        for (int rule : {OverlapStartFirst, OverlapEndFirst, OverlapDivideEvenly})
+            QVERIFY(resolveOverlapPair(entries, 1, 1, rule));
+        QCOMPARE(spansOf(entries), QStringLiteral("0-1000;1000-2500"));
     }
 
     void resolveKeepsTextAndOtherFields()
