@@ -390,8 +390,7 @@ void SrtListWidget::dropRows()
     m_overlapMarked = false;
     ++m_fillSerial;
     if (m_filling) {
-        m_filling = false;
-        showResting();
+        setFilling(false);
         QMetaObject::invokeMethod(this, &SrtListWidget::runWaitingEdits, Qt::QueuedConnection);
     }
 }
@@ -408,23 +407,47 @@ void SrtListWidget::addRows()
     showRowsInView();
     table->setUpdatesEnabled(true);
     connectEdits();
-    const bool filling = table->rowCount() < count;
-    if (filling != m_filling) {
-        m_filling = filling;
-        showResting();
+    if (table->rowCount() < count) {
+        setFilling(true);
+        nextFillTurn(&SrtListWidget::addRows);
+    } else if (m_filling) {
+        nextFillTurn(&SrtListWidget::endFill);
     }
-    if (filling) {
-        QTimer::singleShot(0, this, [this, serial = m_fillSerial] {
-            if (serial == m_fillSerial && m_filling)
-                addRows();
-        });
-    } else {
-        // The table's arrays grew a turn at a time: the blocks they left
-        // behind go back to the system.
-        if (count > kRowsPerTurn)
-            malloc_trim(0);
-        runWaitingEdits();
-    }
+}
+
+// The steps of a long fill each take a turn of the event loop of their own,
+// so that input is taken between them.
+void SrtListWidget::nextFillTurn(void (SrtListWidget::*step)())
+{
+    QTimer::singleShot(0, this, [this, step, serial = m_fillSerial] {
+        if (serial == m_fillSerial && m_filling)
+            (this->*step)();
+    });
+}
+
+// All rows of a long list are in: the overlaps are found, then the heap
+// is tidied and the waiting edits run, a turn later.
+void SrtListWidget::endFill()
+{
+    checkOverlap(g_overlapPairs);
+    nextFillTurn(&SrtListWidget::trimAfterFill);
+}
+
+void SrtListWidget::trimAfterFill()
+{
+    // The table's arrays grew a turn at a time: the blocks they left
+    // behind go back to the system.
+    malloc_trim(0);
+    setFilling(false);
+    runWaitingEdits();
+}
+
+void SrtListWidget::setFilling(bool filling)
+{
+    if (filling == m_filling)
+        return;
+    m_filling = filling;
+    showResting();
 }
 
 void SrtListWidget::showReplacedList()
@@ -451,6 +474,13 @@ void SrtListWidget::showReplacedList()
         slot_loadSrtData();
     }
     m_shownReplacements = replacements;
+    if (m_filling) {
+        // A long list is scanned once all its rows are in (see endFill);
+        // the pairs of the lines it replaced mean nothing for it.
+        g_overlapPairs.clear();
+        ui->label_ConflitNum->clear();
+        return;
+    }
     checkOverlap(g_overlapPairs);
     // With fewer than two lines the scan leaves the count alone.
     ui->label_ConflitNum->setText(QString::number(g_overlapPairs.size()));

@@ -81,6 +81,10 @@ private:
     void refreshMadeRows();
     void dropRows();
     void addRows();
+    void nextFillTurn(void (SrtListWidget::*step)());
+    void endFill();
+    void trimAfterFill();
+    void setFilling(bool filling);
     void showResting();
     void showRowsInView();
     void makeRowCells(int first, int last);

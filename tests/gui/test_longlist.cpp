@@ -77,6 +77,7 @@ private slots:
     void windowTakesInputWhileFileIsRead();
     void resolvedOverlapShownInPlace();
     void longListComesInTurns();
+    void longListOverlapsFoundOnceAllRowsAreIn();
 
 private:
     SrtListWidget *list() const { return m_window->mainWidget()->contentWidget()->srtListWidget(); }
@@ -84,6 +85,7 @@ private:
     QTableWidget *table() const { return list()->findChild<QTableWidget *>(QStringLiteral("tableWidget")); }
     // Opens the media and the long file, with the player paused.
     void openPaused();
+    void resolveOverlapsThroughDialog();
     bool rowIsShown(int row) const;
 
     QTemporaryDir m_dir;
@@ -336,6 +338,18 @@ void TestLongList::windowTakesInputWhileFileIsRead()
 // Far down the list, the user resolves the overlaps with the list's own
 // button: the rows made before show the resolved times, no longer red, as
 // do rows made later.
+// 处理, then the first rule and 应用 in the window it opens.
+void TestLongList::resolveOverlapsThroughDialog()
+{
+    QTest::mouseClick(list()->findChild<QToolButton *>(QStringLiteral("toolButton_Process")), Qt::LeftButton);
+    RemoveOverlayWidget *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        dialog = dialog ? dialog : qobject_cast<RemoveOverlayWidget *>(top);
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("radioButton_one")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("pushButton_Apply")), Qt::LeftButton);
+}
+
 void TestLongList::resolvedOverlapShownInPlace()
 {
     openPaused();
@@ -344,13 +358,7 @@ void TestLongList::resolvedOverlapShownInPlace()
     QVERIFY(rowIsShown(kOverlapRow));
     QCOMPARE(cells->item(kOverlapRow, 3)->foreground().color(), g_colorTagRed);
 
-    QTest::mouseClick(list()->findChild<QToolButton *>(QStringLiteral("toolButton_Process")), Qt::LeftButton);
-    RemoveOverlayWidget *dialog = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        dialog = dialog ? dialog : qobject_cast<RemoveOverlayWidget *>(top);
-    QVERIFY(dialog);
-    QTest::mouseClick(dialog->findChild<QRadioButton *>(QStringLiteral("radioButton_one")), Qt::LeftButton);
-    QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("pushButton_Apply")), Qt::LeftButton);
+    resolveOverlapsThroughDialog();
 
     QCOMPARE(list()->findChild<QLabel *>(QStringLiteral("label_ConflitNum"))->text(), QStringLiteral("0"));
     QCOMPARE(cells->rowCount(), kLines);
@@ -410,6 +418,39 @@ void TestLongList::longListComesInTurns()
     QVERIFY(process->isEnabled());
     QCOMPARE(table()->item(0, 2)->text(), timeToString(millisecondsToTime(20)));
     QCOMPARE(fromLocalText(g_srtEntries.last().text), lineText(lines - 1));
+}
+
+// The overlaps of a long list are looked for once its last rows are in.
+// Until then the counter shows no figure, not that of the list replaced;
+// then it counts the new list's pair, whose row the arrows find, red, and
+// 处理 resolves it.
+void TestLongList::longListOverlapsFoundOnceAllRowsAreIn()
+{
+    openPaused();
+    auto *counter = list()->findChild<QLabel *>(QStringLiteral("label_ConflitNum"));
+    QCOMPARE(counter->text(), QStringLiteral("1"));
+    const int lines = 60000;
+    const QString longer = m_dir.filePath(QStringLiteral("longer.srt"));
+    QVERIFY(writeFileBytes(longer, longSubRip(lines)));
+    subtitleDocument().markSaved();
+    FakeDialogs dialogs({longer});
+    QTest::mouseClick(m_window->mainWidget()->titleWidget()->button(QStringLiteral("opensrt")), Qt::LeftButton);
+    QVERIFY(table()->rowCount() < lines);
+    QCOMPARE(counter->text(), QString());
+
+    QTRY_VERIFY(table()->isEnabled());
+    QCOMPARE(table()->rowCount(), lines);
+    QCOMPARE(counter->text(), QStringLiteral("1"));
+    QTest::mouseClick(list()->findChild<QToolButton *>(QStringLiteral("toolButton_Next")), Qt::LeftButton);
+    QCOMPARE(table()->currentRow(), kOverlapRow);
+    QCOMPARE(table()->item(kOverlapRow, 3)->foreground().color(), g_colorTagRed);
+    QCOMPARE(table()->item(kOverlapRow + 1, 3)->foreground().color(), g_colorTagRed);
+
+    resolveOverlapsThroughDialog();
+    QCOMPARE(counter->text(), QStringLiteral("0"));
+    QCOMPARE(timeToMilliseconds(g_srtEntries.at(kOverlapRow).end),
+             timeToMilliseconds(g_srtEntries.at(kOverlapRow + 1).start));
+    QCOMPARE(table()->item(kOverlapRow, 3)->foreground().color(), g_colorTagGray);
 }
 
 QTEST_MAIN(TestLongList)
