@@ -84,12 +84,22 @@ void AudioWaveWidget::addCursorItem()
 
 void AudioWaveWidget::clearBlocks()
 {
-    assertGuiThread();
-    for (MyItem *item : qAsConst(g_timeBlockItems)) {
-        if (item && item->scene() == m_scene)
-            delete item;
-    }
+    deleteBlocks();
     g_timeBlockItems.clear();
+}
+
+// The list keeps its length and storage: a rebuild for as many lines (a
+// shift, resolved overlaps) then touches no new memory.
+void AudioWaveWidget::deleteBlocks()
+{
+    assertGuiThread();
+    for (MyItem *&item : g_timeBlockItems) {
+        if (!item)
+            continue;
+        if (item->scene() == m_scene)
+            delete item;
+        item = nullptr;
+    }
 }
 
 void AudioWaveWidget::newScene()
@@ -152,9 +162,13 @@ void AudioWaveWidget::addBlocks()
 {
     assertGuiThread();
     {
+        // Every entry of the list is empty here (see deleteBlocks).
         QMutexLocker lock(&g_srtEntriesMutex);
-        g_timeBlockItems.reserve(g_srtEntries.size());
-        for (int j = 0; j < g_srtEntries.size(); ++j)
+        const int count = g_srtEntries.size();
+        if (g_timeBlockItems.size() > count)
+            g_timeBlockItems.erase(g_timeBlockItems.begin() + count, g_timeBlockItems.end());
+        g_timeBlockItems.reserve(count);
+        while (g_timeBlockItems.size() < count)
             g_timeBlockItems.append(nullptr);
     }
     showBlocksInView();
@@ -216,7 +230,7 @@ void AudioWaveWidget::lockBlocks(bool locked)
 
 void AudioWaveWidget::slot_updateTimeBlock()
 {
-    clearBlocks();
+    deleteBlocks();
     addBlocks();
 }
 

@@ -62,6 +62,7 @@ public slots:
 private:
     void newScene();
     void clearBlocks();
+    void deleteBlocks();
     void addBlocks();
     // The scene x range whose lines have blocks.
     void blockSpan(double *left, double *right) const;

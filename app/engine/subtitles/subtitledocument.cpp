@@ -4,6 +4,31 @@
 #include "textencoding.h"
 
 #include <QMutexLocker>
+#include <QThreadPool>
+
+namespace {
+
+// Lines from this many on are freed by a worker: a million take tens of
+// milliseconds (a reference per text, their blocks handed back to the
+// system), and the removal of their file's copy as much again.
+const int kFreedByWorkerFrom = 50000;
+
+// Frees what a replacement took out of place (its lines and the hold on
+// their file's copy); that of a long list is freed away from the window.
+void freeReplaced(DocumentContent &old)
+{
+    if (old.lines.size() >= kFreedByWorkerFrom) {
+        QThreadPool::globalInstance()->start(
+            [lines = std::move(old.lines), copy = std::move(old.textCopy)]() mutable {
+                lines = SrtEntryList();
+                copy.reset();
+            });
+    }
+    old.lines = SrtEntryList();
+    old.textCopy.reset();
+}
+
+} // namespace
 
 SubtitleDocument &SubtitleDocument::instance()
 {
@@ -49,8 +74,8 @@ void SubtitleDocument::replace(DocumentContent content, Saved saved)
         if (saved == Saved::Yes)
             m_savedRevision = m_revision.load();
     }
-    // The old lines are freed outside the lock.
-    content.lines = SrtEntryList();
+    // What was replaced is freed outside the lock.
+    freeReplaced(content);
     replacedNow();
 }
 
@@ -136,7 +161,7 @@ void SubtitleDocument::restore(DocumentSnapshot snapshot)
             m_savedRevision = m_revision.load();
         g_scriptLineTooLong = false;
     }
-    snapshot.content.lines = SrtEntryList();
+    freeReplaced(snapshot.content);
     replacedNow();
 }
 
