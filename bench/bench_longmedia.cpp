@@ -148,12 +148,15 @@ int entryCount()
     return g_srtEntries.size();
 }
 
-// The rows of the editor's table: a long list comes in over several turns.
+// The rows of the editor's table once it takes edits again: a long list
+// comes in over several turns and has its overlaps found after the last.
 int tableRows()
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (const auto *list = top->findChild<SrtListWidget *>())
-            return list->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->rowCount();
+        if (const auto *list = top->findChild<SrtListWidget *>()) {
+            const auto *table = list->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+            return table->isEnabled() ? table->rowCount() : -1;
+        }
     }
     return -1;
 }
