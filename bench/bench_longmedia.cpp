@@ -49,6 +49,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -330,6 +331,9 @@ int firstOpen(const QString &srt, int count)
     double inMs = 0;
     const double wait = openWait(probe, srt, count, &inMs);
     std::printf("%.3f %.1f %ld %ld\n", wait, inMs, before, statusKb("VmRSS"));
+    // The file's converted copy goes with the lines.
+    replaceLines({});
+    QThreadPool::globalInstance()->waitForDone();
     return wait < 0 ? 1 : 0;
 }
 
