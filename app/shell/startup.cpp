@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,9 @@ int runQuvexa(QApplication &app, const StartHooks &hooks)
         std::_Exit(result);
     }
     delete window;
+    // A pool thread may still be freeing a replaced long list and removing
+    // its file's copy.
+    QThreadPool::globalInstance()->waitForDone();
     runRecord().finish();
     return result;
 }
