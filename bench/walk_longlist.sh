@@ -91,7 +91,7 @@ pids+=($!)
 for _ in $(seq 100); do grep -q '^listening' "$work/standin.out" && break; sleep 0.1; done
 read -r _ _ service_port http_port <"$work/standin.out"
 
-longest=()
+longest=() medians=() all_clicks=0
 echo "walk_longlist: real program, $lines lines, $runs runs"
 for run in $(seq "$runs"); do
   appdata="$work/appdata-$run"
@@ -155,17 +155,18 @@ for run in $(seq "$runs"); do
   [ ! -s "$work/slow-$run.out" ] || echo "    answers over 100 ms: $(paste -sd, "$work/slow-$run.out" | sed 's/,/, /g')"
   if [ "$failed" != 0 ] || [ "$shown" = -1.00 ]; then most=-1; fi
   longest+=("$most")
+  medians+=("$median")
+  all_clicks=$((all_clicks + clicks))
   kill "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
   unset 'pids[${#pids[@]}-1]'
 done
 
+median_of() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Median and range of the runs' longest answers; a failed run (-1) misses.
-printf '%s\n' "${longest[@]}" | sort -g | awk -v lines="$lines" -v target="$target_ms" '
-  { v[NR] = $1 }
-  END {
-    median = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    met = v[1] >= 0 && v[NR] <= target ? "met" : "MISSED"
-    printf "  %s lines, real program, click answered within: longest %.0f ms (median of %d runs, range %.0f-%.0f) (target <= %d ms: %s)\n",
-      lines, median, NR, v[1], v[NR], target, met
-  }'
+low=$(printf '%s\n' "${longest[@]}" | sort -g | head -1)
+high=$(printf '%s\n' "${longest[@]}" | sort -g | tail -1)
+met=MISSED
+awk -v low="$low" -v high="$high" -v target="$target_ms" 'BEGIN { exit !(low >= 0 && high <= target) }' && met=met
+printf '  %s lines, real program, click answered within: longest %.0f ms (median of %d runs, range %.0f-%.0f), median answer %.0f ms, %d clicks (target <= %d ms: %s)\n' \
+  "$lines" "$(median_of "${longest[@]}")" "$runs" "$low" "$high" "$(median_of "${medians[@]}")" "$all_clicks" "$target_ms" "$met"
