@@ -14,7 +14,9 @@ void setUpRecordTable(QTableWidget *table, const QStringList &labels)
         "QScrollBar{background:rgb(220, 220,220); width: 16px;}"
         "QScrollBar::handle{background:rgb(180,180,180); border:2px solid transparent; border-radius:5px;}"
         "QScrollBar::handle:hover{background:rgb(112, 112,112);}"
-        "QScrollBar::sub-line{background:transparent;}QScrollBar::add-line{background:transparent;}"));
+        "QScrollBar::sub-line{background:transparent;}QScrollBar::add-line{background:transparent;}"
+        // A long history's handle keeps a length the mouse can take.
+        "QScrollBar::handle:vertical{min-height:20px;}"));
 }
 
 void setRecordRow(QTableWidget *table, int row, const QStringList &texts)

@@ -221,7 +221,10 @@ void SrtListWidget::initTable()
         "QScrollBar{background:rgb(220, 220,220); %1}"
         "QScrollBar::handle{background:rgb(180,180,180); border:2px solid transparent; border-radius:5px;}"
         "QScrollBar::handle:hover{background:rgb(112, 112,112);}"
-        "QScrollBar::sub-line{background:transparent;}QScrollBar::add-line{background:transparent;}");
+        "QScrollBar::sub-line{background:transparent;}QScrollBar::add-line{background:transparent;}"
+        // Without a least length a long list's handle shrinks to nothing
+        // and can no longer be taken with the mouse.
+        "QScrollBar::handle:vertical{min-height:20px;}QScrollBar::handle:horizontal{min-width:20px;}");
     table->verticalScrollBar()->setStyleSheet(scrollStyle.arg(QStringLiteral("width: 16px;")));
     table->horizontalScrollBar()->setStyleSheet(scrollStyle.arg(QStringLiteral("height: 16px;")));
     table->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "mouseevents.h"
 #include "cotentwidget.h"
 #include "fakedialogs.h"
 #include "fakemediaplayer.h"
@@ -78,6 +79,7 @@ private slots:
     void resolvedOverlapShownInPlace();
     void longListComesInTurns();
     void longListOverlapsFoundOnceAllRowsAreIn();
+    void draggedScrollBarHandleMovesRows();
 
 private:
     SrtListWidget *list() const { return m_window->mainWidget()->contentWidget()->srtListWidget(); }
@@ -451,6 +453,51 @@ void TestLongList::longListOverlapsFoundOnceAllRowsAreIn()
     QCOMPARE(timeToMilliseconds(g_srtEntries.at(kOverlapRow).end),
              timeToMilliseconds(g_srtEntries.at(kOverlapRow + 1).start));
     QCOMPARE(table()->item(kOverlapRow, 3)->foreground().color(), g_colorTagGray);
+}
+
+namespace {
+
+// A point on a vertical scroll bar's handle, found by pressing down the bar
+// until a press takes the handle; the bar is left at its first value.
+QPoint pointOnHandle(QScrollBar *bar)
+{
+    const int value = bar->value();
+    for (int y = 0; y < bar->height(); ++y) {
+        const QPoint at(bar->width() / 2, y);
+        sendMouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        const bool onHandle = bar->isSliderDown();
+        sendMouse(bar, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        bar->setValue(value);
+        if (onHandle)
+            return at;
+    }
+    return QPoint(-1, -1);
+}
+
+} // namespace
+
+// A press on the table's scroll bar handle, a drag down and a release
+// move the rows with it.
+void TestLongList::draggedScrollBarHandleMovesRows()
+{
+    openPaused();
+    QScrollBar *bar = table()->verticalScrollBar();
+    // The bar gets its place once the shown table is laid out.
+    QTRY_VERIFY(bar->isVisible() && bar->height() > 100);
+    QPoint at = pointOnHandle(bar);
+    QVERIFY2(at.y() >= 0, "no press on the scroll bar takes its handle");
+    sendMouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 0; step < 10; ++step) {
+        at.ry() += 10;
+        sendMouse(bar, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    const int dragged = bar->value();
+    sendMouse(bar, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    QVERIFY(dragged > 0);
+    QCOMPARE(bar->value(), dragged);
+    QVERIFY(table()->rowAt(0) > 0);
 }
 
 QTEST_MAIN(TestLongList)
