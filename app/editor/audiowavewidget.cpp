@@ -18,6 +18,14 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+// Lines from this many on get their block list in a turn of its own.
+const int kBlockListLaterFrom = 50000;
+
+} // namespace
 
 QString waveWorkFolder()
 {
@@ -93,6 +101,8 @@ void AudioWaveWidget::clearBlocks()
 void AudioWaveWidget::deleteBlocks()
 {
     assertGuiThread();
+    // A list still to be made for other lines is not made any more.
+    ++m_blockListSerial;
     for (MyItem *&item : g_timeBlockItems) {
         if (!item)
             continue;
@@ -231,6 +241,18 @@ void AudioWaveWidget::lockBlocks(bool locked)
 void AudioWaveWidget::slot_updateTimeBlock()
 {
     deleteBlocks();
+    // A long list of another length gets its block list a turn later: the
+    // list's new memory (8 MB for a million lines) then costs a turn of its
+    // own instead of adding to the one that shows the table's first rows.
+    const int count = g_srtEntries.size();
+    if (count >= kBlockListLaterFrom && g_timeBlockItems.size() != count) {
+        g_timeBlockItems.clear();
+        QTimer::singleShot(0, this, [this, serial = m_blockListSerial] {
+            if (serial == m_blockListSerial)
+                addBlocks();
+        });
+        return;
+    }
     addBlocks();
 }
 

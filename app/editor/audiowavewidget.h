@@ -74,4 +74,5 @@ private:
     SpinItem *m_cursor = nullptr;
     WaveLoader *m_loader = nullptr;
     bool m_blocksLocked = false;
+    int m_blockListSerial = 0;
 };

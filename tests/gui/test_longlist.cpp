@@ -1,5 +1,4 @@
 #include "appstate.h"
-#include "mouseevents.h"
 #include "cotentwidget.h"
 #include "fakedialogs.h"
 #include "fakemediaplayer.h"
@@ -10,6 +9,8 @@
 #include "maintitlewidget.h"
 #include "mainwidget.h"
 #include "margintimeadjustwidget.h"
+#include "mouseevents.h"
+#include "myitem.h"
 #include "removeoverlaywidget.h"
 #include "sharedcolors.h"
 #include "signalproxy.h"
@@ -420,6 +421,10 @@ void TestLongList::longListComesInTurns()
     QVERIFY(process->isEnabled());
     QCOMPARE(table()->item(0, 2)->text(), timeToString(millisecondsToTime(20)));
     QCOMPARE(fromLocalText(g_srtEntries.last().text), lineText(lines - 1));
+    // The waveform has a place for every line's block, and blocks in view.
+    QTRY_COMPARE(g_timeBlockItems.size(), lines);
+    QVERIFY(g_timeBlockItems.first());
+    QCOMPARE(g_timeBlockItems.first()->index(), 0);
 }
 
 // The overlaps of a long list are looked for once its last rows are in.
