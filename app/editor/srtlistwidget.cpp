@@ -223,8 +223,11 @@ void SrtListWidget::initTable()
         "QScrollBar::handle:hover{background:rgb(112, 112,112);}"
         "QScrollBar::sub-line{background:transparent;}QScrollBar::add-line{background:transparent;}"
         // Without a least length a long list's handle shrinks to nothing
-        // and can no longer be taken with the mouse.
-        "QScrollBar::handle:vertical{min-height:20px;}QScrollBar::handle:horizontal{min-width:20px;}");
+        // and can no longer be taken with the mouse; the hidden arrow
+        // buttons take no room, so no part of the handle lies under one.
+        "QScrollBar::handle:vertical{min-height:20px;}QScrollBar::handle:horizontal{min-width:20px;}"
+        "QScrollBar::sub-line:vertical,QScrollBar::add-line:vertical{height:0px;}"
+        "QScrollBar::sub-line:horizontal,QScrollBar::add-line:horizontal{width:0px;}");
     table->verticalScrollBar()->setStyleSheet(scrollStyle.arg(QStringLiteral("width: 16px;")));
     table->horizontalScrollBar()->setStyleSheet(scrollStyle.arg(QStringLiteral("height: 16px;")));
     table->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -482,7 +482,8 @@ QPoint pointOnHandle(QScrollBar *bar)
 } // namespace
 
 // A press on the table's scroll bar handle, a drag down and a release
-// move the rows with it.
+// move the rows with it; at the first row the handle is taken from the
+// top of the bar, where it is drawn.
 void TestLongList::draggedScrollBarHandleMovesRows()
 {
     openPaused();
@@ -491,6 +492,7 @@ void TestLongList::draggedScrollBarHandleMovesRows()
     QTRY_VERIFY(bar->isVisible() && bar->height() > 100);
     QPoint at = pointOnHandle(bar);
     QVERIFY2(at.y() >= 0, "no press on the scroll bar takes its handle");
+    QVERIFY2(at.y() <= 2, "the top of the handle does not take a press");
     sendMouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     for (int step = 0; step < 10; ++step) {
         at.ry() += 10;
