@@ -475,8 +475,9 @@ void SrtListWidget::showReplacedList()
     const quint64 replacements = subtitleDocument().replacements();
     if (replacements == m_shownReplacements && !table->isHidden() && table->rowCount() == g_srtEntries.size()) {
         refreshMadeRows();
-    } else {
+    } else if (g_srtEntries.isEmpty()) {
         dropRows();
+    } else {
         slot_loadSrtData();
     }
     m_shownReplacements = replacements;

@@ -31,20 +31,24 @@ QByteArray LocalText::toByteArray() const
     return QByteArray(constData(), m_size);
 }
 
+static bool sameBytes(const LocalText &a, const char *b, size_t size)
+{
+    return size_t(a.size()) == size && std::memcmp(a.constData(), b, size) == 0;
+}
+
 bool operator==(const LocalText &a, const LocalText &b)
 {
-    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    return sameBytes(a, b.constData(), size_t(b.size()));
 }
 
 bool operator==(const LocalText &a, const QByteArray &b)
 {
-    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    return sameBytes(a, b.constData(), size_t(b.size()));
 }
 
 bool operator==(const LocalText &a, const char *b)
 {
-    const size_t length = b ? std::strlen(b) : 0;
-    return size_t(a.size()) == length && std::memcmp(a.constData(), b ? b : "", length) == 0;
+    return b ? sameBytes(a, b, std::strlen(b)) : a.isEmpty();
 }
 
 double timeToSeconds(const SrtTime &time)
