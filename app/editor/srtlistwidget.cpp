@@ -47,6 +47,27 @@ const int kRowMargin = 100;
 // Rows added to the table per turn of the event loop: a million at once
 // would hold the window for a quarter of a second.
 const int kRowsPerTurn = 50000;
+// The table keeps arrays of 4 slots per row and of 1 slot per row that
+// double in place of growing: passing a power of two of rows copies all
+// they hold into new memory, 24 MB at half a million rows. Around each power
+// of two from this one the rows come one per turn, so that each array's
+// copy, a row or so apart, takes a turn of its own.
+const int kFirstSteppedPower = 1 << 16;
+const int kSteppedRows = 8;
+
+// The row count the table grows to next, from rows towards count.
+int nextRowCount(int rows, int count)
+{
+    const int next = qMin(count, rows + kRowsPerTurn);
+    for (qint64 power = kFirstSteppedPower; power <= next + kSteppedRows; power *= 2) {
+        const qint64 stepFrom = power - kSteppedRows;
+        if (rows < stepFrom && next > stepFrom)
+            return int(stepFrom);
+        if (rows >= stepFrom && rows <= power)
+            return qMin(count, rows + 1);
+    }
+    return next;
+}
 
 // Texts come from files: the tooltip must not interpret them as rich text.
 QString plainToolTip(const QString &text)
@@ -409,7 +430,7 @@ void SrtListWidget::addRows()
     const int count = g_srtEntries.size();
     disconnectEdits();
     table->setUpdatesEnabled(false);
-    table->setRowCount(qMin(count, table->rowCount() + kRowsPerTurn));
+    table->setRowCount(nextRowCount(table->rowCount(), count));
     showRowsInView();
     table->setUpdatesEnabled(true);
     connectEdits();

@@ -384,7 +384,8 @@ void TestLongList::resolvedOverlapShownInPlace()
 // asked for meanwhile waits and is then made on the whole list.
 void TestLongList::longListComesInTurns()
 {
-    const int lines = 60000;
+    // Past 65536 rows, around which they come one per turn.
+    const int lines = 65540;
     const QString longer = m_dir.filePath(QStringLiteral("longer.srt"));
     QVERIFY(writeFileBytes(longer, longSubRip(lines)));
     // Edits of the tests before are not this road's question.
