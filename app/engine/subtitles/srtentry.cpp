@@ -15,7 +15,7 @@ QMutex g_srtEntriesMutex;
 int g_srtListGeneration = 0;
 
 SrtEntry::SrtEntry()
-    : tagRgb(g_colorTagGray.rgba())
+    : tagRgb(kTagGrayRgb)
 {
 }
 
@@ -180,26 +180,6 @@ SrtEntry qtEntryToStdEntry(const SrtEntryText &entryText)
     entry.durationSeconds = entryText.durationSeconds;
     entry.text = toLocalText(entryText.text);
     return entry;
-}
-
-SrtEntry qtEntryToStdEntry2(const SubtitleLine &line)
-{
-    SrtEntry entry;
-    entry.start = stringToTime(line.begintime);
-    entry.end = stringToTime(line.endtime);
-    entry.setTagColor(line.tagcolor);
-    entry.text = toLocalText(line.text);
-    return entry;
-}
-
-SubtitleLine stdEntryToQtEntry2(const SrtEntry &entry)
-{
-    SubtitleLine line;
-    line.begintime = timeToString(entry.start);
-    line.endtime = timeToString(entry.end);
-    line.text = fromLocalText(entry.text);
-    line.tagcolor = g_colorTagGray;
-    return line;
 }
 
 void formatDuration(int seconds, QString &text)
