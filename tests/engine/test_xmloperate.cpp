@@ -5,6 +5,7 @@
 #include "xmloperate.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,6 +77,39 @@ _ProjectSetting sampleProject()
     return setting;
 }
 
+
+// The project as the document model reads it: each first child element of
+// a name gives its text, and every child node of the list is a line.
+bool readWithDocumentModel(const QString &path, _ProjectSetting &setting)
+{
+    QFile file(path);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file, false))
+        return false;
+    const QDomElement root = document.documentElement();
+    const auto text = [](const QDomNode &parent, const char *name) {
+        return parent.firstChildElement(QLatin1String(name)).text();
+    };
+    const QDomElement base = root.firstChildElement(QStringLiteral("BaseSetting"));
+    setting.CurrentPlayPos = text(base, "CurrentPlayPos").toDouble();
+    setting.TotalTime = text(base, "TotalTime").toDouble();
+    setting.PlaySpeed = text(base, "PlaySpeed").toDouble();
+    setting.Volume = text(base, "Volume").toDouble();
+    const QDomElement files = root.firstChildElement(QStringLiteral("ReferenceFile"));
+    setting.MultimediaFile = text(files, "MultimediaFile");
+    setting.WavFilePath = text(files, "WavFilePath");
+    setting.ExportSrtFilePath = text(files, "ExportSrtFilePath");
+    const QDomElement lines = root.firstChildElement(QStringLiteral("SrtListData"));
+    for (QDomNode item = lines.firstChild(); !item.isNull(); item = item.nextSibling()) {
+        const QStringList color = text(item, "tagcolor").split(QLatin1Char(','));
+        setting.SrtListData.append({text(item, "begintime").trimmed(), text(item, "endtime").trimmed(),
+                                    text(item, "text"),
+                                    color.size() < 3 ? g_colorTagGray
+                                                     : QColor(color[0].toInt(), color[1].toInt(), color[2].toInt())});
+    }
+    return true;
+}
+
 } // namespace
 
 class TestXmlOperate final : public QObject
@@ -94,6 +128,9 @@ private slots:
     void zoomIsUsable();
     void tagColors_data();
     void tagColors();
+    void readAsDocumentModelDoes_data();
+    void readAsDocumentModelDoes();
+    void nodesBetweenLinesAreNoLines();
     void listRoundTrip();
     void unreadableListKeepsList_data();
     void unreadableListKeepsList();
@@ -131,6 +168,7 @@ void TestXmlOperate::projectRoundTrip_data()
     QTest::addRow("blanks at both ends") << QStringLiteral("  两端 有空格\t ") << g_colorTagBlue
                                          << QStringLiteral(" /媒体/ 讲座.mp4  ");
     QTest::addRow("blanks only") << QStringLiteral("   ") << g_colorTagBlue << media;
+    QTest::addRow("line ends") << QStringLiteral("a\r\nb\rc\n") << g_colorTagBlue << media;
     QTest::addRow("beyond GBK") << QStringLiteral("😀 𪚥 ß ñ 한국어") << g_colorTagBlue << media;
 }
 
@@ -287,6 +325,101 @@ void TestXmlOperate::tagColors()
     QCOMPARE(read.SrtListData[0].begintime, QStringLiteral("00:00:01,000"));
     QCOMPARE(read.SrtListData[0].text, QStringLiteral("行"));
     QCOMPARE(read.SrtListData[0].tagcolor, color);
+}
+
+// Project files written by hand or by other versions are read as before:
+// the same fields, texts and lines as the document model gives, and the
+// same refusal of a file that is not well formed.
+void TestXmlOperate::readAsDocumentModelDoes_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto line = [](const QByteArray &text) {
+        return "<srtitem><begintime>00:00:01,000</begintime><endtime>00:00:02,000</endtime><text>" + text
+               + "</text><tagcolor>42,120,228</tagcolor></srtitem>";
+    };
+    const auto project = [&](const QByteArray &lines) { return projectXml("<Volume>3</Volume>", lines); };
+    QTest::addRow("entities and blanks") << project(line("  a &amp; b  ") + line("&amp;  ") + line("  &lt;"));
+    QTest::addRow("blanks only") << project(line("   ") + line("\t\n") + line(""));
+    QTest::addRow("blanks in CDATA") << project(line("<![CDATA[   ]]>") + line("  <![CDATA[x]]>  "));
+    QTest::addRow("elements in text") << project(line("a<b>c</b> d") + line("a <b> </b> d") + line("<b>x</b>"));
+    QTest::addRow("comment in text") << project(line("a<!--c--> b") + line("  <!--c-->  "));
+    QTest::addRow("character references") << project(line("&#32;&#32;") + line("a&#10;") + line("&#x4e2d;"));
+    QTest::addRow("line ends")
+        << head + "<Project>\r\n<SrtListData>\r\n" + line("a\r\nb\rc") + "\r\n<srtitem\r\n>"
+                  "<text>\r\n</text><text a=\"\r\">d</text></srtitem>\r\n</SrtListData>\r\n</Project>\r\n";
+    QTest::addRow("first of each name")
+        << head + "<Project><BaseSetting><Volume>1</Volume><Volume>2</Volume></BaseSetting>"
+                  "<BaseSetting><TotalTime>9</TotalTime></BaseSetting><SrtListData>" + line("one") +
+               "</SrtListData><SrtListData>" + line("two") +
+               "</SrtListData><ReferenceFile><WavFilePath>w</WavFilePath></ReferenceFile></Project>";
+    QTest::addRow("other names")
+        << project("<line><text>t</text><text>u</text><x><begintime>9</begintime></x></line>" + line("z"));
+    QTest::addRow("missing parts") << head + "<Project><SrtListData><srtitem/>" + line("q") + "</SrtListData></Project>";
+    QTest::addRow("our own layout")
+        << head + "<Project>\n    <BaseSetting>\n        <TotalTime>12.5</TotalTime>\n    </BaseSetting>\n"
+                  "    <SrtListData>\n        " + line("  自动 排版  ") + "\n    </SrtListData>\n</Project>\n";
+    QTest::addRow("byte order mark") << "\xef\xbb\xbf" + project(line("bom"));
+    QTest::addRow("GB18030") << "<?xml version=\"1.0\" encoding=\"GB18030\"?><Project><SrtListData>"
+                                + line("\xd6\xd0\xce\xc4") + "</SrtListData></Project>";
+    QTest::addRow("empty file") << QByteArray();
+    QTest::addRow("cut short") << project(line("a")).left(150);
+    QTest::addRow("tag left open") << project(line("<b>a"));
+    QTest::addRow("two roots") << project(line("a")) + "<Project/>";
+    QTest::addRow("not XML") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nline\n");
+}
+
+void TestXmlOperate::readAsDocumentModelDoes()
+{
+    QFETCH(QByteArray, xml);
+    const QString path = m_dir.filePath(QStringLiteral("model.qvpro"));
+    QVERIFY(writeText(path, xml));
+    _ProjectSetting expected;
+    const bool readable = readWithDocumentModel(path, expected);
+    _ProjectSetting read = sampleProject();
+    read.SrtListData.append({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("kept"), g_colorTagRed});
+    const _ProjectSetting before = read;
+    QCOMPARE(XmlOperate().ReadProjectSetting(path, read), readable);
+    if (!readable) {
+        // A file that cannot be read leaves the setting as it was.
+        QCOMPARE(read.MultimediaFile, before.MultimediaFile);
+        QCOMPARE(read.SrtListData.size(), 1);
+        QCOMPARE(read.SrtListData[0].text, QStringLiteral("kept"));
+        return;
+    }
+    QCOMPARE(read.CurrentPlayPos, expected.CurrentPlayPos);
+    QCOMPARE(read.TotalTime, expected.TotalTime);
+    QCOMPARE(read.PlaySpeed, expected.PlaySpeed);
+    QCOMPARE(read.Volume, expected.Volume);
+    QCOMPARE(read.MultimediaFile, expected.MultimediaFile);
+    QCOMPARE(read.WavFilePath, expected.WavFilePath);
+    QCOMPARE(read.ExportSrtFilePath, expected.ExportSrtFilePath);
+    QCOMPARE(read.SrtListData.size(), expected.SrtListData.size());
+    for (int i = 0; i < read.SrtListData.size(); ++i) {
+        QCOMPARE(read.SrtListData[i].begintime, expected.SrtListData[i].begintime);
+        QCOMPARE(read.SrtListData[i].endtime, expected.SrtListData[i].endtime);
+        QCOMPARE(read.SrtListData[i].text, expected.SrtListData[i].text);
+        QCOMPARE(read.SrtListData[i].tagcolor, expected.SrtListData[i].tagcolor);
+    }
+}
+
+// Where a file written by hand was read wrongly before: a comment or stray
+// text in the list was an empty line, and a text of full-width blanks was
+// emptied.
+void TestXmlOperate::nodesBetweenLinesAreNoLines()
+{
+    const QString path = m_dir.filePath(QStringLiteral("nodes.qvpro"));
+    const auto item = [](const QByteArray &text) {
+        return "<srtitem><begintime>00:00:01,000</begintime><endtime>00:00:02,000</endtime><text>" + text
+               + "</text></srtitem>";
+    };
+    QVERIFY(writeText(path, projectXml(QByteArray(), "<!-- saved by hand -->" + item("行") + "stray<?pi x?>"
+                                                         + item("\xe3\x80\x80\xe3\x80\x80"))));
+    _ProjectSetting read;
+    QVERIFY(XmlOperate().ReadProjectSetting(path, read));
+    QCOMPARE(read.SrtListData.size(), 2);
+    QCOMPARE(read.SrtListData[0].text, QStringLiteral("行"));
+    QCOMPARE(read.SrtListData[1].text, QStringLiteral("\u3000\u3000"));
 }
 
 void TestXmlOperate::listRoundTrip()

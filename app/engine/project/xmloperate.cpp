@@ -5,7 +5,6 @@
 #include "sharedcolors.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QDomDocument>
 #include <QFile>
 #include <QStringList>
@@ -14,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -36,15 +36,156 @@ bool parseFile(const QString &path, QDomDocument &document)
     return document.setContent(&file, false);
 }
 
-QString childText(const QDomNode &parent, const QString &name)
-{
-    return parent.firstChildElement(name).text();
-}
-
 QString trimmedChildText(const QDomNode &parent, const QString &name)
 {
-    return childText(parent, name).trimmed();
+    return parent.firstChildElement(name).text().trimmed();
 }
+
+// Where the markup that starts at p ends (past its last character), or
+// nullptr when the file ends first.
+const char *endOfMarkup(const char *p, const char *end)
+{
+    const auto past = [end](const char *from, const char *closing) -> const char * {
+        const size_t length = std::strlen(closing);
+        for (const char *q = from; q + length <= end; ++q) {
+            if (std::memcmp(q, closing, length) == 0)
+                return q + length;
+        }
+        return nullptr;
+    };
+    const auto startsWith = [p, end](const char *text) {
+        const size_t length = std::strlen(text);
+        return size_t(end - p) >= length && std::memcmp(p, text, length) == 0;
+    };
+    if (startsWith("<!--"))
+        return past(p + 4, "-->");
+    if (startsWith("<![CDATA["))
+        return past(p + 9, "]]>");
+    if (startsWith("<?"))
+        return past(p + 2, "?>");
+    // A tag or a declaration: quoted values and a declaration's inner part
+    // may hold a '>'.
+    char quote = 0;
+    int brackets = 0;
+    for (const char *q = p + 1; q < end; ++q) {
+        if (quote) {
+            quote = *q == quote ? 0 : quote;
+        } else if (*q == '"' || *q == '\'') {
+            quote = *q;
+        } else if (*q == '[') {
+            ++brackets;
+        } else if (*q == ']') {
+            --brackets;
+        } else if (*q == '>' && brackets <= 0) {
+            return q + 1;
+        }
+    }
+    return nullptr;
+}
+
+// Projects have always been read keeping a carriage return in a text as it
+// was written; an XML reader makes a line feed of it. The carriage returns
+// in the character data of elements become references, which it keeps.
+// Files in UTF-16 or UTF-32 (with zero bytes) are left alone.
+QByteArray keepCarriageReturns(const QByteArray &xml)
+{
+    if (!xml.contains('\r') || xml.contains('\0'))
+        return xml;
+    QByteArray out;
+    out.reserve(xml.size() + 4 * int(xml.count('\r')));
+    int depth = 0;
+    const char *p = xml.constData();
+    const char *const end = p + xml.size();
+    while (p < end) {
+        if (*p == '<') {
+            const char *next = endOfMarkup(p, end);
+            if (!next)
+                break;  // the reader reports what is wrong with the rest
+            if (p + 1 < next && p[1] == '/')
+                --depth;
+            else if (p + 1 < next && p[1] != '!' && p[1] != '?' && next[-2] != '/')
+                ++depth;
+            out.append(p, int(next - p));
+            p = next;
+        } else if (*p == '\r' && depth > 0) {
+            out += "&#13;";
+            ++p;
+        } else {
+            out += *p++;
+        }
+    }
+    out.append(p, int(end - p));
+    return out;
+}
+
+// Blanks as XML counts them.
+bool isXmlBlank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            return false;
+    }
+    return true;
+}
+
+// The text of the element the reader is at, which is read to its end: the
+// character data of everything in it, where a piece between two marks that
+// is only blanks counts for nothing unless it is a CDATA section. The
+// project format has always been read that way.
+QString readElementText(QXmlStreamReader &xml)
+{
+    QString text;
+    QString piece;
+    const auto endPiece = [&] {
+        if (!isXmlBlank(piece))
+            text += piece;
+        piece.clear();
+    };
+    for (int depth = 1; depth > 0 && !xml.atEnd();) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            endPiece();
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            endPiece();
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (xml.isCDATA()) {
+                endPiece();
+                text += xml.text();
+            } else {
+                piece += xml.text();
+            }
+            break;
+        default:
+            endPiece();
+            break;
+        }
+    }
+    return text;
+}
+
+// Reads the element the reader is at to its end. The text of the first
+// child element of each name in names goes to the same place in texts.
+template <int N>
+void readChildTexts(QXmlStreamReader &xml, const QLatin1String (&names)[N], QString (&texts)[N])
+{
+    bool seen[N] = {};
+    while (xml.readNextStartElement()) {
+        int found = 0;
+        while (found < N && (seen[found] || xml.name() != names[found]))
+            ++found;
+        if (found == N) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        seen[found] = true;
+        texts[found] = readElementText(xml);
+    }
+}
+
 
 // The waveform divides by the zoom: an unusable value becomes 1.0, one
 // out of range is clamped into it.
@@ -63,6 +204,35 @@ QColor tagColor(const QString &text)
     if (parts.size() < 3)
         return g_colorTagGray;
     return QColor(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt());
+}
+
+const QLatin1String kBaseNames[] = {QLatin1String("CurrentPlayPos"), QLatin1String("TotalTime"),
+                                    QLatin1String("TimeScaleValue"), QLatin1String("PlaySpeed"),
+                                    QLatin1String("Volume")};
+const QLatin1String kFileNames[] = {QLatin1String("MultimediaFile"), QLatin1String("WavFilePath"),
+                                    QLatin1String("ExportSrtFilePath")};
+const QLatin1String kLineNames[] = {QLatin1String("begintime"), QLatin1String("endtime"), QLatin1String("text"),
+                                    QLatin1String("tagcolor")};
+
+struct ProjectTexts
+{
+    QString base[5];
+    QString files[3];
+};
+
+// Every element in the list is a line, whatever its name.
+void readLines(QXmlStreamReader &xml, QVector<SubtitleLine> &lines)
+{
+    while (xml.readNextStartElement()) {
+        QString texts[4];
+        readChildTexts(xml, kLineNames, texts);
+        SubtitleLine line;
+        line.begintime = texts[0].trimmed();
+        line.endtime = texts[1].trimmed();
+        line.text = texts[2];
+        line.tagcolor = tagColor(texts[3]);
+        lines.append(line);
+    }
 }
 
 void reportWriteError(const QString &path, const QString &reason)
@@ -152,35 +322,46 @@ QString presetListFilePath()
 
 bool XmlOperate::ReadProjectSetting(const QString &path, _ProjectSetting &setting)
 {
-    QDomDocument document;
-    if (!parseFile(path, document))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QDomElement root = document.documentElement();
-    qDebug() << root.tagName();
-
-    const QDomElement base = root.firstChildElement(QStringLiteral("BaseSetting"));
-    setting.CurrentPlayPos = childText(base, QStringLiteral("CurrentPlayPos")).toDouble();
-    setting.TotalTime = childText(base, QStringLiteral("TotalTime")).toDouble();
-    setting.TimeScaleValue = usableZoom(childText(base, QStringLiteral("TimeScaleValue")));
-    setting.PlaySpeed = childText(base, QStringLiteral("PlaySpeed")).toDouble();
-    setting.Volume = childText(base, QStringLiteral("Volume")).toDouble();
-
-    // Paths and texts are taken as written: a blank at either end is the user's.
-    const QDomElement files = root.firstChildElement(QStringLiteral("ReferenceFile"));
-    setting.MultimediaFile = childText(files, QStringLiteral("MultimediaFile"));
-    setting.WavFilePath = childText(files, QStringLiteral("WavFilePath"));
-    setting.ExportSrtFilePath = childText(files, QStringLiteral("ExportSrtFilePath"));
-
-    setting.SrtListData.clear();
-    const QDomElement lines = root.firstChildElement(QStringLiteral("SrtListData"));
-    for (QDomNode item = lines.firstChild(); !item.isNull(); item = item.nextSibling()) {
-        SubtitleLine line;
-        line.begintime = trimmedChildText(item, QStringLiteral("begintime"));
-        line.endtime = trimmedChildText(item, QStringLiteral("endtime"));
-        line.text = childText(item, QStringLiteral("text"));
-        line.tagcolor = tagColor(childText(item, QStringLiteral("tagcolor")));
-        setting.SrtListData.append(line);
+    QXmlStreamReader xml(keepCarriageReturns(file.readAll()));
+    _ProjectSetting read;
+    ProjectTexts texts;
+    if (!xml.readNextStartElement())
+        return false;
+    bool seen[3] = {};
+    while (xml.readNextStartElement()) {
+        const QStringRef name = xml.name();
+        if (name == QLatin1String("BaseSetting") && !seen[0]) {
+            seen[0] = true;
+            readChildTexts(xml, kBaseNames, texts.base);
+        } else if (name == QLatin1String("ReferenceFile") && !seen[1]) {
+            seen[1] = true;
+            readChildTexts(xml, kFileNames, texts.files);
+        } else if (name == QLatin1String("SrtListData") && !seen[2]) {
+            seen[2] = true;
+            readLines(xml, read.SrtListData);
+        } else {
+            xml.skipCurrentElement();
+        }
     }
+    // What follows the root element must be well formed too.
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        return false;
+
+    read.CurrentPlayPos = texts.base[0].toDouble();
+    read.TotalTime = texts.base[1].toDouble();
+    read.TimeScaleValue = usableZoom(texts.base[2]);
+    read.PlaySpeed = texts.base[3].toDouble();
+    read.Volume = texts.base[4].toDouble();
+    // Paths and texts are taken as written: a blank at either end is the user's.
+    read.MultimediaFile = texts.files[0];
+    read.WavFilePath = texts.files[1];
+    read.ExportSrtFilePath = texts.files[2];
+    setting = std::move(read);
     return true;
 }
 
