@@ -33,11 +33,8 @@ QVector<SubtitleLine> documentProjectLines()
 {
     QVector<SubtitleLine> lines;
     lines.reserve(g_srtEntries.size());
-    for (const SrtEntry &entry : qAsConst(g_srtEntries)) {
-        SubtitleLine line = stdEntryToQtEntry2(entry);
-        line.tagcolor = entry.tagColor();
-        lines.append(line);
-    }
+    for (const SrtEntry &entry : qAsConst(g_srtEntries))
+        lines.append(projectLineOf(entry));
     return lines;
 }
 
@@ -64,9 +61,8 @@ bool saveOpenProject(QWidget *parent)
     g_projectSetting.ExportSrtFilePath = g_exportSrtPath;
     g_projectSetting.WavFilePath = g_wavPath;
     emit g_signalProxy->signal_storePlayerState();
-    _ProjectSetting project = g_projectSetting;
-    project.SrtListData = documentProjectLines();
-    if (!XmlOperate().WriteProjectSetting(path, project)) {
+    // The lines are written from the document itself, each made as it goes.
+    if (!XmlOperate().WriteProjectSetting(path, g_projectSetting, g_srtEntries)) {
         userDialogs().notice(QStringLiteral("工程保存失败，请检查保存位置是否可写！"), parent);
         return false;
     }

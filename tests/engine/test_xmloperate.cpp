@@ -4,10 +4,12 @@
 #include "testenv.h"
 #include "xmloperate.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamWriter>
 #include <QtTest>
 
 #include <csignal>
@@ -110,6 +112,54 @@ bool readWithDocumentModel(const QString &path, _ProjectSetting &setting)
     return true;
 }
 
+// A project as QXmlStreamWriter writes it, indented by 4, blank-only texts in
+// CDATA sections: the bytes project files have always had.
+QByteArray streamWriterBytes(const _ProjectSetting &setting)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(4);
+    xml.writeStartDocument();
+    const auto text = [&xml](const char *name, const QString &value) {
+        if (value.isEmpty() || !value.trimmed().isEmpty() || value.contains(QLatin1String("]]>"))) {
+            xml.writeTextElement(QLatin1String(name), value);
+            return;
+        }
+        xml.writeStartElement(QLatin1String(name));
+        xml.writeCDATA(value);
+        xml.writeEndElement();
+    };
+    const auto number = [](double value) { return QString::number(value, 'g', 6); };
+    xml.writeStartElement(QStringLiteral("Project"));
+    xml.writeStartElement(QStringLiteral("BaseSetting"));
+    text("CurrentPlayPos", number(setting.CurrentPlayPos));
+    text("TotalTime", number(setting.TotalTime));
+    text("TimeScaleValue", number(setting.TimeScaleValue));
+    text("PlaySpeed", number(setting.PlaySpeed));
+    text("Volume", number(setting.Volume));
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("ReferenceFile"));
+    text("MultimediaFile", setting.MultimediaFile);
+    text("WavFilePath", setting.WavFilePath);
+    text("ExportSrtFilePath", setting.ExportSrtFilePath);
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("SrtListData"));
+    for (const SubtitleLine &line : setting.SrtListData) {
+        xml.writeStartElement(QStringLiteral("srtitem"));
+        text("begintime", line.begintime);
+        text("endtime", line.endtime);
+        text("text", line.text);
+        const QColor &c = line.tagcolor;
+        text("tagcolor", QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue()));
+        xml.writeEndElement();
+    }
+    xml.writeEndDocument();
+    return bytes;
+}
+
 } // namespace
 
 class TestXmlOperate final : public QObject
@@ -120,6 +170,8 @@ private slots:
     void initTestCase();
     void projectRoundTrip_data();
     void projectRoundTrip();
+    void projectBytesAsBefore_data();
+    void projectBytesAsBefore();
     void controlCharactersSave_data();
     void controlCharactersSave();
     void numbers_data();
@@ -207,6 +259,34 @@ void TestXmlOperate::projectRoundTrip()
         QCOMPARE(read.SrtListData[i].text, setting.SrtListData[i].text);
         QCOMPARE(read.SrtListData[i].tagcolor, color);
     }
+}
+
+// Project files keep the bytes they have always had.
+void TestXmlOperate::projectBytesAsBefore_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addRow("no lines") << QStringList();
+    QTest::addRow("marks") << QStringList{QStringLiteral("a < b > c & \"d\" 'e'"), QStringLiteral("]]> x"),
+                                          QStringLiteral("&amp;")};
+    QTest::addRow("blanks") << QStringList{QString(), QStringLiteral("   "), QStringLiteral("\t\r\n"),
+                                           QStringLiteral("\u3000\u3000"), QStringLiteral("  两端  ")};
+    QTest::addRow("line ends") << QStringList{QStringLiteral("一\r\n二"), QStringLiteral("a\nb\rc\n")};
+    QTest::addRow("beyond GBK") << QStringList{QStringLiteral("😀 𪚥 ß ñ 한국어"), QStringLiteral("\u00a0nbsp")};
+}
+
+void TestXmlOperate::projectBytesAsBefore()
+{
+    QFETCH(QStringList, texts);
+    _ProjectSetting setting = sampleProject();
+    setting.WavFilePath.clear();
+    setting.ExportSrtFilePath = QStringLiteral("  <a&b>.srt ");
+    const QColor colors[] = {g_colorTagBlue, g_colorTagGreen, g_colorTagGray, g_colorTagRed, g_colorTagYellow};
+    for (int i = 0; i < texts.size(); ++i)
+        setting.SrtListData.append({QStringLiteral("00:00:0%1,250").arg(i), QStringLiteral(" 01:02:03,040"),
+                                    texts.at(i), colors[i % 5]});
+    const QString path = m_dir.filePath(QStringLiteral("bytes.qvpro"));
+    QVERIFY(XmlOperate().WriteProjectSetting(path, setting));
+    QCOMPARE(readFileBytes(path), streamWriterBytes(setting));
 }
 
 // Text pasted from other documents may hold characters XML 1.0 cannot carry:
@@ -549,6 +629,7 @@ void TestXmlOperate::failedWriteKeepsOldFile_data()
     QTest::addRow("parent is a file") << "parent file";
     QTest::addRow("missing folder") << "missing";
     QTest::addRow("fails half-way") << "size limit";
+    QTest::addRow("fails after a first piece") << "later size limit";
 }
 
 void TestXmlOperate::failedWriteKeepsOldFile()
@@ -574,17 +655,19 @@ void TestXmlOperate::failedWriteKeepsOldFile()
     const QStringList before = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 
     rlimit oldLimit{};
-    if (how == QLatin1String("size limit")) {
+    const bool limited = how.endsWith(QLatin1String("size limit"));
+    if (limited) {
         std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
         rlimit small = oldLimit;
-        small.rlim_cur = 4096;
+        // The later limit lies past the first 256 KB the writer hands over.
+        small.rlim_cur = how == QLatin1String("size limit") ? 4096 : 300 * 1024;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     }
     StderrCapture capture;
     const bool written = XmlOperate().WriteProjectSetting(path, setting);
     const QByteArray message = capture.finish();
-    if (how == QLatin1String("size limit"))
+    if (limited)
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &oldLimit), 0);
 
     QVERIFY(!written);

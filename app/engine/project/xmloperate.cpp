@@ -11,6 +11,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -271,13 +272,33 @@ QString numberText(double value)
 // XML 1.0 cannot carry control characters other than tab and the line ends,
 // lone surrogates, U+FFFE and U+FFFF: control characters become blanks, the
 // others are dropped.
+bool isXmlSafe(QChar c, QChar next)
+{
+    if (c.unicode() < 0x20)
+        return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    if (c.isHighSurrogate())
+        return next.isLowSurrogate();
+    return !c.isLowSurrogate() && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF;
+}
+
 QString xmlSafeText(const QString &text)
 {
+    int i = 0;
+    const int size = text.size();
+    for (; i < size; ++i) {
+        const QChar next = i + 1 < size ? text.at(i + 1) : QChar();
+        if (!isXmlSafe(text.at(i), next))
+            break;
+        if (text.at(i).isHighSurrogate())
+            ++i;
+    }
+    if (i >= size)
+        return text;
     QString out;
-    out.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
+    out.reserve(size);
+    for (i = 0; i < size; ++i) {
         const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
             out += c;
             out += text.at(++i);
         } else if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
@@ -303,9 +324,205 @@ void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString 
     xml.writeEndElement();
 }
 
-QString colorText(const QColor &color)
+// The bytes QXmlStreamWriter gives with auto-formatting (indent 4) in
+// UTF-8, made directly and handed to the device a piece at a time: a
+// project of a million lines is written in a fraction of the time, without
+// a copy of the whole document in memory. Only what a project needs:
+// elements without attributes, and texts.
+class ProjectXmlBytes
 {
-    return QStringLiteral("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue());
+public:
+    explicit ProjectXmlBytes(QIODevice &device)
+        : m_device(device)
+    {
+        // Reserved, the buffer keeps its memory when emptied.
+        m_out.reserve(2 * kPieceBytes);
+        m_out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    }
+
+    void startElement(const char *name)
+    {
+        closeStartTag();
+        newLine(m_open.size());
+        m_out += '<';
+        m_out += name;
+        m_open.append(name);
+        m_inStartTag = true;
+        m_hasContent = false;
+    }
+    void endElement()
+    {
+        const char *name = m_open.takeLast();
+        if (m_inStartTag) {
+            m_out += "/>";
+            m_inStartTag = false;
+            m_hasContent = false;
+            return;
+        }
+        if (!m_hasContent)
+            newLine(m_open.size());
+        m_out += "</";
+        m_out += name;
+        m_out += '>';
+        m_hasContent = false;
+    }
+    // As writeTextElement above: blanks only go in a CDATA section.
+    void textElement(const char *name, const QString &text)
+    {
+        const QString safe = xmlSafeText(text);
+        startElement(name);
+        closeStartTag();
+        const bool blanks = std::all_of(safe.begin(), safe.end(), [](QChar c) { return c.isSpace(); });
+        if (safe.isEmpty() || !blanks || safe.contains(QLatin1String("]]>"))) {
+            appendUtf8(safe, true);
+        } else {
+            m_out += "<![CDATA[";
+            appendUtf8(safe, false);
+            m_out += "]]>";
+        }
+        m_hasContent = true;
+        endElement();
+    }
+    void colorElement(const char *name, const QColor &color)
+    {
+        startElement(name);
+        closeStartTag();
+        m_out += QByteArray::number(color.red()) + ',' + QByteArray::number(color.green()) + ','
+                 + QByteArray::number(color.blue());
+        m_hasContent = true;
+        endElement();
+    }
+    // Hands over what was made when it fills a piece.
+    void handOverFullPiece()
+    {
+        if (m_out.size() >= kPieceBytes)
+            handOver();
+    }
+    // Closes the open elements and hands over the rest; false when the
+    // device did not take every byte.
+    bool finish()
+    {
+        while (!m_open.isEmpty())
+            endElement();
+        m_out += '\n';
+        handOver();
+        return m_written;
+    }
+
+private:
+    void closeStartTag()
+    {
+        if (m_inStartTag) {
+            m_out += '>';
+            m_inStartTag = false;
+        }
+    }
+    void newLine(int depth)
+    {
+        m_out += '\n';
+        m_out.append(4 * depth, ' ');
+    }
+    // The text in UTF-8; escaped, its marks become references.
+    void appendUtf8(const QString &text, bool escaped)
+    {
+        const int at = m_out.size();
+        // At most 3 bytes a UTF-16 unit, or 6 for the 5 of "&quot;".
+        m_out.resize(at + 6 * text.size());
+        char *d = m_out.data() + at;
+        const QChar *p = text.constData();
+        const QChar *const end = p + text.size();
+        for (; p < end; ++p) {
+            const ushort u = p->unicode();
+            if (u < 0x80) {
+                const char *entity = nullptr;
+                if (escaped) {
+                    switch (u) {
+                    case '<': entity = "&lt;"; break;
+                    case '>': entity = "&gt;"; break;
+                    case '&': entity = "&amp;"; break;
+                    case '"': entity = "&quot;"; break;
+                    default: break;
+                    }
+                }
+                if (entity) {
+                    while (*entity)
+                        *d++ = *entity++;
+                } else {
+                    *d++ = char(u);
+                }
+            } else if (u < 0x800) {
+                *d++ = char(0xC0 | (u >> 6));
+                *d++ = char(0x80 | (u & 0x3F));
+            } else if (QChar::isHighSurrogate(u) && p + 1 < end && p[1].isLowSurrogate()) {
+                const uint code = QChar::surrogateToUcs4(u, p[1].unicode());
+                ++p;
+                *d++ = char(0xF0 | (code >> 18));
+                *d++ = char(0x80 | ((code >> 12) & 0x3F));
+                *d++ = char(0x80 | ((code >> 6) & 0x3F));
+                *d++ = char(0x80 | (code & 0x3F));
+            } else {
+                *d++ = char(0xE0 | (u >> 12));
+                *d++ = char(0x80 | ((u >> 6) & 0x3F));
+                *d++ = char(0x80 | (u & 0x3F));
+            }
+        }
+        m_out.resize(int(d - m_out.constData()));
+    }
+
+    void handOver()
+    {
+        m_written = m_written && m_device.write(m_out) == m_out.size();
+        m_out.resize(0);
+    }
+
+    static const int kPieceBytes = 256 * 1024;
+    QIODevice &m_device;
+    bool m_written = true;
+    QByteArray m_out;
+    QVector<const char *> m_open;
+    bool m_inStartTag = false;
+    bool m_hasContent = false;
+};
+
+// Writes the project of setting with count lines, line i from lineAt.
+bool writeProject(const QString &path, const _ProjectSetting &setting, int count,
+                  const std::function<SubtitleLine(int)> &lineAt)
+{
+    QString reason;
+    const bool written = writeFileSafely(
+        path,
+        [&](QIODevice &device) {
+            ProjectXmlBytes xml(device);
+            xml.startElement("Project");
+            xml.startElement("BaseSetting");
+            xml.textElement("CurrentPlayPos", numberText(setting.CurrentPlayPos));
+            xml.textElement("TotalTime", numberText(setting.TotalTime));
+            xml.textElement("TimeScaleValue", numberText(setting.TimeScaleValue));
+            xml.textElement("PlaySpeed", numberText(setting.PlaySpeed));
+            xml.textElement("Volume", numberText(setting.Volume));
+            xml.endElement();
+            xml.startElement("ReferenceFile");
+            xml.textElement("MultimediaFile", setting.MultimediaFile);
+            xml.textElement("WavFilePath", setting.WavFilePath);
+            xml.textElement("ExportSrtFilePath", setting.ExportSrtFilePath);
+            xml.endElement();
+            xml.startElement("SrtListData");
+            for (int i = 0; i < count; ++i) {
+                const SubtitleLine line = lineAt(i);
+                xml.startElement("srtitem");
+                xml.textElement("begintime", line.begintime);
+                xml.textElement("endtime", line.endtime);
+                xml.textElement("text", line.text);
+                xml.colorElement("tagcolor", line.tagcolor);
+                xml.endElement();
+                xml.handOverFullPiece();
+            }
+            return xml.finish();
+        },
+        InPlaceRewrite::Refused, &reason);
+    if (!written)
+        reportWriteError(path, reason);
+    return written;
 }
 
 } // namespace
@@ -367,32 +584,14 @@ bool XmlOperate::ReadProjectSetting(const QString &path, _ProjectSetting &settin
 
 bool XmlOperate::WriteProjectSetting(const QString &path, const _ProjectSetting &setting)
 {
-    return writeXmlFile(path, [&setting](QXmlStreamWriter &xml) {
-        xml.writeStartElement(QStringLiteral("Project"));
-        xml.writeStartElement(QStringLiteral("BaseSetting"));
-        writeTextElement(xml, QStringLiteral("CurrentPlayPos"), numberText(setting.CurrentPlayPos));
-        writeTextElement(xml, QStringLiteral("TotalTime"), numberText(setting.TotalTime));
-        writeTextElement(xml, QStringLiteral("TimeScaleValue"), numberText(setting.TimeScaleValue));
-        writeTextElement(xml, QStringLiteral("PlaySpeed"), numberText(setting.PlaySpeed));
-        writeTextElement(xml, QStringLiteral("Volume"), numberText(setting.Volume));
-        xml.writeEndElement();
-        xml.writeStartElement(QStringLiteral("ReferenceFile"));
-        writeTextElement(xml, QStringLiteral("MultimediaFile"), setting.MultimediaFile);
-        writeTextElement(xml, QStringLiteral("WavFilePath"), setting.WavFilePath);
-        writeTextElement(xml, QStringLiteral("ExportSrtFilePath"), setting.ExportSrtFilePath);
-        xml.writeEndElement();
-        xml.writeStartElement(QStringLiteral("SrtListData"));
-        for (const SubtitleLine &line : setting.SrtListData) {
-            xml.writeStartElement(QStringLiteral("srtitem"));
-            writeTextElement(xml, QStringLiteral("begintime"), line.begintime);
-            writeTextElement(xml, QStringLiteral("endtime"), line.endtime);
-            writeTextElement(xml, QStringLiteral("text"), line.text);
-            writeTextElement(xml, QStringLiteral("tagcolor"), colorText(line.tagcolor));
-            xml.writeEndElement();
-        }
-        xml.writeEndElement();
-        xml.writeEndElement();
-    });
+    const QVector<SubtitleLine> &lines = setting.SrtListData;
+    return writeProject(path, setting, lines.size(), [&lines](int i) { return lines.at(i); });
+}
+
+bool XmlOperate::WriteProjectSetting(const QString &path, const _ProjectSetting &setting,
+                                     const SrtEntryList &entries)
+{
+    return writeProject(path, setting, entries.size(), [&entries](int i) { return projectLineOf(entries.at(i)); });
 }
 
 bool XmlOperate::ReadProjectList(const QString &path, QVector<ProjectItem> &list)

@@ -21,6 +21,9 @@ class XmlOperate
 public:
     bool ReadProjectSetting(const QString &path, _ProjectSetting &setting);
     bool WriteProjectSetting(const QString &path, const _ProjectSetting &setting);
+    // The same with the lines of entries in place of those of setting, each
+    // made as it is written.
+    bool WriteProjectSetting(const QString &path, const _ProjectSetting &setting, const SrtEntryList &entries);
     bool ReadProjectList(const QString &path, QVector<ProjectItem> &list);
     bool WriteProjectList(const QString &path, const QVector<ProjectItem> &list);
     // Appends the user presets of the file; items of type "0" are skipped.

@@ -148,6 +148,8 @@ SrtEntryText stdEntryToQtEntry(const SrtEntry &entry);
 SrtEntry qtEntryToStdEntry(const SrtEntryText &entryText);
 SrtEntry qtEntryToStdEntry2(const SubtitleLine &line);
 SubtitleLine stdEntryToQtEntry2(const SrtEntry &entry);
+// The line a project keeps of an entry: its times, text and tag colour.
+SubtitleLine projectLineOf(const SrtEntry &entry);
 
 void formatDuration(int seconds, QString &text);
 QString currentTimeStamp();

@@ -25,3 +25,10 @@ SubtitleLine stdEntryToQtEntry2(const SrtEntry &entry)
     line.tagcolor = g_colorTagGray;
     return line;
 }
+
+SubtitleLine projectLineOf(const SrtEntry &entry)
+{
+    SubtitleLine line = stdEntryToQtEntry2(entry);
+    line.tagcolor = entry.tagColor();
+    return line;
+}
