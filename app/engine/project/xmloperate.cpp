@@ -98,22 +98,27 @@ QByteArray keepCarriageReturns(const QByteArray &xml)
     const char *p = xml.constData();
     const char *const end = p + xml.size();
     while (p < end) {
-        if (*p == '<') {
-            const char *next = endOfMarkup(p, end);
-            if (!next)
-                break;  // the reader reports what is wrong with the rest
-            if (p + 1 < next && p[1] == '/')
-                --depth;
-            else if (p + 1 < next && p[1] != '!' && p[1] != '?' && next[-2] != '/')
-                ++depth;
-            out.append(p, int(next - p));
-            p = next;
-        } else if (*p == '\r' && depth > 0) {
-            out += "&#13;";
+        const char *stop = p;
+        while (stop < end && *stop != '<' && *stop != '\r')
+            ++stop;
+        out.append(p, int(stop - p));
+        p = stop;
+        if (p == end)
+            break;
+        if (*p == '\r') {
+            out += depth > 0 ? "&#13;" : "\r";
             ++p;
-        } else {
-            out += *p++;
+            continue;
         }
+        const char *next = endOfMarkup(p, end);
+        if (!next)
+            break;  // the reader reports what is wrong with the rest
+        if (p + 1 < next && p[1] == '/')
+            --depth;
+        else if (p + 1 < next && p[1] != '!' && p[1] != '?' && next[-2] != '/')
+            ++depth;
+        out.append(p, int(next - p));
+        p = next;
     }
     out.append(p, int(end - p));
     return out;
