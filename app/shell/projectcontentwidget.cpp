@@ -166,6 +166,19 @@ void ProjectContentWidget::removeEntryAfterMessage(int i, const QString &project
         slot_deleteProjectItem(i);
 }
 
+namespace {
+
+QString s_justLoadedProject;
+
+} // namespace
+
+bool takeJustLoadedProject(const QString &path)
+{
+    const bool loaded = !path.isEmpty() && path == s_justLoadedProject;
+    s_justLoadedProject.clear();
+    return loaded;
+}
+
 // Reads the project into g_projectSetting and settles its media and WAV. A file
 // that cannot be read counts as invalid: the project opened before must not
 // come back under this file's name.
@@ -178,7 +191,8 @@ bool ProjectContentWidget::loadProject(const QString &projectPath)
         userDialogs().notice(QStringLiteral("工程文件无效！"), this);
         return false;
     }
-    g_projectSetting = setting;
+    g_projectSetting = std::move(setting);
+    s_justLoadedProject = projectPath;
     if (!QFileInfo::exists(g_projectSetting.MultimediaFile))
         askForMissingMedia(projectPath);
     else if (!QFileInfo::exists(g_projectSetting.WavFilePath))

@@ -12,6 +12,10 @@ namespace Ui {
 class ProjectContentWidget;
 }
 
+// True once after loadProject read the project at path whole into
+// g_projectSetting: the file need not be read again to know it is readable.
+bool takeJustLoadedProject(const QString &path);
+
 // Body of the start page: the project list on the left, the quick-start
 // pages (task type, new task) on the right.
 class ProjectContentWidget : public QWidget

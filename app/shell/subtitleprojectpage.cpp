@@ -246,8 +246,10 @@ void SubtitleProjectPage::slot_OpenNewProject()
     assertGuiThread();
     // A file that cannot be read left g_projectSetting with the data of the
     // project before; opening it would later save that data under this path.
+    // One just read whole is not read again (a million lines take seconds).
     _ProjectSetting probe;
-    if (!XmlOperate().ReadProjectSetting(g_currentProjectPath, probe)) {
+    if (!takeJustLoadedProject(g_currentProjectPath)
+        && !XmlOperate().ReadProjectSetting(g_currentProjectPath, probe)) {
         g_currentProjectPath = m_openedProjectPath;
         userDialogs().notice(QStringLiteral("工程文件无效！"), this);
         return;
