@@ -80,6 +80,25 @@ _ProjectSetting sampleProject()
 }
 
 
+// Every field but the zoom, and every line.
+void compareProjects(const _ProjectSetting &read, const _ProjectSetting &expected)
+{
+    QCOMPARE(read.CurrentPlayPos, expected.CurrentPlayPos);
+    QCOMPARE(read.TotalTime, expected.TotalTime);
+    QCOMPARE(read.PlaySpeed, expected.PlaySpeed);
+    QCOMPARE(read.Volume, expected.Volume);
+    QCOMPARE(read.MultimediaFile, expected.MultimediaFile);
+    QCOMPARE(read.WavFilePath, expected.WavFilePath);
+    QCOMPARE(read.ExportSrtFilePath, expected.ExportSrtFilePath);
+    QCOMPARE(read.SrtListData.size(), expected.SrtListData.size());
+    for (int i = 0; i < read.SrtListData.size(); ++i) {
+        QCOMPARE(read.SrtListData[i].begintime, expected.SrtListData[i].begintime);
+        QCOMPARE(read.SrtListData[i].endtime, expected.SrtListData[i].endtime);
+        QCOMPARE(read.SrtListData[i].text, expected.SrtListData[i].text);
+        QCOMPARE(read.SrtListData[i].tagcolor, expected.SrtListData[i].tagcolor);
+    }
+}
+
 // The project as the document model reads it: each first child element of
 // a name gives its text, and every child node of the list is a line.
 bool readWithDocumentModel(const QString &path, _ProjectSetting &setting)
@@ -244,21 +263,8 @@ void TestXmlOperate::projectRoundTrip()
     _ProjectSetting read;
     read.SrtListData.append(SubtitleLine());  // replaced, not appended to
     QVERIFY(xml.ReadProjectSetting(path, read));
-    QCOMPARE(read.CurrentPlayPos, setting.CurrentPlayPos);
-    QCOMPARE(read.TotalTime, setting.TotalTime);
     QCOMPARE(read.TimeScaleValue, setting.TimeScaleValue);
-    QCOMPARE(read.PlaySpeed, setting.PlaySpeed);
-    QCOMPARE(read.Volume, setting.Volume);
-    QCOMPARE(read.MultimediaFile, setting.MultimediaFile);
-    QCOMPARE(read.WavFilePath, setting.WavFilePath);
-    QCOMPARE(read.ExportSrtFilePath, setting.ExportSrtFilePath);
-    QCOMPARE(read.SrtListData.size(), setting.SrtListData.size());
-    for (int i = 0; i < read.SrtListData.size(); ++i) {
-        QCOMPARE(read.SrtListData[i].begintime, setting.SrtListData[i].begintime);
-        QCOMPARE(read.SrtListData[i].endtime, setting.SrtListData[i].endtime);
-        QCOMPARE(read.SrtListData[i].text, setting.SrtListData[i].text);
-        QCOMPARE(read.SrtListData[i].tagcolor, color);
-    }
+    compareProjects(read, setting);
 }
 
 // Project files keep the bytes they have always had.
@@ -467,20 +473,7 @@ void TestXmlOperate::readAsDocumentModelDoes()
         QCOMPARE(read.SrtListData[0].text, QStringLiteral("kept"));
         return;
     }
-    QCOMPARE(read.CurrentPlayPos, expected.CurrentPlayPos);
-    QCOMPARE(read.TotalTime, expected.TotalTime);
-    QCOMPARE(read.PlaySpeed, expected.PlaySpeed);
-    QCOMPARE(read.Volume, expected.Volume);
-    QCOMPARE(read.MultimediaFile, expected.MultimediaFile);
-    QCOMPARE(read.WavFilePath, expected.WavFilePath);
-    QCOMPARE(read.ExportSrtFilePath, expected.ExportSrtFilePath);
-    QCOMPARE(read.SrtListData.size(), expected.SrtListData.size());
-    for (int i = 0; i < read.SrtListData.size(); ++i) {
-        QCOMPARE(read.SrtListData[i].begintime, expected.SrtListData[i].begintime);
-        QCOMPARE(read.SrtListData[i].endtime, expected.SrtListData[i].endtime);
-        QCOMPARE(read.SrtListData[i].text, expected.SrtListData[i].text);
-        QCOMPARE(read.SrtListData[i].tagcolor, expected.SrtListData[i].tagcolor);
-    }
+    compareProjects(read, expected);
 }
 
 // Where a file written by hand was read wrongly before: a comment or stray
