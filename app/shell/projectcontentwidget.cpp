@@ -9,6 +9,8 @@
 #include "projectsave.h"
 #include "settings.h"
 #include "signalproxy.h"
+#include "subtitledocument.h"
+#include "threadwait.h"
 #include "srttypechoicewidget.h"
 #include "userdialogs.h"
 #include "videoonlywidget.h"
@@ -16,6 +18,7 @@
 #include "xmloperate.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 
@@ -56,6 +59,10 @@ ProjectContentWidget::~ProjectContentWidget()
 
 void ProjectContentWidget::refreshProjectList()
 {
+    if (m_readingProject) {
+        m_refreshAfterRead = true;
+        return;
+    }
     QLayout *list = ui->verticalLayout_3;
     while (QLayoutItem *item = list->takeAt(0)) {
         // A row may still be inside its own double-click handler.
@@ -113,14 +120,14 @@ bool ProjectContentWidget::mayLeaveOpenProject()
 void ProjectContentWidget::slot_clickOpenButton()
 {
     assertGuiThread();
-    if (refuseWhileJobRuns())
+    if (m_readingProject || refuseWhileJobRuns())
         return;
     const QString chosen = userDialogs().openFile(this, QStringLiteral("打开工程文件"), g_folderPath,
                                             QStringLiteral("工程文件(*.qvpro)"));
     if (chosen.isEmpty() || !mayLeaveOpenProject())
         return;
     rememberFolderOf(chosen);
-    if (!loadProject(chosen))
+    if (loadProject(chosen) != ProjectLoad::Loaded)
         return;
 
     ProjectItem entry;
@@ -137,7 +144,7 @@ void ProjectContentWidget::slot_clickOpenButton()
 void ProjectContentWidget::slot_EnterProject(int i)
 {
     assertGuiThread();
-    if (i < 0 || i >= g_projectList.size() || refuseWhileJobRuns())
+    if (m_readingProject || i < 0 || i >= g_projectList.size() || refuseWhileJobRuns())
         return;
     const ProjectItem entry = g_projectList.at(i);
     // 保存 in the question re-reads the list: i may no longer hold the entry.
@@ -148,10 +155,11 @@ void ProjectContentWidget::slot_EnterProject(int i)
         removeEntryAfterMessage(i, entry.path);
         return;
     }
-    if (!loadProject(entry.path)) {
+    const ProjectLoad load = loadProject(entry.path);
+    if (load == ProjectLoad::Invalid)
         removeEntryAfterMessage(i, entry.path);
+    if (load != ProjectLoad::Loaded)
         return;
-    }
     g_currentProjectPath = entry.path;
     emit g_signalProxy->signal_OpenNewProject();
 }
@@ -179,25 +187,65 @@ bool takeJustLoadedProject(const QString &path)
     return loaded;
 }
 
-// Reads the project into g_projectSetting and settles its media and WAV. A file
-// that cannot be read counts as invalid: the project opened before must not
-// come back under this file's name.
-bool ProjectContentWidget::loadProject(const QString &projectPath)
+// Reads the project on a thread while the window takes input, then puts it
+// into g_projectSetting and settles its media and WAV. A file that cannot be
+// read counts as invalid: the project opened before must not come back under
+// this file's name.
+ProjectContentWidget::ProjectLoad ProjectContentWidget::loadProject(const QString &projectPath)
 {
     assertGuiThread();
+    const quint64 replacements = subtitleDocument().replacements();
+    const quint64 revision = subtitleDocument().revision();
     _ProjectSetting setting;
-    if (!XmlOperate().ReadProjectSetting(projectPath, setting)
-        || (setting.MultimediaFile.isEmpty() && setting.SrtListData.isEmpty())) {
+    bool read = false;
+    const QPointer<ProjectContentWidget> alive(this);
+    showReadingProject(true);
+    runOnThreadWaiting([&] { read = XmlOperate().ReadProjectSetting(projectPath, setting); }, QEventLoop::AllEvents);
+    if (!alive)
+        return ProjectLoad::Dropped;
+    showReadingProject(false);
+    if (!read || (setting.MultimediaFile.isEmpty() && setting.SrtListData.isEmpty())) {
         userDialogs().notice(QStringLiteral("工程文件无效！"), this);
-        return false;
+        return ProjectLoad::Invalid;
     }
+    if (!mayTakeReadProject(replacements, revision))
+        return ProjectLoad::Dropped;
     g_projectSetting = std::move(setting);
     s_justLoadedProject = projectPath;
     if (!QFileInfo::exists(g_projectSetting.MultimediaFile))
         askForMissingMedia(projectPath);
     else if (!QFileInfo::exists(g_projectSetting.WavFilePath))
         prepareProjectWav();
-    return true;
+    return ProjectLoad::Loaded;
+}
+
+// The window took input while the project was read. A document put in place
+// meanwhile (a job's, another file's) is newer and stays; a job started
+// meanwhile owns the editor; edits made meanwhile are asked about anew.
+bool ProjectContentWidget::mayTakeReadProject(quint64 replacements, quint64 revision)
+{
+    if (subtitleDocument().replacements() != replacements)
+        return false;
+    if (refuseWhileJobRuns())
+        return false;
+    return subtitleDocument().revision() == revision || mayLeaveOpenProject();
+}
+
+// The list rests while a project is read; a rebuild asked for meanwhile waits,
+// since the row double-clicked is still inside its handler.
+void ProjectContentWidget::showReadingProject(bool reading)
+{
+    m_readingProject = reading;
+    ui->widget->setEnabled(!reading);
+    if (reading) {
+        ui->widget->setCursor(Qt::BusyCursor);
+        return;
+    }
+    ui->widget->unsetCursor();
+    if (m_refreshAfterRead) {
+        m_refreshAfterRead = false;
+        refreshProjectList();
+    }
 }
 
 void ProjectContentWidget::askForMissingMedia(const QString &projectPath)
@@ -236,6 +284,8 @@ void ProjectContentWidget::prepareProjectWav()
 
 void ProjectContentWidget::slot_deleteProjectItem(int i)
 {
+    if (m_readingProject)
+        return;
     if (!removeProjectListEntry(i))
         return;
     refreshProjectList();
@@ -243,6 +293,8 @@ void ProjectContentWidget::slot_deleteProjectItem(int i)
 
 void ProjectContentWidget::slot_clickClearallButton()
 {
+    if (m_readingProject)
+        return;
     clearProjectList();
     refreshProjectList();
 }

@@ -40,7 +40,11 @@ public slots:
 private:
     bool refuseWhileJobRuns();
     bool mayLeaveOpenProject();
-    bool loadProject(const QString &projectPath);
+    // Dropped: something newer took the editor while the file was read.
+    enum class ProjectLoad { Loaded, Invalid, Dropped };
+    ProjectLoad loadProject(const QString &projectPath);
+    bool mayTakeReadProject(quint64 replacements, quint64 revision);
+    void showReadingProject(bool reading);
     void askForMissingMedia(const QString &projectPath);
     void prepareProjectWav();
     void removeEntryAfterMessage(int i, const QString &projectPath);
@@ -50,4 +54,6 @@ private:
     SrtTypechoiceWidget *m_typeChoicePage = nullptr;
     VideoSrtWidget *m_videoSrtPage = nullptr;
     VideoOnlyWidget *m_videoOnlyPage = nullptr;
+    bool m_readingProject = false;
+    bool m_refreshAfterRead = false;
 };

@@ -143,6 +143,8 @@ private slots:
     void roadDuringReadWins();
     void blocksRestWhileFileIsRead();
     void splitWindowBarsTheRead();
+    void projectReadTakesInput_data();
+    void projectReadTakesInput();
 
 private:
     MainWidget *editor() const { return m_window->mainWidget(); }
@@ -471,6 +473,71 @@ void TestDocumentSwitch::splitWindowBarsTheRead()
     QVERIFY(!popupDuringRead);
     QCOMPARE(g_srtEntries.size(), 1);
     QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("held file"));
+}
+
+void TestDocumentSwitch::projectReadTakesInput_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<Reply>("saveAnswer");  // to the question about edits made meanwhile
+    QTest::addColumn<QString>("firstText");  // the table's first text cell after the read
+    QTest::addRow("nothing") << "nothing" << Reply::Ok << QStringLiteral("工程的行");
+    QTest::addRow("打开字幕文件") << "open subtitle file" << Reply::Ok << QStringLiteral("另一个文件");
+    QTest::addRow("开始, job result") << "job result" << Reply::Ok << QStringLiteral("job line");
+    QTest::addRow("edited, 不保存") << "edit" << Reply::Cancel << QStringLiteral("工程的行");
+    QTest::addRow("edited, 取消") << "edit" << Reply::Dismissed << QStringLiteral("改过的行");
+}
+
+// 打开 on the start page while the project file is still coming: the window
+// takes input, the project list rests, a document put in place meanwhile
+// stays, and edits made meanwhile are asked about before the project comes.
+void TestDocumentSwitch::projectReadTakesInput()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(Reply, saveAnswer);
+    QFETCH(QString, firstText);
+    FakeDialogs dialogs;
+    openEarlierDocument(dialogs);
+    const QByteArray projectBytes = readFileBytes(path("project.qvpro"));
+    const QString projectPath = path("held.qvpro");
+    HeldFile held(projectPath);
+    QVERIFY(held.isMade());
+    emit g_signalProxy->signal_clickTab(PageStart, 0);
+    auto *panel = m_window->findChild<ProjectContentWidget *>();
+    QWidget *listSide = panel->findChild<QWidget *>(QStringLiteral("widget"));
+    bool listRested = false;
+    QStringList questionsDuringRead;
+    {
+        WriteBackTicks ticks(list()->autoSaveThread());
+        QTimer whileReading;
+        whileReading.setSingleShot(true);
+        connect(&whileReading, &QTimer::timeout, [&] {
+            listRested = !listSide->isEnabled();
+            if (meanwhile == QLatin1String("edit")) {
+                emit g_signalProxy->signal_clickTab(PageEditor, 0);
+                table()->item(0, 3)->setText(QStringLiteral("改过的行"));
+            } else if (meanwhile != QLatin1String("nothing")) {
+                runRoad(meanwhile, dialogs, ticks);
+            }
+            questionsDuringRead = dialogs.questionsSeen();
+            held.release(projectBytes);
+        });
+        whileReading.start(0);
+        dialogs.fileAnswers = QStringList{projectPath};
+        dialogs.replies = {saveAnswer};
+        QTest::mouseClick(panel->findChild<QToolButton *>(QStringLiteral("toolButton_Open")), Qt::LeftButton);
+    }
+    QVERIFY2(held.isReleased(), "the user's action did not run while the project was read");
+    QVERIFY(listRested);
+    QVERIFY(listSide->isEnabled());
+    const bool opened = firstText == QStringLiteral("工程的行");
+    QCOMPARE(g_currentProjectPath, opened ? projectPath : QString());
+    QCOMPARE(projectListIndexOf(projectPath) >= 0, opened);
+    // Only edits made while reading are asked about, once the file is read.
+    const bool asked = meanwhile == QLatin1String("edit");
+    QCOMPARE(dialogs.questionsSeen().size() - questionsDuringRead.size(), asked ? 1 : 0);
+    QCOMPARE(table()->item(0, 3)->text(), firstText);
+    if (!asked)
+        QCOMPARE(readFileBytes(path("earlier.srt")), earlierSrt());
 }
 
 QTEST_MAIN(TestDocumentSwitch)

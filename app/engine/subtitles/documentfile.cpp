@@ -2,11 +2,10 @@
 
 #include "subtitleformats.h"
 #include "textencoding.h"
+#include "threadwait.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 namespace {
 
@@ -68,13 +67,7 @@ namespace {
 OpenedText readOnThread(const QString &file, QEventLoop::ProcessEventsFlags flags)
 {
     OpenedText opened;
-    QThread *reader = QThread::create([&opened, file] { opened = readTextFile(file); });
-    QEventLoop loop;
-    QObject::connect(reader, &QThread::finished, &loop, &QEventLoop::quit);
-    reader->start();
-    loop.exec(flags);
-    reader->wait();
-    delete reader;
+    runOnThreadWaiting([&opened, file] { opened = readTextFile(file); }, flags);
     return opened;
 }
 
