@@ -176,15 +176,24 @@ void ProjectContentWidget::removeEntryAfterMessage(int i, const QString &project
 
 namespace {
 
-QString s_justLoadedProject;
+// The project loadProject read last, until slot_OpenNewProject takes it.
+struct LoadedProject
+{
+    QString path;
+    SrtEntryList lines;
+};
+LoadedProject s_justLoaded;
 
 } // namespace
 
-bool takeJustLoadedProject(const QString &path)
+bool takeJustLoadedProject(const QString &path, SrtEntryList *lines)
 {
-    const bool loaded = !path.isEmpty() && path == s_justLoadedProject;
-    s_justLoadedProject.clear();
-    return loaded;
+    LoadedProject loaded = std::move(s_justLoaded);
+    s_justLoaded = LoadedProject();
+    if (path.isEmpty() || path != loaded.path)
+        return false;
+    *lines = std::move(loaded.lines);
+    return true;
 }
 
 // Reads the project on a thread while the window takes input, then puts it
@@ -197,25 +206,33 @@ ProjectContentWidget::ProjectLoad ProjectContentWidget::loadProject(const QStrin
     const quint64 replacements = subtitleDocument().replacements();
     const quint64 revision = subtitleDocument().revision();
     _ProjectSetting setting;
+    SrtEntryList lines;
     bool read = false;
     const QPointer<ProjectContentWidget> alive(this);
     showReadingProject(true);
-    runOnThreadWaiting([&] { read = XmlOperate().ReadProjectSetting(projectPath, setting); }, QEventLoop::AllEvents);
+    // The lines are made into entries there too: a million take a while.
+    runOnThreadWaiting(
+        [&] {
+            read = XmlOperate().ReadProjectSetting(projectPath, setting);
+            lines = entriesOfProjectLines(setting.SrtListData);
+            setting.SrtListData = QVector<SubtitleLine>();
+        },
+        QEventLoop::AllEvents);
     if (!alive)
         return ProjectLoad::Dropped;
     showReadingProject(false);
-    if (!read || (setting.MultimediaFile.isEmpty() && setting.SrtListData.isEmpty())) {
+    if (!read || (setting.MultimediaFile.isEmpty() && lines.isEmpty())) {
         userDialogs().notice(QStringLiteral("工程文件无效！"), this);
         return ProjectLoad::Invalid;
     }
     if (!mayTakeReadProject(replacements, revision))
         return ProjectLoad::Dropped;
     g_projectSetting = std::move(setting);
-    s_justLoadedProject = projectPath;
     if (!QFileInfo::exists(g_projectSetting.MultimediaFile))
-        askForMissingMedia(projectPath);
+        askForMissingMedia(projectPath, lines);
     else if (!QFileInfo::exists(g_projectSetting.WavFilePath))
         prepareProjectWav();
+    s_justLoaded = LoadedProject{projectPath, std::move(lines)};
     return ProjectLoad::Loaded;
 }
 
@@ -248,7 +265,7 @@ void ProjectContentWidget::showReadingProject(bool reading)
     }
 }
 
-void ProjectContentWidget::askForMissingMedia(const QString &projectPath)
+void ProjectContentWidget::askForMissingMedia(const QString &projectPath, const SrtEntryList &lines)
 {
     assertGuiThread();
     Question question;
@@ -265,7 +282,7 @@ void ProjectContentWidget::askForMissingMedia(const QString &projectPath)
     rememberFolderOf(media);
     g_projectSetting.MultimediaFile = media;
     g_projectSetting.WavFilePath.clear();
-    XmlOperate().WriteProjectSetting(projectPath, g_projectSetting);
+    XmlOperate().WriteProjectSetting(projectPath, g_projectSetting, lines);
 }
 
 // The work WAV is named after the media's full path, so two "talk.mp4" in

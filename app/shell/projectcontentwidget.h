@@ -1,5 +1,7 @@
 #pragma once
 
+#include "srtentry.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -13,8 +15,9 @@ class ProjectContentWidget;
 }
 
 // True once after loadProject read the project at path whole into
-// g_projectSetting: the file need not be read again to know it is readable.
-bool takeJustLoadedProject(const QString &path);
+// g_projectSetting: the file need not be read again to know it is readable,
+// and its lines, made into entries as it was read, go to lines.
+bool takeJustLoadedProject(const QString &path, SrtEntryList *lines);
 
 // Body of the start page: the project list on the left, the quick-start
 // pages (task type, new task) on the right.
@@ -45,7 +48,7 @@ private:
     ProjectLoad loadProject(const QString &projectPath);
     bool mayTakeReadProject(quint64 replacements, quint64 revision);
     void showReadingProject(bool reading);
-    void askForMissingMedia(const QString &projectPath);
+    void askForMissingMedia(const QString &projectPath, const SrtEntryList &lines);
     void prepareProjectWav();
     void removeEntryAfterMessage(int i, const QString &projectPath);
 

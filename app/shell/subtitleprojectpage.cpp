@@ -246,13 +246,17 @@ void SubtitleProjectPage::slot_OpenNewProject()
     assertGuiThread();
     // A file that cannot be read left g_projectSetting with the data of the
     // project before; opening it would later save that data under this path.
-    // One just read whole is not read again (a million lines take seconds).
-    _ProjectSetting probe;
-    if (!takeJustLoadedProject(g_currentProjectPath)
-        && !XmlOperate().ReadProjectSetting(g_currentProjectPath, probe)) {
-        g_currentProjectPath = m_openedProjectPath;
-        userDialogs().notice(QStringLiteral("工程文件无效！"), this);
-        return;
+    // One just read whole comes with its lines and is not read again (a
+    // million lines take seconds).
+    SrtEntryList lines;
+    if (!takeJustLoadedProject(g_currentProjectPath, &lines)) {
+        _ProjectSetting probe;
+        if (!XmlOperate().ReadProjectSetting(g_currentProjectPath, probe)) {
+            g_currentProjectPath = m_openedProjectPath;
+            userDialogs().notice(QStringLiteral("工程文件无效！"), this);
+            return;
+        }
+        lines = entriesOfProjectLines(g_projectSetting.SrtListData);
     }
     if (refuseWhileJobRuns()) {
         g_currentProjectPath = m_openedProjectPath;
@@ -267,9 +271,7 @@ void SubtitleProjectPage::slot_OpenNewProject()
     // The project's lines belong to no subtitle file. The document holds them
     // from now on: the project record keeps no copy.
     DocumentContent project;
-    project.lines.reserve(g_projectSetting.SrtListData.size());
-    for (const SubtitleLine &line : qAsConst(g_projectSetting.SrtListData))
-        project.lines.append(qtEntryToStdEntry2(line));
+    project.lines = std::move(lines);
     g_projectSetting.SrtListData = QVector<SubtitleLine>();
     subtitleDocument().replace(std::move(project), SubtitleDocument::Saved::Yes);
     updateScreenRect();

@@ -150,6 +150,8 @@ SrtEntry qtEntryToStdEntry2(const SubtitleLine &line);
 SubtitleLine stdEntryToQtEntry2(const SrtEntry &entry);
 // The line a project keeps of an entry: its times, text and tag colour.
 SubtitleLine projectLineOf(const SrtEntry &entry);
+// A project's lines as entries of the editor's list.
+SrtEntryList entriesOfProjectLines(const QVector<SubtitleLine> &lines);
 
 void formatDuration(int seconds, QString &text);
 QString currentTimeStamp();

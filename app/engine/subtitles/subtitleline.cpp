@@ -16,6 +16,15 @@ SrtEntry qtEntryToStdEntry2(const SubtitleLine &line)
     return entry;
 }
 
+SrtEntryList entriesOfProjectLines(const QVector<SubtitleLine> &lines)
+{
+    SrtEntryList entries;
+    entries.reserve(lines.size());
+    for (const SubtitleLine &line : lines)
+        entries.append(qtEntryToStdEntry2(line));
+    return entries;
+}
+
 SubtitleLine stdEntryToQtEntry2(const SrtEntry &entry)
 {
     SubtitleLine line;
