@@ -15,7 +15,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QShortcut>
-#include <QThread>
 
 namespace {
 // A subtitle line under the video shows up to two lines of text whole.
@@ -382,7 +381,6 @@ void VideoWidget::slot_noticeloadproject()
     setMediaOpened(false);
     g_mediaDuration = g_projectSetting.TotalTime;
     slot_clickPlaySwitchButton();
-    QThread::msleep(100);
     emit g_signalProxy->signal_NoticePausePos(g_projectSetting.CurrentPlayPos, g_mediaDuration);
     emit g_signalProxy->signal_noticeShowLoadProjectLayer(false);
 }
