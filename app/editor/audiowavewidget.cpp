@@ -214,11 +214,12 @@ void AudioWaveWidget::showBlocksInView()
     double left = 0, right = 0;
     blockSpan(&left, &right);
     const QGraphicsItem *dragged = m_scene->mouseGrabberItem();
+    const double zoom = usableZoom(g_zoomFactor);
     QMutexLocker lock(&g_srtEntriesMutex);
     const int count = qMin(g_timeBlockItems.size(), g_srtEntries.size());
     for (int i = 0; i < count; ++i) {
         const SrtEntry &entry = g_srtEntries.at(i);
-        const bool near = MyItem::endX(entry) >= left && MyItem::startX(entry) <= right;
+        const bool near = MyItem::xAt(entry.end, zoom) >= left && MyItem::xAt(entry.start, zoom) <= right;
         MyItem *item = g_timeBlockItems.at(i);
         if (near && !item) {
             addBlock(i, entry);

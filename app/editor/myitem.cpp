@@ -33,12 +33,12 @@ void MyItem::setIndex(int index)
 
 double MyItem::startX(const SrtEntry &entry)
 {
-    return timeToSeconds(entry.start) * 100 * usableZoom(g_zoomFactor) + 0.0005;
+    return xAt(entry.start, usableZoom(g_zoomFactor));
 }
 
 double MyItem::endX(const SrtEntry &entry)
 {
-    return timeToSeconds(entry.end) * 100 * usableZoom(g_zoomFactor) + 0.0005;
+    return xAt(entry.end, usableZoom(g_zoomFactor));
 }
 
 void MyItem::setFromEntry(const SrtEntry &entry)

@@ -25,6 +25,9 @@ public:
     // Scene x of a line's start and end: where its block's edges stand.
     static double startX(const SrtEntry &entry);
     static double endX(const SrtEntry &entry);
+    // The scene x of a time at a zoom already made usable: a pass over a
+    // million lines asks for the zoom once.
+    static double xAt(const SrtTime &time, double zoom) { return timeToSeconds(time) * 100 * zoom + 0.0005; }
 
     QString text() const { return m_text; }
     QRectF rect() const { return m_rect; }

@@ -51,11 +51,6 @@ bool operator==(const LocalText &a, const char *b)
     return b ? sameBytes(a, b, std::strlen(b)) : a.isEmpty();
 }
 
-double timeToSeconds(const SrtTime &time)
-{
-    return time.hour * 3600.0 + time.minute * 60.0 + time.second + time.millisecond * 0.001;
-}
-
 // A value less than 5 ms below a whole second counts as that second; the
 // carry goes on into minutes and hours, so no part is ever written as 60.
 SrtTime secondsToTime(double seconds)

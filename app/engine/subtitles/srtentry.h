@@ -125,7 +125,10 @@ extern QMutex g_srtEntriesMutex;
 // generation, and neither may take a new list for the old one.
 extern int g_srtListGeneration;
 
-double timeToSeconds(const SrtTime &time);
+inline double timeToSeconds(const SrtTime &time)
+{
+    return time.hour * 3600.0 + time.minute * 60.0 + time.second + time.millisecond * 0.001;
+}
 SrtTime secondsToTime(double seconds);
 // Exact, clamped to 0 .. 32767 hours.
 SrtTime millisecondsToTime(int64_t milliseconds);
