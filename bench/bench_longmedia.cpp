@@ -7,6 +7,8 @@
 //   emoji, every line overlapping the next) is opened, in a fresh process as
 //   a user's first open and again in a warm one with the media open, and
 //   then its overlaps resolved, all its boundaries shifted and it exported;
+// - a project of the same lines is opened through 打开 on the start page, in
+//   a fresh process, its media loaded after;
 // with the resident growth of a fresh process after the open. Beside them
 // the time until the waveform is drawn against one direct ffmpeg conversion,
 // and the waveform's load + peaks of the prepared WAV against cat, with the
@@ -19,6 +21,8 @@
 // hours takes minutes.
 #include "appstate.h"
 #include "audiowavewidget.h"
+#include "cotentwidget.h"
+#include "documentfile.h"
 #include "graphicwidget.h"
 #include "inputprobe.h"
 #include "localcodec.h"
@@ -28,6 +32,7 @@
 #include "pairedruns.h"
 #include "platformpaths.h"
 #include "preparedwav.h"
+#include "projectcontentwidget.h"
 #include "realisticsubrip.h"
 #include "signalproxy.h"
 #include "srtentry.h"
@@ -37,6 +42,7 @@
 #include "timedrun.h"
 #include "userdialogs.h"
 #include "wavepeaks.h"
+#include "xmloperate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -216,6 +222,21 @@ private:
     QString m_path;
 };
 
+// Answers the open dialog with a fixed project and every question with OK.
+class ProjectDialogs : public ExportDialogs
+{
+public:
+    explicit ProjectDialogs(const QString &path)
+        : ExportDialogs(path)
+        , m_project(path)
+    {
+    }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override { return m_project; }
+
+private:
+    QString m_project;
+};
+
 // 导出字幕, then 保存 in its window, until the file is written.
 double exportWait(InputProbe &probe, MainWidget &page, const QString &path)
 {
@@ -337,28 +358,70 @@ int firstOpen(const QString &srt, int count)
     return wait < 0 ? 1 : 0;
 }
 
+// Child mode: a fresh program's open of a project of count lines through
+// 打开 on the start page, its media loaded after; prints the longest input
+// wait and the time until the lines are in (ms).
+int firstProjectOpen(const QString &project, int count)
+{
+    CotentWidget window;
+    window.show();
+    settle(500);
+    InputProbe probe(&window);
+    ProjectDialogs dialogs(project);
+    setUserDialogs(&dialogs);
+    auto *panel = window.findChild<ProjectContentWidget *>();
+    ReplacedCounter replaced;
+    double inMs = 0;
+    const double wait = inputWaitOf(
+        probe, [panel] { panel->slot_clickOpenButton(); },
+        [&] { return replaced.count() > 0 && entryCount() == count && tableRows() == count; }, &inMs);
+    std::printf("%.3f %.1f\n", wait, inMs);
+    setUserDialogs(nullptr);
+    emit g_signalProxy->signal_stopVideo();
+    replaceLines({});
+    QThreadPool::globalInstance()->waitForDone();
+    return wait < 0 ? 1 : 0;
+}
+
+// The lines of srt as a project of media, as 保存工程 writes it.
+bool writeProject(const QString &project, const QString &srt, const QString &media, int seconds)
+{
+    _ProjectSetting setting;
+    setting.MultimediaFile = media;
+    setting.WavFilePath = preparedWavPath(waveWorkFolder(), media);
+    setting.TotalTime = seconds;
+    setting.TimeScaleValue = 1;
+    setting.PlaySpeed = 1;
+    setting.Volume = 50;
+    return XmlOperate().WriteProjectSetting(project, setting, readTextFile(srt).entries);
+}
+
 struct FreshOpens
 {
     std::vector<double> waits, openMs, growthMb;
 };
 
-FreshOpens freshOpens(const QString &srt, int count, int runs)
+// mode is --first-open (fields: wait, ms, resident before and after) or
+// --project-open (wait, ms).
+FreshOpens freshOpens(const char *mode, const QString &file, int count, int runs)
 {
     FreshOpens result;
+    const int expectedFields = qstrcmp(mode, "--first-open") == 0 ? 4 : 2;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {"--first-open", srt, QString::number(count)});
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), file, QString::number(count)});
         child.waitForFinished(-1);
         const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        if (fields.size() != 4 || child.exitCode() != 0) {
+        if (fields.size() != expectedFields || child.exitCode() != 0) {
             std::printf("  a fresh open failed\n");
             result.waits.push_back(-1);
             continue;
         }
         result.waits.push_back(fields[0].toDouble());
         result.openMs.push_back(fields[1].toDouble());
-        result.growthMb.push_back((fields[3].toLong() - fields[2].toLong()) / 1024.0);
+        if (expectedFields == 4)
+            result.growthMb.push_back((fields[3].toLong() - fields[2].toLong()) / 1024.0);
     }
     return result;
 }
@@ -381,7 +444,7 @@ int main(int argc, char **argv)
     int seconds = 7200;
     int runs = kPairs;
     QVector<int> sizes{100000, 1000000};
-    QString firstOpenFile;
+    QString firstOpenFile, projectOpenFile;
     int firstOpenCount = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (qstrcmp(argv[i], "--seconds") == 0)
@@ -392,6 +455,10 @@ int main(int argc, char **argv)
             runs = qMax(kPairs, std::atoi(argv[i + 1]));
         else if (qstrcmp(argv[i], "--first-open") == 0 && i + 2 < argc) {
             firstOpenFile = QString::fromLocal8Bit(argv[i + 1]);
+            firstOpenCount = std::atoi(argv[i + 2]);
+            ++i;
+        } else if (qstrcmp(argv[i], "--project-open") == 0 && i + 2 < argc) {
+            projectOpenFile = QString::fromLocal8Bit(argv[i + 1]);
             firstOpenCount = std::atoi(argv[i + 2]);
             ++i;
         }
@@ -406,6 +473,8 @@ int main(int argc, char **argv)
         return 1;
     if (!firstOpenFile.isEmpty())
         return firstOpen(firstOpenFile, firstOpenCount);
+    if (!projectOpenFile.isEmpty())
+        return firstProjectOpen(projectOpenFile, firstOpenCount);
     const QString media = benchMedia(seconds);
     const QString ffmpeg = ffmpegProgram();
     const QString direct = g_tempWavFolder + QStringLiteral("/bench-direct.wav");
@@ -496,7 +565,7 @@ int main(int argc, char **argv)
         std::printf("A realistic SubRip file of %d subtitles (%.0f MB UTF-8, Chinese with emoji, every line "
                     "overlapping the next):\n",
                     count, QFileInfo(srt).size() / 1e6);
-        const FreshOpens fresh = freshOpens(srt, count, runs);
+        const FreshOpens fresh = freshOpens("--first-open", srt, count, runs);
         printWaits("first open in a fresh process", fresh.waits);
         std::printf("    lines in after ");
         printSpread(spreadOf(fresh.openMs), " ms", "runs");
@@ -523,6 +592,16 @@ int main(int argc, char **argv)
         printWaits("export (SubRip, UTF-8)", exportWaits);
         replaceLines({});
         QFile::remove(exported);
+
+        const QString project = work.filePath(QStringLiteral("long-%1.qvpro").arg(count));
+        if (!writeProject(project, srt, media, seconds))
+            return 1;
+        const FreshOpens projectOpens = freshOpens("--project-open", project, count, runs);
+        printWaits("project of these lines opened with its media, fresh process", projectOpens.waits);
+        std::printf("    lines in after ");
+        printSpread(spreadOf(projectOpens.openMs), " ms", "runs");
+        std::printf("\n");
+        QFile::remove(project);
     }
 
     // 5. The prepared WAV's peaks against cat, in a process of their own for
