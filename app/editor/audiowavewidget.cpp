@@ -115,7 +115,7 @@ void AudioWaveWidget::deleteBlocks()
 void AudioWaveWidget::newScene()
 {
     assertGuiThread();
-    clearBlocks();
+    deleteBlocks();
     m_cursor = nullptr;
     AudioScene *old = m_scene;
     m_scene = new AudioScene(ui->graphicsView);
@@ -161,6 +161,8 @@ void AudioWaveWidget::clearWaveform()
 {
     // A load still running belongs to the media just closed.
     m_loader->cancel();
+    // Without media no block shows, now or on a later scroll.
+    clearBlocks();
     newScene();
     addCursorItem();
 }
@@ -259,7 +261,7 @@ void AudioWaveWidget::slot_updateTimeBlock()
 
 void AudioWaveWidget::drawTimeblock()
 {
-    clearBlocks();
+    deleteBlocks();
     m_scene->setCursorItem(nullptr);
     m_cursor = nullptr;
     m_scene->clear();

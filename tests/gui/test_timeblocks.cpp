@@ -412,6 +412,15 @@ void TestTimeBlocks::blocksFollowTheView()
     emit g_signalProxy->signal_noticeUpdateWaveItem(900);
     QVERIFY(g_timeBlockItems.at(900));
     QVERIFY(near(g_timeBlockItems.at(900)->pos().x(), 400));
+
+    // Media closed: its waveform shows no block, nor after a scroll.
+    emit g_signalProxy->signal_mediaClosed();
+    wave.scene()->setSceneRect(0, 0, 300000, 150);
+    bar->setValue(bar->maximum() / 2);
+    bar->setValue(0);
+    QCOMPARE(blockCount(), 0);
+    for (QGraphicsItem *item : wave.scene()->items())
+        QVERIFY(!dynamic_cast<MyItem *>(item));
 }
 
 void TestTimeBlocks::zoomBringsLinesIntoBlocks()
