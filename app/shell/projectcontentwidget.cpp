@@ -31,6 +31,7 @@ ProjectContentWidget::ProjectContentWidget(QWidget *parent)
     loadProjectList();
     refreshProjectList();
     ui->toolButton_Return->hide();
+    ui->label_Reading->hide();
 
     m_typeChoicePage = new SrtTypechoiceWidget(nullptr);
     m_videoSrtPage = new VideoSrtWidget(nullptr);
@@ -248,12 +249,13 @@ bool ProjectContentWidget::mayTakeReadProject(quint64 replacements, quint64 revi
     return subtitleDocument().revision() == revision || mayLeaveOpenProject();
 }
 
-// The list rests while a project is read; a rebuild asked for meanwhile waits,
-// since the row double-clicked is still inside its handler.
+// The list rests while a project is read and says so; a rebuild asked for
+// meanwhile waits, since the row double-clicked is still inside its handler.
 void ProjectContentWidget::showReadingProject(bool reading)
 {
     m_readingProject = reading;
     ui->widget->setEnabled(!reading);
+    ui->label_Reading->setVisible(reading);
     if (reading) {
         ui->widget->setCursor(Qt::BusyCursor);
         return;

@@ -504,6 +504,8 @@ void TestDocumentSwitch::projectReadTakesInput()
     emit g_signalProxy->signal_clickTab(PageStart, 0);
     auto *panel = m_window->findChild<ProjectContentWidget *>();
     QWidget *listSide = panel->findChild<QWidget *>(QStringLiteral("widget"));
+    QWidget *readingLabel = panel->findChild<QLabel *>(QStringLiteral("label_Reading"));
+    QVERIFY(readingLabel && !readingLabel->isVisible());
     bool listRested = false;
     QStringList questionsDuringRead;
     {
@@ -511,7 +513,7 @@ void TestDocumentSwitch::projectReadTakesInput()
         QTimer whileReading;
         whileReading.setSingleShot(true);
         connect(&whileReading, &QTimer::timeout, [&] {
-            listRested = !listSide->isEnabled();
+            listRested = !listSide->isEnabled() && readingLabel->isVisible();
             if (meanwhile == QLatin1String("edit")) {
                 emit g_signalProxy->signal_clickTab(PageEditor, 0);
                 table()->item(0, 3)->setText(QStringLiteral("改过的行"));
@@ -528,7 +530,7 @@ void TestDocumentSwitch::projectReadTakesInput()
     }
     QVERIFY2(held.isReleased(), "the user's action did not run while the project was read");
     QVERIFY(listRested);
-    QVERIFY(listSide->isEnabled());
+    QVERIFY(listSide->isEnabled() && readingLabel->isHidden());
     const bool opened = firstText == QStringLiteral("工程的行");
     QCOMPARE(g_currentProjectPath, opened ? projectPath : QString());
     QCOMPARE(projectListIndexOf(projectPath) >= 0, opened);
