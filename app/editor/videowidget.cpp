@@ -377,6 +377,9 @@ void VideoWidget::slot_noticeloadproject()
 {
     assertGuiThread();
     slot_SelectMediafile(g_mediaPath);
+    // The new waveform and the player's start each take tens of ms with a
+    // million lines: input waiting between them is taken first.
+    QCoreApplication::processEvents();
     setPlayPaused(false);
     setMediaOpened(false);
     g_mediaDuration = g_projectSetting.TotalTime;
