@@ -29,15 +29,6 @@ bool listProject(const QString &path)
 
 } // namespace
 
-QVector<SubtitleLine> documentProjectLines()
-{
-    QVector<SubtitleLine> lines;
-    lines.reserve(g_srtEntries.size());
-    for (const SrtEntry &entry : qAsConst(g_srtEntries))
-        lines.append(projectLineOf(entry));
-    return lines;
-}
-
 bool saveOpenProject(QWidget *parent)
 {
     assertGuiThread();

@@ -6,9 +6,6 @@
 
 class QWidget;
 
-// The open document's lines as a project file holds them.
-QVector<SubtitleLine> documentProjectLines();
-
 // Writes the open project (list, media, paths, player state) to its file,
 // asking for a path when it has none; a failure is said to the user. True
 // when the file was written.

@@ -623,6 +623,7 @@ void TestXmlOperate::failedWriteKeepsOldFile_data()
     QTest::addRow("missing folder") << "missing";
     QTest::addRow("fails half-way") << "size limit";
     QTest::addRow("fails after a first piece") << "later size limit";
+    QTest::addRow("small file fails") << "small size limit";
 }
 
 void TestXmlOperate::failedWriteKeepsOldFile()
@@ -642,7 +643,8 @@ void TestXmlOperate::failedWriteKeepsOldFile()
     }
 
     _ProjectSetting setting = sampleProject();
-    for (int i = 0; i < 2000; ++i)
+    const int lines = how == QLatin1String("small size limit") ? 1 : 2000;
+    for (int i = 0; i < lines; ++i)
         setting.SrtListData.append({QStringLiteral("00:00:01,000"), QStringLiteral("00:00:02,000"),
                                     QStringLiteral("一行很长的字幕文本 %1").arg(i), g_colorTagBlue});
     const QStringList before = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
@@ -654,7 +656,9 @@ void TestXmlOperate::failedWriteKeepsOldFile()
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
         rlimit small = oldLimit;
         // The later limit lies past the first 256 KB the writer hands over.
-        small.rlim_cur = how == QLatin1String("size limit") ? 4096 : 300 * 1024;
+        small.rlim_cur = how == QLatin1String("size limit")         ? 4096
+                         : how == QLatin1String("small size limit") ? 256
+                                                                    : 300 * 1024;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     }
     StderrCapture capture;

@@ -21,6 +21,7 @@
 #include "signalrecorder.h"
 #include "srtentry.h"
 #include "splittimewidget.h"
+#include "statuswidget.h"
 #include "srtlistwidget.h"
 #include "srtpopwidget.h"
 #include "srtprogresswidget.h"
@@ -29,6 +30,7 @@
 #include "testbytes.h"
 #include "testenv.h"
 #include "testmedia.h"
+#include "typeintocell.h"
 #include "usersession.h"
 #include "videoonlywidget.h"
 #include "videosrtwidget.h"
@@ -484,7 +486,7 @@ void TestDocumentSwitch::projectReadTakesInput_data()
     QTest::addRow("打开字幕文件") << "open subtitle file" << Reply::Ok << QStringLiteral("另一个文件");
     QTest::addRow("开始, job result") << "job result" << Reply::Ok << QStringLiteral("job line");
     QTest::addRow("edited, 不保存") << "edit" << Reply::Cancel << QStringLiteral("工程的行");
-    QTest::addRow("edited, 取消") << "edit" << Reply::Dismissed << QStringLiteral("改过的行");
+    QTest::addRow("edited, 取消") << "edit" << Reply::Dismissed << QStringLiteral("edited line");
 }
 
 // 打开 on the start page while the project file is still coming: the window
@@ -501,7 +503,7 @@ void TestDocumentSwitch::projectReadTakesInput()
     const QString projectPath = path("held.qvpro");
     HeldFile held(projectPath);
     QVERIFY(held.isMade());
-    emit g_signalProxy->signal_clickTab(PageStart, 0);
+    QTest::mouseClick(m_window->statusWidget()->tabButton(PageStart), Qt::LeftButton);
     auto *panel = m_window->findChild<ProjectContentWidget *>();
     QWidget *listSide = panel->findChild<QWidget *>(QStringLiteral("widget"));
     QWidget *readingLabel = panel->findChild<QLabel *>(QStringLiteral("label_Reading"));
@@ -515,8 +517,8 @@ void TestDocumentSwitch::projectReadTakesInput()
         connect(&whileReading, &QTimer::timeout, [&] {
             listRested = !listSide->isEnabled() && readingLabel->isVisible();
             if (meanwhile == QLatin1String("edit")) {
-                emit g_signalProxy->signal_clickTab(PageEditor, 0);
-                table()->item(0, 3)->setText(QStringLiteral("改过的行"));
+                QTest::mouseClick(m_window->statusWidget()->tabButton(PageEditor), Qt::LeftButton);
+                typeIntoCell(table(), 0, 3, QStringLiteral("edited line"));
             } else if (meanwhile != QLatin1String("nothing")) {
                 runRoad(meanwhile, dialogs, ticks);
             }

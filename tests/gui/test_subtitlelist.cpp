@@ -29,6 +29,7 @@
 #include "testbytes.h"
 #include "testenv.h"
 #include "testmedia.h"
+#include "typeintocell.h"
 #include "videowidget.h"
 #include "windowactivation.h"
 #include "xmloperate.h"
@@ -106,7 +107,6 @@ private:
     // Double-clicks the project's row in the start page's project list.
     void enterListedProject(const QString &path);
     // Clicks the cell, opens it with F2, types the text and presses Enter.
-    void typeIntoCell(int row, int column, const QString &text);
     // The spans of the blocks in seconds, "start-end" each.
     QStringList blockSpans() const;
 
@@ -183,20 +183,6 @@ void TestSubtitleList::enterListedProject(const QString &path)
         }
     }
     QFAIL("the project is not listed");
-}
-
-void TestSubtitleList::typeIntoCell(int row, int column, const QString &text)
-{
-    QVERIFY(activateForKeys(m_window));
-    QTableWidget *cells = table();
-    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->visualItemRect(cells->item(row, column)).center());
-    QTest::keyClick(cells, Qt::Key_F2);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(editor);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate commits on Return through a queued call.
-    QTRY_COMPARE(cells->item(row, column)->text(), text);
 }
 
 QStringList TestSubtitleList::blockSpans() const
@@ -491,9 +477,9 @@ void TestSubtitleList::editsTakeAfterMediaEnded()
     FakeMediaPlayer::last()->advanceTo(3500);
     FakeMediaPlayer::last()->finish();
 
-    typeIntoCell(0, 3, QStringLiteral("after the end"));
+    typeIntoCell(table(), 0, 3, QStringLiteral("after the end"));
     QTRY_COMPARE(fromLocalText(g_srtEntries.at(0).text), QStringLiteral("after the end"));
-    typeIntoCell(1, 2, QStringLiteral("00:00:04,250"));
+    typeIntoCell(table(), 1, 2, QStringLiteral("00:00:04,250"));
     QTRY_COMPARE(timeToMilliseconds(g_srtEntries.at(1).end), int64_t(4250));
 
     const int played = FakeMediaPlayer::last()->playedPaths.size();
@@ -614,7 +600,7 @@ void TestSubtitleList::leavingEditedListAsks()
     QCOMPARE(g_currentProjectPath, first);
     QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("first line"));
     if (edited)
-        typeIntoCell(0, 3, QStringLiteral("edited line"));
+        typeIntoCell(table(), 0, 3, QStringLiteral("edited line"));
     if (saveFails) {
         QVERIFY(QFile::remove(first));
         QVERIFY(QDir().mkdir(first));  // the project's file can no longer be written
@@ -720,7 +706,7 @@ void TestSubtitleList::playerLineFollowsEdits()
     QTest::mouseClick(video()->findChild<QToolButton *>(QStringLiteral("toolButton_PlaySwitch")), Qt::LeftButton);
     QVERIFY(isPlayPaused());
 
-    typeIntoCell(0, column, typed);  // the click seeks to the line's start
+    typeIntoCell(table(), 0, column, typed);  // the click seeks to the line's start
     QCOMPARE(FakeMediaPlayer::last()->position(), qint64(1000));
     QCOMPARE(playerLine(), shown);
 }

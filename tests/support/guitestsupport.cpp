@@ -93,3 +93,13 @@ void clearEditorState()
     g_currentProjectPath.clear();
     subtitleDocument().replace(DocumentContent(), SubtitleDocument::Saved::Yes);
 }
+
+QVector<SubtitleLine> documentProjectLines()
+{
+    QMutexLocker lock(&g_srtEntriesMutex);
+    QVector<SubtitleLine> lines;
+    lines.reserve(g_srtEntries.size());
+    for (const SrtEntry &entry : qAsConst(g_srtEntries))
+        lines.append(projectLineOf(entry));
+    return lines;
+}

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "srtentry.h"
+
 #include <QObject>
+#include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 #include <functional>
@@ -28,6 +32,9 @@ bool closeAsksToQuit(const std::function<void()> &close);
 // deleted: the running job's mark, the opened media and project, and the
 // document (an empty one, saved).
 void clearEditorState();
+
+// The open document's lines as a project file holds them.
+QVector<SubtitleLine> documentProjectLines();
 
 // The child of the given name; aborts the test when there is none.
 template <typename T>

@@ -192,7 +192,6 @@ void readChildTexts(QXmlStreamReader &xml, const QLatin1String (&names)[N], QStr
     }
 }
 
-
 // The waveform divides by the zoom: an unusable value becomes 1.0, one
 // out of range is clamped into it.
 double usableZoom(const QString &text)
@@ -288,39 +287,42 @@ bool isXmlSafe(QChar c, QChar next)
 
 QString xmlSafeText(const QString &text)
 {
-    int i = 0;
     const int size = text.size();
-    for (; i < size; ++i) {
-        const QChar next = i + 1 < size ? text.at(i + 1) : QChar();
-        if (!isXmlSafe(text.at(i), next))
-            break;
-        if (text.at(i).isHighSurrogate())
-            ++i;
-    }
-    if (i >= size)
-        return text;
     QString out;
-    out.reserve(size);
-    for (i = 0; i < size; ++i) {
+    bool copying = false;  // from the first character that must change
+    for (int i = 0; i < size; ++i) {
         const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+        const QChar next = i + 1 < size ? text.at(i + 1) : QChar();
+        const bool safe = isXmlSafe(c, next);
+        if (!safe && !copying) {
+            out.reserve(size);
+            out.append(text.constData(), i);
+            copying = true;
+        }
+        if (copying && safe)
             out += c;
-            out += text.at(++i);
-        } else if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+        else if (copying && c.unicode() < 0x20)
             out += QLatin1Char(' ');
-        } else if (!c.isSurrogate() && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF) {
-            out += c;
+        if (safe && c.isHighSurrogate()) {
+            if (copying)
+                out += next;
+            ++i;
         }
     }
-    return out;
+    return copying ? out : text;
 }
 
 // The reader drops character data made only of blanks; in a CDATA section
 // it is kept, so a line of blanks comes back as it was.
+bool needsCData(const QString &safe)
+{
+    return !safe.isEmpty() && std::all_of(safe.begin(), safe.end(), [](QChar c) { return c.isSpace(); });
+}
+
 void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString &text)
 {
     const QString safe = xmlSafeText(text);
-    if (safe.isEmpty() || !safe.trimmed().isEmpty() || safe.contains(QLatin1String("]]>"))) {
+    if (!needsCData(safe)) {
         xml.writeTextElement(name, safe);
         return;
     }
@@ -377,13 +379,12 @@ public:
         const QString safe = xmlSafeText(text);
         startElement(name);
         closeStartTag();
-        const bool blanks = std::all_of(safe.begin(), safe.end(), [](QChar c) { return c.isSpace(); });
-        if (safe.isEmpty() || !blanks || safe.contains(QLatin1String("]]>"))) {
-            appendUtf8(safe, true);
-        } else {
+        if (needsCData(safe)) {
             m_out += "<![CDATA[";
             appendUtf8(safe, false);
             m_out += "]]>";
+        } else {
+            appendUtf8(safe, true);
         }
         m_hasContent = true;
         endElement();
